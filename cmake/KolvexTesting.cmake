@@ -1,0 +1,16 @@
+# kolvex_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...>)
+# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Every test runs with the offscreen Qt platform so GUI code never needs a display.
+function(kolvex_add_gtest)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  include(GoogleTest)
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLVEX_SIM=$<TARGET_FILE:kolvex-sim>"
+               TIMEOUT 120)
+  # Integration tests start the simulator; make sure it is built with them.
+  add_dependencies(${ARG_NAME} kolvex-sim)
+endfunction()

@@ -1,0 +1,203 @@
+// Frame codec: expected bytes are the documented request examples or worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FrameCodec.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::string> g_reports;
+void CollectReport(const char* message) { g_reports.emplace_back(message); }
+
+class CodecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_reports.clear();
+        SetFrameErrorSink(&CollectReport);
+        buf = FrameBuffers{};
+    }
+    void TearDown() override { SetFrameErrorSink(nullptr); }
+
+    void PutReply(const Bytes& bytes) {
+        std::memset(buf.rxArea, 0, sizeof buf.rxArea);
+        std::memcpy(buf.rxArea, bytes.data(), bytes.size());
+    }
+    Bytes Sent(std::size_t n) const { return Bytes(buf.outFrame, buf.outFrame + n); }
+
+    FrameBuffers buf{};
+};
+
+TEST(Crc8Test, KnownValues) {
+    const std::uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(Crc8(abc, 0, 0), 0xAA);
+    EXPECT_EQ(Crc8(abc, 0, 3), 0xDE);
+    // A block followed by its own CRC runs the register to zero.
+    const std::uint8_t abcCrc[] = {'a', 'b', 'c', 0xDE};
+    EXPECT_EQ(Crc8(abcCrc, 0, 4), 0x00);
+}
+
+struct RequestCase {
+    const char* name;
+    std::uint8_t command;
+    std::uint16_t parameter;
+    Bytes expected;
+    friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RequestExamples : public CodecTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestExamples, BuildsTheDocumentedBytes) {
+    const RequestCase& c = GetParam();
+    BuildFrame(buf, c.command, 0, c.parameter, 0);
+    EXPECT_EQ(Sent(8), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codec, RequestExamples,
+    ::testing::Values(
+        RequestCase{"DataFrame", 8, 0, {0x55, 0x08, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x76}},
+        RequestCase{"Firmware", 7, 0, {0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52}},
+        RequestCase{"Baud4", 190, 4, {0x55, 0xBE, 0x04, 0x00, 0x00, 0x00, 0xAA, 0xDC}},
+        RequestCase{"HwInfo", 194, 11181, {0x55, 0xC2, 0xAD, 0x2B, 0x00, 0x00, 0xAA, 0x1D}},
+        RequestCase{"TrigStart", 30, 1, {0x55, 0x1E, 0x01, 0x00, 0x00, 0x00, 0xAA, 0x52}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CodecTest, ScopeStartCarriesFiveWordsLowByteFirst) {
+    for (int i = 0; i < 5; ++i) buf.txWords[i] = static_cast<std::int16_t>(i + 1);
+    const std::uint8_t headerCrc = BuildFrame(buf, 110, 5, 1, 10);
+    const Bytes expected = {0x55, 0x6E, 0x01, 0x00, 0x0A, 0x00, 0x89, 0x61, 0x01, 0x00,
+                            0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
+    EXPECT_EQ(Sent(18), expected);
+    EXPECT_EQ(headerCrc, 0x61);
+}
+
+TEST_F(CodecTest, OnlyLengthBytesAreCoveredWhenMoreWordsAreCopied) {
+    // Three words 1, 2, 3 as 6 bytes: the same frame whether 3 or 17 words are copied.
+    for (int i = 0; i < 17; ++i) buf.txWords[i] = static_cast<std::int16_t>(i + 1);
+    BuildFrame(buf, 101, 17, 0, 6);
+    const Bytes first = Sent(14);
+    BuildFrame(buf, 101, 3, 0, 6);
+    EXPECT_EQ(Sent(14), first);
+    const std::uint8_t data[] = {1, 0, 2, 0, 3, 0};
+    EXPECT_EQ(first[6], Crc8(data, 0, 6));
+}
+
+TEST_F(CodecTest, Command184SendsTheWordCountAsItsData) {
+    buf.txWords[0] = 0x7777;
+    BuildFrame(buf, 184, 0x1234, 0, 2);
+    EXPECT_EQ(buf.outFrame[8], 0x34);
+    EXPECT_EQ(buf.outFrame[9], 0x12);
+    const std::uint8_t data[] = {0x34, 0x12};
+    EXPECT_EQ(buf.outFrame[6], Crc8(data, 0, 2));
+}
+
+TEST_F(CodecTest, NegativeWordsTravelAsTwosComplement) {
+    buf.txWords[0] = -1;
+    BuildFrame(buf, 1, 1, 0, 2);
+    EXPECT_EQ(buf.outFrame[8], 0xFF);
+    EXPECT_EQ(buf.outFrame[9], 0xFF);
+}
+
+// The scope-start header above is a valid header: use it as a reply.
+const Bytes kValidHeader = {0x55, 0x6E, 0x01, 0x00, 0x0A, 0x00, 0x89, 0x61};
+
+TEST_F(CodecTest, ValidHeaderIsUnpacked) {
+    PutReply(kValidHeader);
+    EXPECT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(buf.reply.command, 110);
+    EXPECT_EQ(buf.reply.parameter, 1);
+    EXPECT_EQ(buf.reply.length, 10);
+    EXPECT_EQ(buf.reply.dataCrc, 0x89);
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(CodecTest, EverySingleBitFlipIsRejectedAndKeepsThePreviousFields) {
+    // Previous reply: the command-7 request header read as a reply.
+    PutReply({0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52});
+    ASSERT_EQ(CheckReplyHeader(buf), 1);
+    for (int bit = 0; bit < 64; ++bit) {
+        Bytes bad = kValidHeader;
+        bad[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        PutReply(bad);
+        g_reports.clear();
+        EXPECT_EQ(CheckReplyHeader(buf), -1) << "bit " << bit;
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_EQ(g_reports[0], "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
+        EXPECT_EQ(buf.reply.command, 7);
+        EXPECT_EQ(buf.reply.parameter, 0);
+        EXPECT_EQ(buf.reply.length, 0);
+        EXPECT_EQ(buf.reply.dataCrc, 0xAA);
+    }
+}
+
+TEST_F(CodecTest, ErrorReplyWithValidCrcPassesTheHeaderCheck) {
+    Bytes header = {0x55, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAA, 0x00};
+    header[7] = Crc8(header.data(), 0, 7);
+    PutReply(header);
+    EXPECT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(buf.reply.command, 0);
+    EXPECT_EQ(buf.reply.parameter, 2);
+}
+
+TEST_F(CodecTest, HeaderAnnouncingMoreThanTheReceiveAreaIsRejected) {
+    for (std::uint16_t length : {2040, 2041, 65535}) {
+        Bytes header = {0x55, 0x08, 0x00, 0x00, static_cast<std::uint8_t>(length & 0xFF),
+                        static_cast<std::uint8_t>(length >> 8), 0x12, 0x00};
+        header[7] = Crc8(header.data(), 0, 7);
+        PutReply(header);
+        EXPECT_EQ(CheckReplyHeader(buf), length <= 2040 ? 1 : -1) << length;
+    }
+}
+
+TEST_F(CodecTest, DataPartCrc) {
+    PutReply(kValidHeader);
+    const Bytes data = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
+    std::memcpy(buf.rxArea + 8, data.data(), data.size());
+    ASSERT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(CheckReplyData(buf), 1);
+    buf.rxArea[12] ^= 0x40;
+    EXPECT_EQ(CheckReplyData(buf), -1);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0], "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!");
+}
+
+TEST_F(CodecTest, EmptyDataPartIsNotExamined) {
+    Bytes header = {0x55, 0x03, 0x00, 0x00, 0x00, 0x00, 0x5A, 0x00};  // byte 6 is not 0xAA
+    header[7] = Crc8(header.data(), 0, 7);
+    PutReply(header);
+    ASSERT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(CheckReplyData(buf), 1);
+}
+
+TEST_F(CodecTest, WordCopiesLeaveAnOddLastByteOut) {
+    buf.reply.length = 5;
+    const std::uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    std::memcpy(buf.rxArea + 8, data, sizeof data);
+    buf.txWords[2] = 0x1111;
+    buf.rxWords[2] = 0x2222;
+    CopyReplyToTxWords(buf);
+    CopyReplyToRxWords(buf);
+    EXPECT_EQ(buf.txWords[0], 0x0201);
+    EXPECT_EQ(buf.txWords[1], 0x0403);
+    EXPECT_EQ(buf.txWords[2], 0x1111);
+    EXPECT_EQ(buf.rxWords[0], 0x0201);
+    EXPECT_EQ(buf.rxWords[1], 0x0403);
+    EXPECT_EQ(buf.rxWords[2], 0x2222);
+}
+
+TEST_F(CodecTest, DataFrameTakesExactlyTwentyWords) {
+    for (int i = 0; i < 24; ++i) buf.rxWords[i] = static_cast<std::uint16_t>(100 + i);
+    buf.rxWords[6] = 0xFFFF;
+    DataFrame frame;
+    CopyDataFrame(buf, frame);
+    EXPECT_EQ(frame.words[0], 100);
+    EXPECT_EQ(frame.words[19], 119);
+    EXPECT_EQ(frame.deltaC(), -1);
+}
+
+}  // namespace
