@@ -1,0 +1,35 @@
+#pragma once
+// INI text store: builds a document of named sections holding named items, writes it to a
+// file through a temporary file and reads it back. Standard library only.
+// Every operation returns an integer status: negative is an error.
+
+#include <cstddef>
+#include <cstdint>
+
+struct IniText;  // the document; create with Ini_New, free with Ini_Dispose
+
+inline constexpr int kIniErrOutOfMemory = -12;
+inline constexpr int kIniErrCannotOpen = -5001;
+inline constexpr int kIniErrNotInteger = -5021;
+
+// Creates an empty document (automaticSorting: 0 keeps insertion/file order). nullptr when
+// memory runs out.
+IniText* Ini_New(int automaticSorting);
+// Frees the document and everything in it. Accepts nullptr.
+void Ini_Dispose(IniText* ini);
+
+// Stores value as decimal text, unquoted. Put rule: see the implementation file.
+int Ini_PutInt(IniText* ini, const char* section, const char* item, std::int32_t value);
+// Escapes text and stores it as a quoted item.
+int Ini_PutString(IniText* ini, const char* section, const char* item, const char* text);
+
+// 1 and *value when the item is a decimal integer; 0 when absent or blank; -5021 otherwise.
+int Ini_GetInt(IniText* ini, const char* section, const char* item, std::int32_t* value);
+// Sets buffer to "" first; 1 and the unescaped text (cut to bufferSize - 1) when found, else 0.
+int Ini_GetStringIntoBuffer(IniText* ini, const char* section, const char* item, char* buffer,
+                            std::size_t bufferSize);
+
+// Writes the document; the target is replaced atomically or left exactly as it was.
+int Ini_WriteToFile(IniText* ini, const char* path);
+// Parses the file into the document; -5001 (document unchanged) when it cannot be opened.
+int Ini_ReadFromFile(IniText* ini, const char* path);

@@ -1,0 +1,69 @@
+#pragma once
+// Link transport and transactions: one sensor, over a serial port or a TCP connection.
+// Single-threaded: waits run the event loop, so UI callbacks and TCP data arrive inside them.
+
+#include <QString>
+#include <cstdint>
+
+#include "FrameCodec.h"
+
+enum LinkProtocol : std::int16_t { kProtocolRs232 = 0, kProtocolTcp = 1 };
+
+// Connection settings (one instance), loaded at start-up and edited on the connection page.
+struct LinkSettings {
+    std::int16_t protocol = kProtocolRs232;
+    std::uint16_t comPort = 1;   // COM n means /dev/ttyS(n-1) unless serialDevice names a device
+    std::int16_t baudIndex = 4;  // 0..4 = 9600, 19200, 38400, 57600, 115200; others: 115200
+    char ipAddress[256] = "";
+    char portText[32] = "10001";
+    std::int32_t tcpPort = 0;    // atoi(portText) at each connection attempt
+    QString serialDevice;        // device path picked or typed by the operator (may be empty)
+};
+
+// Run-time state of the link (one instance).
+struct LinkState {
+    std::int16_t tcpConnected = 0;
+    std::int32_t openResult = -1;       // last serial open / TCP connect; negative = failure
+    std::int32_t portErrorStatus = 0;   // serial error bits as last read
+    std::int32_t receivedCount = 0;     // serial: input queue length; TCP: bytes placed
+    std::int16_t linkOk = 0;            // set to 1 by multi-step operations, 0 by a report
+    char messageText[288] = "";
+    char firmwareVersion[72] = "";
+    std::uint8_t commandInProgress = 1;
+    FrameBuffers frames;
+    double waitStart = 0.0;
+    double elapsed = 0.0;
+};
+
+extern LinkSettings g_linkSettings;
+extern LinkState g_link;
+
+inline constexpr const char* kMsgTimeout =
+    "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
+    "\nTRY TO CONNECT AGAIN!";
+
+// Baud rate for an index; any index outside 0..4 gives 115200.
+int BaudRateOfIndex(int index);
+// The serial device for the settings: serialDevice, or /dev/ttyS(comPort-1).
+QString SerialDevicePath(const LinkSettings& settings);
+
+void OpenComPort();       // (re)opens the serial port; sets openResult, reports failures
+void CloseComPort();      // closes it if open (result not examined)
+void ConnectTcpServer();  // (re)connects; sets openResult and tcpConnected, reports failures
+void DisconnectTcpServer();
+
+// Sends the first n bytes of the outgoing frame and waits for a checked reply: 1 or -1
+// (the failure already reported).
+int Transact(int n);
+int WaitReplyHeader();
+int ReceiveReplyData();
+
+// Copies text into the message buffer (truncated to fit).
+void SetLinkMessage(const char* text);
+// Clears the GO-running and link-OK flags and hands the message text to the report sink.
+void ReportLinkError();
+
+// Presents a reported link failure; the GUI's sink writes the connection log, the status
+// display, dims the connection-dependent buttons and brings the connection page to front.
+using LinkReportSink = void (*)(const char* message);
+void SetLinkReportSink(LinkReportSink sink);
