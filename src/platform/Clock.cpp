@@ -11,6 +11,10 @@ double Timer() {
     return static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 }
 
-QString DateStr(const QDateTime& when) { return when.toString(QStringLiteral("MM-dd-yyyy")); }
+QString DateStr(const QDateTime& when) {
+    return when.toString(QStringLiteral("MM-dd-yyyy"));
+}
 
-QString TimeStr(const QDateTime& when) { return when.toString(QStringLiteral("HH:mm:ss")); }
+QString TimeStr(const QDateTime& when) {
+    return when.toString(QStringLiteral("HH:mm:ss"));
+}

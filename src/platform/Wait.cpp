@@ -8,7 +8,9 @@
 
 #include "Clock.h"
 
-void ProcessSystemEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ProcessSystemEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void WaitForEventsUntil(double deadline) {
     const double remaining = deadline - Timer();
@@ -33,5 +35,6 @@ void WaitForEventsUntil(double deadline) {
 
 void DelayWithEvents(double seconds) {
     const double deadline = Timer() + seconds;
-    while (Timer() < deadline) WaitForEventsUntil(deadline);
+    while (Timer() < deadline)
+        WaitForEventsUntil(deadline);
 }
