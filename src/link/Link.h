@@ -16,17 +16,18 @@ struct LinkSettings {
     std::int16_t baudIndex = 4;  // 0..4 = 9600, 19200, 38400, 57600, 115200; others: 115200
     char ipAddress[256] = "";
     char portText[32] = "10001";
-    std::int32_t tcpPort = 0;    // atoi(portText) at each connection attempt
-    QString serialDevice;        // device path picked or typed by the operator (may be empty)
+    std::int32_t tcpPort = 0;  // atoi(portText) at each connection attempt
+    QString serialDevice;      // device path picked or typed by the operator (may be empty)
 };
 
 // Run-time state of the link (one instance).
 struct LinkState {
+    std::int32_t tcpHandle = 0;  // number of the current TCP connection; 0 = none
     std::int16_t tcpConnected = 0;
-    std::int32_t openResult = -1;       // last serial open / TCP connect; negative = failure
-    std::int32_t portErrorStatus = 0;   // serial error bits as last read
-    std::int32_t receivedCount = 0;     // serial: input queue length; TCP: bytes placed
-    std::int16_t linkOk = 0;            // set to 1 by multi-step operations, 0 by a report
+    std::int32_t openResult = -1;      // last serial open / TCP connect; negative = failure
+    std::int32_t portErrorStatus = 0;  // serial error bits as last read
+    std::int32_t receivedCount = 0;    // serial: input queue length; TCP: bytes placed
+    std::int16_t linkOk = 0;           // set to 1 by multi-step operations, 0 by a report
     char messageText[288] = "";
     char firmwareVersion[72] = "";
     std::uint8_t commandInProgress = 1;
@@ -41,6 +42,23 @@ extern LinkState g_link;
 inline constexpr const char* kMsgTimeout =
     "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
     "\nTRY TO CONNECT AGAIN!";
+inline constexpr const char* kMsgErrorReply1 =
+    "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!";
+inline constexpr const char* kMsgErrorReply2 =
+    "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
+inline constexpr const char* kMsgServerClosed = "SERVER HAS CLOSED CONNECTION!";
+
+// Fixed transport timing, in seconds.
+inline constexpr double kReplyHeaderWait = 3.0;
+inline constexpr double kReplyDataWait = 3.0;
+inline constexpr double kSerialIoTimeout = 2.0;
+inline constexpr int kTcpConnectTimeoutMs = 5000;
+
+// Operator text for a negative serial open result (-1 .. -99; others "RS-232 error!").
+const char* SerialOpenErrorText(int code);
+// Operator text for a negative TCP connect result (-1 .. -20; below that "Connection to
+// server failed").
+const char* TcpConnectErrorText(int code);
 
 // Baud rate for an index; any index outside 0..4 gives 115200.
 int BaudRateOfIndex(int index);
@@ -51,12 +69,30 @@ void OpenComPort();       // (re)opens the serial port; sets openResult, reports
 void CloseComPort();      // closes it if open (result not examined)
 void ConnectTcpServer();  // (re)connects; sets openResult and tcpConnected, reports failures
 void DisconnectTcpServer();
+// True while the serial port is open (it closes itself when the device goes away).
+bool ComPortIsOpen();
+
+enum TcpEvent : int { kTcpConnect = 1, kTcpDisconnect = 2, kTcpDataReady = 3 };
+// The TCP connection callback: data ready appends to the receive area at the received count
+// (never past its 2048 bytes); a server-side close is reported and clears the handle and the
+// connected flag. Events for a handle other than the current one are ignored. Returns 0.
+int OnTcpEvent(std::int32_t handle, int event, int error);
 
 // Sends the first n bytes of the outgoing frame and waits for a checked reply: 1 or -1
 // (the failure already reported).
 int Transact(int n);
 int WaitReplyHeader();
 int ReceiveReplyData();
+
+// Sleeps in the event loop until count bytes have been received (TCP: placed into the receive
+// area since the received count was last reset; serial: held in the input queue), updating
+// the received count. Also used for frames the sensor sends without a request.
+// Returns 1 when they are there; 0 when *running (if given) drops to 0; -1 when the deadline
+// (a Timer() value) passes, the serial port reports an error or the transport is gone.
+int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline);
+// Serial: reads up to count bytes from the input queue into the receive area at offset,
+// waiting at most the 2.0 s port time-out for them to arrive. Returns the bytes read.
+int ReadComBytes(int offset, int count);
 
 // Copies text into the message buffer (truncated to fit).
 void SetLinkMessage(const char* text);

@@ -1,0 +1,427 @@
+#include "Link.h"
+
+#include <QAbstractSocket>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "AppState.h"
+#include "Clock.h"
+#include "Wait.h"
+
+LinkSettings g_linkSettings;
+LinkState g_link;
+
+namespace {
+
+LinkReportSink g_reportSink = nullptr;
+
+// Codec failures (bad header, bad data CRC) take the same path as every other link failure.
+void OnFrameError(const char* message) {
+    SetLinkMessage(message);
+    ReportLinkError();
+}
+
+// The codec's sink must be in place before the first frame is checked, whoever checks it.
+const bool g_frameSinkInstalled = [] {
+    SetFrameErrorSink(&OnFrameError);
+    return true;
+}();
+
+// Serial open results (negative) for the conditions the operator can act on.
+constexpr int kComUnknownSystemError = -1;
+constexpr int kComInvalidPortNumber = -2;
+constexpr int kComPortNotOpen = -3;
+constexpr int kComIoError = -4;
+constexpr int kComNoSerialPort = -6;
+constexpr int kComCannotOpen = -7;
+constexpr int kComInvalidBaudrate = -14;
+constexpr int kComTimeout = -99;
+
+// TCP connect results (negative).
+constexpr int kTcpUnableToEstablishConnection = -2;
+constexpr int kTcpFailedToConnect = -4;
+constexpr int kTcpInvalidParameter = -9;
+constexpr int kTcpOutOfMemory = -10;
+constexpr int kTcpTimeOutError = -11;
+constexpr int kTcpGeneralIoErr = -13;
+constexpr int kTcpConnectionClosed = -14;
+
+// The transport objects live for the whole run; a transaction allocates nothing of its own.
+QSerialPort* g_serialPort = nullptr;
+QTcpSocket* g_tcpSocket = nullptr;
+// Handle of the connection the socket carries now; events of a dropped one are ignored.
+std::int32_t g_socketHandle = 0;
+std::int32_t g_lastHandle = 0;
+
+int ComOpenResultOf(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return kComNoSerialPort;
+        case QSerialPort::PermissionError:  // busy (locked by another program) or no rights
+        case QSerialPort::OpenError:
+        case QSerialPort::UnsupportedOperationError:
+            return kComCannotOpen;
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+            return kComIoError;
+        case QSerialPort::NotOpenError:
+            return kComPortNotOpen;
+        case QSerialPort::TimeoutError:
+            return kComTimeout;
+        default:
+            return kComUnknownSystemError;
+    }
+}
+
+int TcpConnectResultOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+        case QAbstractSocket::NetworkError:
+        case QAbstractSocket::SocketAccessError:
+            return kTcpFailedToConnect;
+        case QAbstractSocket::HostNotFoundError:
+            return kTcpUnableToEstablishConnection;
+        case QAbstractSocket::SocketTimeoutError:
+            return kTcpTimeOutError;
+        case QAbstractSocket::RemoteHostClosedError:
+            return kTcpConnectionClosed;
+        case QAbstractSocket::SocketResourceError:
+            return kTcpOutOfMemory;
+        case QAbstractSocket::UnsupportedSocketOperationError:
+        case QAbstractSocket::SocketAddressNotAvailableError:
+            return kTcpInvalidParameter;
+        default:
+            return kTcpGeneralIoErr;
+    }
+}
+
+QSerialPort* SerialPort() {
+    if (!g_serialPort) {
+        g_serialPort = new QSerialPort;
+        QObject::connect(g_serialPort, &QSerialPort::errorOccurred,
+                         [](QSerialPort::SerialPortError error) {
+                             if (error == QSerialPort::NoError) return;
+                             g_link.portErrorStatus = static_cast<std::int32_t>(error);
+                             // The device is gone (adapter unplugged, peer closed): release it
+                             // once, so that a later OpenComPort can take it again.
+                             if (error == QSerialPort::ResourceError && g_serialPort->isOpen())
+                                 g_serialPort->close();
+                         });
+    }
+    return g_serialPort;
+}
+
+QTcpSocket* TcpSocket() {
+    if (!g_tcpSocket) {
+        g_tcpSocket = new QTcpSocket;
+        QObject::connect(g_tcpSocket, &QTcpSocket::readyRead,
+                         [] { OnTcpEvent(g_socketHandle, kTcpDataReady, 0); });
+        QObject::connect(g_tcpSocket, &QTcpSocket::disconnected,
+                         [] { OnTcpEvent(g_socketHandle, kTcpDisconnect, 0); });
+    }
+    return g_tcpSocket;
+}
+
+bool IsTcp() {
+    return g_linkSettings.protocol == kProtocolTcp;
+}
+
+// Names under ".invalid" never resolve; they are refused here without asking a name server.
+bool IsReservedInvalidName(const QString& host) {
+    QString name = host.trimmed().toLower();
+    if (name.endsWith(QLatin1Char('.'))) name.chop(1);
+    return name == QLatin1String("invalid") || name.endsWith(QLatin1String(".invalid"));
+}
+
+// Connects the socket; 0 on success, a negative TCP result otherwise.
+int ConnectSocket(const QString& host, int port) {
+    if (port <= 0 || port > 65535) return kTcpInvalidParameter;
+    if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
+    QTcpSocket* socket = TcpSocket();
+    socket->abort();
+    socket->connectToHost(host, static_cast<quint16>(port));
+    const double deadline = Timer() + kTcpConnectTimeoutMs / 1000.0;
+    while (socket->state() != QAbstractSocket::ConnectedState &&
+           socket->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
+        WaitForEventsUntil(deadline);
+    if (socket->state() == QAbstractSocket::ConnectedState) return 0;
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        return TcpConnectResultOf(socket->error());
+    socket->abort();
+    return kTcpTimeOutError;
+}
+
+void ReportTimeout() {
+    SetLinkMessage(kMsgTimeout);
+    ReportLinkError();
+}
+
+}  // namespace
+
+const char* SerialOpenErrorText(int code) {
+    switch (code) {
+        case -1:
+            return "Unknown system error";
+        case -2:
+            return "Invalid port number";
+        case -3:
+            return "Port is not open";
+        case -4:
+            return "Unknown I/0 error";
+        case -6:
+            return "No serial port found";
+        case -7:
+            return "Cannot open port";
+        case -14:
+            return "Invalid Baudrate";
+        case -99:
+            return "Timeout";
+        default:
+            return "RS-232 error!";
+    }
+}
+
+const char* TcpConnectErrorText(int code) {
+    static constexpr const char* kTexts[] = {"UnableToRegisterService",
+                                             "UnableToEstablishConnection",
+                                             "ExistingServer",
+                                             "FailedToConnect",
+                                             "ServerNotRegistered",
+                                             "TooManyConversations",
+                                             "ReadFailed",
+                                             "WriteFailed",
+                                             "InvalidParameter",
+                                             "OutOfMemory",
+                                             "TimeOutError",
+                                             "NoConnectionEstablished",
+                                             "GeneralIOErr",
+                                             "ConnectionClosed",
+                                             "UnableToLoadWinsockDLL",
+                                             "IncorrectWinsockDLLVersion",
+                                             "NetworkSubsystemNotReady",
+                                             "ConnectionsStillOpen",
+                                             "DisconnectPending",
+                                             "InfoNotAvailable"};
+    if (code <= -1 && code >= -20) return kTexts[-code - 1];
+    return "Connection to server failed";
+}
+
+int BaudRateOfIndex(int index) {
+    static constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
+    return index >= 0 && index <= 4 ? kRates[index] : 115200;
+}
+
+QString SerialDevicePath(const LinkSettings& settings) {
+    if (!settings.serialDevice.isEmpty()) return settings.serialDevice;
+    if (settings.comPort == 0) return QString();
+    return QStringLiteral("/dev/ttyS%1").arg(settings.comPort - 1);
+}
+
+void CloseComPort() {
+    if (g_serialPort && g_serialPort->isOpen()) g_serialPort->close();
+}
+
+bool ComPortIsOpen() {
+    return g_serialPort && g_serialPort->isOpen();
+}
+
+void OpenComPort() {
+    g_app.goRunning = 0;
+    CloseComPort();
+    const QString path = SerialDevicePath(g_linkSettings);
+    int result = 0;
+    if (path.isEmpty()) {
+        result = kComInvalidPortNumber;
+    } else {
+        QSerialPort* port = SerialPort();
+        port->clearError();
+        port->setPortName(path);
+        port->setDataBits(QSerialPort::Data8);
+        port->setParity(QSerialPort::NoParity);
+        port->setStopBits(QSerialPort::OneStop);
+        port->setFlowControl(QSerialPort::NoFlowControl);  // CTS handshake off
+        if (!port->setBaudRate(BaudRateOfIndex(g_linkSettings.baudIndex))) {
+            result = kComInvalidBaudrate;
+        } else if (!port->open(QIODevice::ReadWrite)) {
+            result = ComOpenResultOf(port->error());
+        } else {
+            port->clear(QSerialPort::AllDirections);
+        }
+    }
+    g_link.openResult = result;
+    if (result < 0) {
+        SetLinkMessage(SerialOpenErrorText(result));
+        ReportLinkError();
+    }
+}
+
+void ConnectTcpServer() {
+    if (g_link.tcpConnected) DisconnectTcpServer();
+    g_linkSettings.tcpPort = std::atoi(g_linkSettings.portText);
+    const QString host = QString::fromLocal8Bit(
+        g_linkSettings.ipAddress,
+        static_cast<qsizetype>(strnlen(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress)));
+    const int result = ConnectSocket(host, g_linkSettings.tcpPort);
+    g_link.openResult = result;
+    if (result < 0) {
+        g_socketHandle = 0;
+        g_link.tcpHandle = 0;
+        SetLinkMessage(TcpConnectErrorText(result));
+        ReportLinkError();
+        g_link.tcpConnected = 0;
+        return;
+    }
+    g_lastHandle = g_lastHandle == INT32_MAX ? 1 : g_lastHandle + 1;
+    g_socketHandle = g_lastHandle;
+    g_link.tcpHandle = g_lastHandle;
+    g_link.tcpConnected = 1;
+    TcpSocket()->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void DisconnectTcpServer() {
+    // Forget the handle first: the socket's own disconnect notice is not a server close.
+    g_link.tcpHandle = 0;
+    g_link.tcpConnected = 0;
+    if (g_tcpSocket) g_tcpSocket->abort();
+    g_socketHandle = 0;
+}
+
+int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {
+    if (handle == 0 || handle != g_link.tcpHandle) return 0;
+    switch (event) {
+        case kTcpDataReady: {
+            const int count = std::clamp<std::int32_t>(g_link.receivedCount, 0,
+                                                       static_cast<int>(kFrameBufferSize));
+            const qint64 room = static_cast<qint64>(kFrameBufferSize) - count;
+            if (room <= 0) break;
+            const qint64 got =
+                g_tcpSocket->read(reinterpret_cast<char*>(g_link.frames.rxArea) + count, room);
+            if (got > 0) g_link.receivedCount = count + static_cast<std::int32_t>(got);
+            break;
+        }
+        case kTcpDisconnect:
+            SetLinkMessage(kMsgServerClosed);
+            ReportLinkError();
+            g_link.tcpHandle = 0;
+            g_link.tcpConnected = 0;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline) {
+    const bool tcp = IsTcp();
+    for (;;) {
+        if (!tcp) {
+            const qint64 queued = ComPortIsOpen() ? g_serialPort->bytesAvailable() : 0;
+            g_link.receivedCount = static_cast<std::int32_t>(std::min<qint64>(queued, INT32_MAX));
+        }
+        const double now = Timer();
+        g_link.elapsed = now - g_link.waitStart;
+        if (g_link.receivedCount >= count) return 1;
+        if (running && *running == 0) return 0;
+        // Nothing more can arrive once the transport is gone.
+        if (tcp ? !g_link.tcpConnected : (!ComPortIsOpen() || g_link.portErrorStatus > 0))
+            return -1;
+        if (!(now < deadline)) return -1;
+        // Wake up at least once a second so an unbounded deadline stays a plain number.
+        WaitForEventsUntil(std::min(deadline, now + 1.0));
+    }
+}
+
+int ReadComBytes(int offset, int count) {
+    offset = std::clamp(offset, 0, static_cast<int>(kFrameBufferSize));
+    count = std::clamp(count, 0, static_cast<int>(kFrameBufferSize) - offset);
+    if (count == 0 || !ComPortIsOpen()) return 0;
+    const double deadline = Timer() + kSerialIoTimeout;
+    while (ComPortIsOpen() && g_link.portErrorStatus <= 0 &&
+           g_serialPort->bytesAvailable() < count && Timer() < deadline)
+        WaitForEventsUntil(deadline);
+    if (!ComPortIsOpen()) return 0;
+    const qint64 got =
+        g_serialPort->read(reinterpret_cast<char*>(g_link.frames.rxArea) + offset, count);
+    return got > 0 ? static_cast<int>(got) : 0;
+}
+
+int Transact(int n) {
+    std::memset(g_link.frames.rxArea, 0, sizeof g_link.frames.rxArea);
+    g_link.portErrorStatus = 0;
+    n = std::clamp(n, 0, static_cast<int>(kFrameBufferSize));
+    const char* request = reinterpret_cast<const char*>(g_link.frames.outFrame);
+    if (IsTcp()) {
+        g_link.receivedCount = 0;
+        if (g_tcpSocket && g_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+            // Bytes that came after the receive area filled up belong to no transaction.
+            g_tcpSocket->skip(g_tcpSocket->bytesAvailable());
+            g_tcpSocket->write(request, n);
+            g_tcpSocket->flush();
+        }
+    } else if (ComPortIsOpen()) {
+        g_serialPort->clear(QSerialPort::AllDirections);
+        g_serialPort->write(request, n);
+        g_serialPort->flush();
+    }
+    int result = WaitReplyHeader();
+    if (result == 1 && g_link.frames.reply.length > 0) result = ReceiveReplyData();
+    return result;
+}
+
+int WaitReplyHeader() {
+    g_link.waitStart = Timer();
+    const bool timedOut = WaitForReceivedBytes(static_cast<int>(kHeaderSize), nullptr,
+                                               g_link.waitStart + kReplyHeaderWait) != 1;
+    if (!IsTcp()) ReadComBytes(0, static_cast<int>(kHeaderSize));
+    if (timedOut || g_link.portErrorStatus > 0) {
+        ReportTimeout();
+        return -1;
+    }
+    if (CheckReplyHeader(g_link.frames) != 1) return -1;
+    const ReplyFields& reply = g_link.frames.reply;
+    if (reply.command == 0 && reply.parameter == 1) {
+        SetLinkMessage(kMsgErrorReply1);
+        ReportLinkError();
+    } else if (reply.command == 0 && reply.parameter == 2) {
+        SetLinkMessage(kMsgErrorReply2);
+        ReportLinkError();
+    }
+    return 1;
+}
+
+int ReceiveReplyData() {
+    g_link.waitStart = Timer();
+    const int length = g_link.frames.reply.length;
+    // TCP counts the header too; the serial input queue holds only what is still unread.
+    const int needed = IsTcp() ? length + static_cast<int>(kHeaderSize) : length;
+    const bool timedOut =
+        WaitForReceivedBytes(needed, nullptr, g_link.waitStart + kReplyDataWait) != 1;
+    if (!IsTcp()) ReadComBytes(static_cast<int>(kHeaderSize), length);
+    if (timedOut || g_link.portErrorStatus > 0) {
+        ReportTimeout();
+        return -1;
+    }
+    return CheckReplyData(g_link.frames);
+}
+
+void SetLinkMessage(const char* text) {
+    if (!text) text = "";
+    const std::size_t length = strnlen(text, sizeof g_link.messageText - 1);
+    std::memmove(g_link.messageText, text, length);
+    g_link.messageText[length] = '\0';
+}
+
+void ReportLinkError() {
+    g_app.goRunning = 0;
+    g_link.linkOk = 0;
+    if (g_reportSink) g_reportSink(g_link.messageText);
+}
+
+void SetLinkReportSink(LinkReportSink sink) {
+    g_reportSink = sink;
+}

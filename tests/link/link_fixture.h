@@ -1,0 +1,58 @@
+#pragma once
+// Shared set-up of the link tests: a Qt application for the event loop, clean link globals and
+// a report sink that records every message handed to it.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "Link.h"
+
+inline QCoreApplication* EnsureLinkTestApp() {
+    static int argc = 1;
+    static char name[] = "link_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return &app;
+}
+
+inline std::vector<std::string>& LinkReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+inline void CollectLinkReport(const char* message) {
+    LinkReports().emplace_back(message);
+}
+
+class LinkFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureLinkTestApp();
+        LinkReports().clear();
+        SetLinkReportSink(&CollectLinkReport);
+        g_linkSettings = LinkSettings{};
+        g_link = LinkState{};
+        // Flags a report must clear; set as a running operation would have them.
+        g_app.goRunning = 1;
+        g_link.linkOk = 1;
+    }
+    void TearDown() override {
+        CloseComPort();
+        DisconnectTcpServer();
+        SetLinkReportSink(nullptr);
+    }
+
+    static const std::vector<std::string>& Reports() { return LinkReports(); }
+    static void ExpectFlagsCleared() {
+        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_EQ(g_link.linkOk, 0);
+    }
+    static void ExpectFlagsKept() {
+        EXPECT_EQ(g_app.goRunning, 1);
+        EXPECT_EQ(g_link.linkOk, 1);
+    }
+};
