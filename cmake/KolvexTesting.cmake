@@ -9,7 +9,9 @@ function(kolvex_add_gtest)
   include(GoogleTest)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLVEX_SIM=$<TARGET_FILE:kolvex-sim>"
+    # Two single-valued properties: a ";" inside ENVIRONMENT would be split into two properties.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "KOLVEX_SIM=set:$<TARGET_FILE:kolvex-sim>"
                TIMEOUT 120)
   # Integration tests start the simulator; make sure it is built with them.
   add_dependencies(${ARG_NAME} kolvex-sim)

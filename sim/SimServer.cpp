@@ -1,0 +1,493 @@
+#include "SimServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "FrameCodec.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_signalWakeFd = -1;
+
+void OnStopSignal(int) {
+    if (g_signalWakeFd >= 0) {
+        const char c = 's';
+        [[maybe_unused]] const auto n = write(g_signalWakeFd, &c, 1);
+    }
+}
+
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+speed_t SpeedOfIndex(int index) {
+    switch (BaudRateOfIndex(index)) {
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        default:
+            return B115200;
+    }
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
+    std::string text;
+    char b[4];
+    for (std::size_t i = from; i < bytes.size() && i < from + count; ++i) {
+        std::snprintf(b, sizeof b, "%02x", bytes[i]);
+        if (!text.empty()) text += ' ';
+        text += b;
+    }
+    return text;
+}
+
+std::string DescribeFrame(const char* tag, const std::vector<std::uint8_t>& f) {
+    if (f.size() < kHeaderSize) return tag;
+    std::ostringstream s;
+    s << tag << " cmd=" << int(f[1]) << " par=" << (f[2] | (f[3] << 8))
+      << " len=" << (f[4] | (f[5] << 8)) << " data=" << Hex(f, kHeaderSize, 8);
+    return s.str();
+}
+
+}  // namespace
+
+SimServer::SimServer(SimDevice& device, const ServerOptions& options)
+    : device_(device), options_(options) {
+    lineBaud_ = device_.baudIndex();
+    traceSink_ = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    };
+    epoch_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (pipe(wake_) == 0) {
+        SetNonBlocking(wake_[0]);
+        SetNonBlocking(wake_[1]);
+    }
+    controlOpen_ = options_.controlFd >= 0;
+}
+
+SimServer::~SimServer() {
+    if (g_signalWakeFd == wake_[1]) g_signalWakeFd = -1;
+    CloseClient();
+    if (listenFd_ >= 0) close(listenFd_);
+    if (ptySlaveKeep_ >= 0) close(ptySlaveKeep_);
+    if (options_.pty && !options_.ptyLink.empty()) unlink(options_.ptyLink.c_str());
+    for (int fd : wake_)
+        if (fd >= 0) close(fd);
+}
+
+double SimServer::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() -
+           epoch_;
+}
+
+bool SimServer::Open(std::string& error) {
+    if (options_.pty) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+            if (master >= 0) close(master);
+            return false;
+        }
+        ptyPath_ = ptsname(master);
+        // Holding the slave open keeps the master readable while no client has the device open.
+        ptySlaveKeep_ = open(ptyPath_.c_str(), O_RDWR | O_NOCTTY);
+        termios tio{};
+        tcgetattr(ptySlaveKeep_, &tio);
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, SpeedOfIndex(lineBaud_));
+        cfsetospeed(&tio, SpeedOfIndex(lineBaud_));
+        tcsetattr(ptySlaveKeep_, TCSANOW, &tio);
+        SetNonBlocking(master);
+        clientFd_ = master;
+        if (!options_.ptyLink.empty()) {
+            struct stat st {};
+            if (lstat(options_.ptyLink.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                unlink(options_.ptyLink.c_str());
+            if (symlink(ptyPath_.c_str(), options_.ptyLink.c_str()) != 0) {
+                error = "cannot create symlink " + options_.ptyLink + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(options_.port));
+    if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+        error = "not an IPv4 address: " + options_.host;
+        return false;
+    }
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listenFd_, 4) != 0) {
+        error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
+                std::strerror(errno);
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    SetNonBlocking(listenFd_);
+    return true;
+}
+
+std::string SimServer::ListeningLine() const {
+    if (options_.pty) return "LISTENING pty " + ptyPath_;
+    return "LISTENING tcp " + options_.host + " " + std::to_string(port_);
+}
+
+void SimServer::ClearFaults() {
+    faults_.clear();
+    silent_ = false;
+}
+
+std::string SimServer::Control(const std::string& rawLine) {
+    std::string line = rawLine;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    const auto space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    std::string error;
+    if (verb == "fault") {
+        FaultSpec spec;
+        if (!ParseFaultSpec(rest, spec, error)) return "ERR " + error;
+        AddFault(spec);
+    } else if (verb == "clear") {
+        ClearFaults();
+    } else if (verb == "in0-period") {
+        char* end = nullptr;
+        const double ms = std::strtod(rest.c_str(), &end);
+        if (rest.empty() || *end != '\0' || !(ms >= 0) || ms > 1e7) return "ERR bad period";
+        device_.model().SetIn0Period(ms, Now());
+    } else if (verb == "scene") {
+        if (!ParseScene(rest, device_.model().scene, error)) return "ERR " + error;
+    } else if (verb == "quit") {
+        stop_ = true;
+    } else {
+        return "ERR unknown control " + verb;
+    }
+    return "OK";
+}
+
+void SimServer::Stop() {
+    const char c = 's';
+    [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
+}
+
+void SimServer::InstallSignalHandlers(SimServer* server) {
+    g_signalWakeFd = server->wake_[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void SimServer::Trace(const std::string& line) {
+    if (options_.trace && traceSink_) traceSink_(line);
+}
+
+void SimServer::AcceptClient() {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    // The PC reconnects after errors: the newest connection is the one that counts.
+    CloseClient();
+    clientFd_ = fd;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Trace("CONNECT");
+}
+
+void SimServer::CloseClient() {
+    if (clientFd_ < 0) return;
+    if (options_.pty) {
+        // A pty cannot be closed from the sensor's side without losing the device: drop
+        // what is pending and carry on.
+        out_.clear();
+        in_.clear();
+        device_.DiscardInput();
+        return;
+    }
+    close(clientFd_);
+    clientFd_ = -1;
+    out_.clear();
+    in_.clear();
+    device_.ResetSession();
+    Trace("DISCONNECT");
+}
+
+bool SimServer::LineSpeedMatches() const {
+    if (!options_.pty) return true;
+    termios tio{};
+    // On Linux the master reports the termios that the slave side set.
+    if (tcgetattr(clientFd_, &tio) != 0) return true;
+    return cfgetispeed(&tio) == SpeedOfIndex(lineBaud_) ||
+           cfgetospeed(&tio) == SpeedOfIndex(lineBaud_);
+}
+
+void SimServer::ReadClient(double now) {
+    std::uint8_t buffer[4096];
+    const ssize_t n = read(clientFd_, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)) {
+        if (!options_.pty) CloseClient();
+        return;
+    }
+    if (n < 0) return;
+    if (!LineSpeedMatches()) {
+        Trace("GARBLED " + std::to_string(n) + " bytes (line speed differs)");
+        return;
+    }
+    const double byteTime = ByteTime();
+    for (ssize_t i = 0; i < n; ++i) {
+        double at = now;
+        if (options_.pace) {
+            rxLineFree_ = std::max(rxLineFree_, now) + byteTime;
+            at = rxLineFree_;
+        }
+        in_.emplace_back(at, buffer[i]);
+    }
+}
+
+void SimServer::DeliverInput(double now) {
+    std::vector<std::uint8_t> ready;
+    while (!in_.empty() && in_.front().first <= now) {
+        ready.push_back(in_.front().second);
+        in_.pop_front();
+    }
+    std::vector<Outgoing> produced;
+    if (!ready.empty()) {
+        if (silent_) {
+            Trace("IGNORED " + std::to_string(ready.size()) + " bytes (silent)");
+            return;
+        }
+        device_.Receive(ready.data(), ready.size(), now, produced);
+    }
+    device_.Advance(now, produced);
+    Dispatch(produced);
+}
+
+void SimServer::Dispatch(std::vector<Outgoing>& produced) {
+    for (Outgoing& o : produced) {
+        if (o.requestCommand < 0) {
+            if (silent_) continue;
+            Trace(DescribeFrame("FRM", o.frame));
+            Chunk c;
+            c.bytes = std::move(o.frame);
+            out_.push_back(std::move(c));
+            continue;
+        }
+        Queue(o);
+    }
+}
+
+void SimServer::Queue(Outgoing& reply) {
+    {
+        std::ostringstream s;
+        s << "REQ cmd=" << reply.requestCommand << " par=" << reply.requestParameter
+          << " len=" << reply.requestLength;
+        Trace(s.str());
+    }
+    if (silent_) {
+        Trace("FAULT silent");
+        return;
+    }
+    std::vector<FaultSpec*> firing;
+    for (auto& f : faults_)
+        if (f.Fires(reply.requestCommand)) firing.push_back(&f);
+    auto has = [&firing](FaultKind kind) {
+        return std::any_of(firing.begin(), firing.end(),
+                           [kind](const FaultSpec* f) { return f->kind == kind; });
+    };
+    for (const FaultSpec* f : firing)
+        Trace(std::string("FAULT ") + FaultKindName(f->kind));
+    std::vector<std::uint8_t>& frame = reply.frame;
+    if (has(FaultKind::kSilent)) {
+        silent_ = true;
+        return;
+    }
+    if (has(FaultKind::kDrop)) return;
+    if (has(FaultKind::kClose)) {
+        Chunk c;
+        c.closeAfter = true;
+        out_.push_back(std::move(c));
+        return;
+    }
+    if (has(FaultKind::kError1)) frame = MakeFrame(0, kErrUnknownCommand, nullptr, 0);
+    if (has(FaultKind::kError2)) frame = MakeFrame(0, kErrCommunication, nullptr, 0);
+    if (has(FaultKind::kOversize)) {
+        std::vector<std::uint8_t> data(frame.begin() + kHeaderSize, frame.end());
+        data.resize(kOversizeLength, 0);
+        frame = MakeFrame(frame[1], static_cast<std::uint16_t>(frame[2] | (frame[3] << 8)),
+                          data.data(), data.size());
+    }
+    if (has(FaultKind::kBadDataCrc)) {
+        frame[6] ^= 0xFF;
+        frame[7] = Crc8(frame.data(), 0, 7);
+    }
+    if (has(FaultKind::kBadHeaderCrc)) frame[7] ^= 0xFF;
+    Trace(DescribeFrame("REP", frame));
+
+    const bool bytewise = has(FaultKind::kBytewise);
+    double headerDelay = 0, dataDelay = 0;
+    for (const FaultSpec* f : firing) {
+        if (f->kind == FaultKind::kDelayHeader) headerDelay += f->argMs / 1000.0;
+        if (f->kind == FaultKind::kDelayData) dataDelay += f->argMs / 1000.0;
+    }
+    Chunk header;
+    header.delay = headerDelay;
+    header.bytewise = bytewise;
+    if (dataDelay > 0 && frame.size() > kHeaderSize) {
+        header.bytes.assign(frame.begin(), frame.begin() + kHeaderSize);
+        Chunk data;
+        data.bytes.assign(frame.begin() + kHeaderSize, frame.end());
+        data.delay = dataDelay;
+        data.bytewise = bytewise;
+        data.baudAfter = reply.newBaudIndex;
+        out_.push_back(std::move(header));
+        out_.push_back(std::move(data));
+    } else {
+        header.bytes = std::move(frame);
+        header.baudAfter = reply.newBaudIndex;
+        out_.push_back(std::move(header));
+    }
+    if (has(FaultKind::kGarbage)) {
+        Chunk junk;
+        for (std::size_t i = 0; i < kGarbageBytes; ++i)
+            junk.bytes.push_back(static_cast<std::uint8_t>(0xF0 ^ (i * 7)));  // never 0x55
+        out_.push_back(std::move(junk));
+    }
+}
+
+double SimServer::FlushOutput(double now) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    while (!out_.empty() && clientFd_ >= 0) {
+        Chunk& c = out_.front();
+        if (!c.started) {
+            c.started = true;
+            c.notBefore = now + c.delay;
+        }
+        if (now < c.notBefore) return c.notBefore;
+        if (c.closeAfter) {
+            Trace("FAULT close: connection closed");
+            CloseClient();
+            return kNever;
+        }
+        std::size_t allowed = c.bytes.size() - c.sent;
+        if (options_.pace) {
+            const double byteTime = ByteTime();
+            txLineFree_ = std::max(txLineFree_, now - byteTime);
+            const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
+            if (credit == 0) return txLineFree_ + byteTime;
+            allowed = std::min(allowed, credit);
+        }
+        if (c.bytewise) allowed = std::min<std::size_t>(allowed, 1);
+        const ssize_t n = allowed > 0 ? write(clientFd_, c.bytes.data() + c.sent, allowed) : 0;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) return now + 0.001;
+            CloseClient();
+            return kNever;
+        }
+        c.sent += static_cast<std::size_t>(n);
+        if (options_.pace) txLineFree_ += n * ByteTime();
+        if (c.sent < c.bytes.size()) {
+            // A byte-wise reply leaves a gap so every byte arrives as a segment of its own.
+            if (c.bytewise) c.notBefore = now + 0.002;
+            return c.bytewise ? c.notBefore : now + 0.0005;
+        }
+        if (c.baudAfter >= 0) {
+            lineBaud_ = c.baudAfter;
+            Trace("BAUD " + std::to_string(BaudRateOfIndex(lineBaud_)));
+        }
+        out_.pop_front();
+    }
+    return kNever;
+}
+
+void SimServer::ReadControl() {
+    char buffer[1024];
+    const ssize_t n = read(options_.controlFd, buffer, sizeof buffer);
+    if (n <= 0) {
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) controlOpen_ = false;
+        return;
+    }
+    controlBuffer_.append(buffer, static_cast<std::size_t>(n));
+    if (controlBuffer_.size() > 65536) controlBuffer_.clear();  // no line is that long
+    std::size_t eol;
+    while ((eol = controlBuffer_.find('\n')) != std::string::npos) {
+        const std::string line = controlBuffer_.substr(0, eol);
+        controlBuffer_.erase(0, eol + 1);
+        const std::string answer = Control(line) + "\n";
+        if (options_.controlOutFd >= 0) {
+            [[maybe_unused]] const auto w =
+                write(options_.controlOutFd, answer.data(), answer.size());
+        }
+    }
+}
+
+void SimServer::Run() {
+    while (!stop_) {
+        pollfd fds[4];
+        nfds_t count = 0;
+        fds[count++] = {wake_[0], POLLIN, 0};
+        const int listenSlot = listenFd_ >= 0 ? static_cast<int>(count) : -1;
+        if (listenFd_ >= 0) fds[count++] = {listenFd_, POLLIN, 0};
+        const int clientSlot = clientFd_ >= 0 ? static_cast<int>(count) : -1;
+        if (clientFd_ >= 0) fds[count++] = {clientFd_, POLLIN, 0};
+        const int controlSlot = controlOpen_ ? static_cast<int>(count) : -1;
+        if (controlOpen_) fds[count++] = {options_.controlFd, POLLIN, 0};
+
+        double now = Now();
+        double next = FlushOutput(now);
+        next = std::min(next, device_.NextEventTime(now));
+        if (!in_.empty()) next = std::min(next, in_.front().first);
+        int timeoutMs = -1;
+        if (std::isfinite(next))
+            timeoutMs = std::clamp(int(std::ceil((next - now) * 1000)), 0, 1000);
+        const int ready = poll(fds, count, timeoutMs);
+        if (ready < 0 && errno != EINTR) break;
+        now = Now();
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN) {
+                char drain[64];
+                while (read(wake_[0], drain, sizeof drain) > 0) {
+                }
+                break;
+            }
+            if (listenSlot >= 0 && (fds[listenSlot].revents & POLLIN)) AcceptClient();
+            if (clientSlot >= 0 && clientFd_ >= 0 &&
+                (fds[clientSlot].revents & (POLLIN | POLLHUP | POLLERR)))
+                ReadClient(now);
+            if (controlSlot >= 0 && (fds[controlSlot].revents & (POLLIN | POLLHUP))) ReadControl();
+        }
+        DeliverInput(now);
+    }
+}

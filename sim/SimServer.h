@@ -1,0 +1,97 @@
+#pragma once
+// Transports of the simulated sensor: a TCP listener (one client at a time) or a
+// pseudo-terminal, with optional byte pacing at the line's baud rate, fault injection, a
+// request/reply trace and control lines. Single-threaded poll loop; Stop() may be called from
+// any thread or a signal handler.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Faults.h"
+#include "SimDevice.h"
+
+struct ServerOptions {
+    bool pty = false;
+    std::string host = "127.0.0.1";
+    int port = 10001;       // 0: any free port
+    std::string ptyLink;    // optional symlink to the pty device
+    bool pace = false;      // 10 bits per byte at the current baud rate, both ways
+    bool trace = false;     // one line per request and reply on the trace sink
+    int controlFd = -1;     // control lines are read from here (-1: none)
+    int controlOutFd = -1;  // and answered here
+};
+
+class SimServer {
+  public:
+    SimServer(SimDevice& device, const ServerOptions& options);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    bool Open(std::string& error);
+    // "LISTENING tcp HOST PORT" or "LISTENING pty PATH".
+    std::string ListeningLine() const;
+    int port() const { return port_; }
+    std::string ptyPath() const { return ptyPath_; }
+
+    void AddFault(const FaultSpec& fault) { faults_.push_back(fault); }
+    void ClearFaults();
+    // Executes one control line; returns "OK" or "ERR <reason>".
+    std::string Control(const std::string& line);
+    void SetTraceSink(std::function<void(const std::string&)> sink) {
+        traceSink_ = std::move(sink);
+    }
+
+    void Run();   // until Stop(), a quit control line or a stop signal
+    void Stop();  // async-signal-safe
+    // Routes SIGINT and SIGTERM to Stop() of this server.
+    static void InstallSignalHandlers(SimServer* server);
+
+  private:
+    struct Chunk {
+        std::vector<std::uint8_t> bytes;
+        std::size_t sent = 0;
+        double delay = 0;  // counted from the moment the chunk is next in line
+        bool started = false;
+        double notBefore = 0;
+        bool bytewise = false;
+        bool closeAfter = false;
+        int baudAfter = -1;
+    };
+
+    double Now() const;
+    void AcceptClient();
+    void CloseClient();
+    void ReadClient(double now);
+    void ReadControl();
+    void DeliverInput(double now);
+    void Dispatch(std::vector<Outgoing>& produced);
+    void Queue(Outgoing& reply);
+    double FlushOutput(double now);  // returns the next time output wants to run
+    void Trace(const std::string& line);
+    double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }
+    bool LineSpeedMatches() const;
+
+    SimDevice& device_;
+    ServerOptions options_;
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    int ptySlaveKeep_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::string ptyPath_;
+    int lineBaud_ = kDefaultBaudIndex;
+    bool silent_ = false;
+    bool stop_ = false;
+    bool controlOpen_ = false;
+    std::vector<FaultSpec> faults_;
+    std::deque<Chunk> out_;
+    std::deque<std::pair<double, std::uint8_t>> in_;
+    double rxLineFree_ = 0;
+    double txLineFree_ = 0;
+    std::string controlBuffer_;
+    std::function<void(const std::string&)> traceSink_;
+    double epoch_ = 0;
+};
