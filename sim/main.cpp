@@ -119,9 +119,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolvex-sim: %s\n", error.c_str());
         return 1;
     }
+    // Handlers first: whoever reads the LISTENING line may stop the program right away.
+    SimServer::InstallSignalHandlers(&sim);
     const std::string line = sim.ListeningLine() + "\n";
     [[maybe_unused]] const auto w = write(STDOUT_FILENO, line.data(), line.size());
-    SimServer::InstallSignalHandlers(&sim);
     sim.Run();
     return 0;
 }
