@@ -11,6 +11,13 @@ struct IniText;  // the document; create with Ini_New, free with Ini_Dispose
 inline constexpr int kIniErrOutOfMemory = -12;
 inline constexpr int kIniErrCannotOpen = -5001;
 inline constexpr int kIniErrNotInteger = -5021;
+// Our own codes for the failures the store reports beyond the three above.
+inline constexpr int kIniErrBadArgument = -5002;  // null document, name, path or buffer
+inline constexpr int kIniErrReadFailed = -5003;   // opened, but reading it failed
+inline constexpr int kIniErrTargetNotWritable = -5004;
+inline constexpr int kIniErrNoTempFile = -5005;   // no free "ini$$<n>.CVI" among 1000, or refused
+inline constexpr int kIniErrWriteFailed = -5006;  // write, flush or sync of the temporary file
+inline constexpr int kIniErrRenameFailed = -5007;
 
 // Creates an empty document (automaticSorting: 0 keeps insertion/file order). nullptr when
 // memory runs out.
@@ -18,7 +25,11 @@ IniText* Ini_New(int automaticSorting);
 // Frees the document and everything in it. Accepts nullptr.
 void Ini_Dispose(IniText* ini);
 
-// Stores value as decimal text, unquoted. Put rule: see the implementation file.
+// Put rule (both Puts): a new section is appended with the item; in an existing section every
+// item of that name is removed and the new one takes the first removed one's place, or is
+// appended. Names compare case-insensitively, ignoring leading and trailing white space.
+
+// Stores value as decimal text, unquoted.
 int Ini_PutInt(IniText* ini, const char* section, const char* item, std::int32_t value);
 // Escapes text and stores it as a quoted item.
 int Ini_PutString(IniText* ini, const char* section, const char* item, const char* text);
@@ -29,7 +40,9 @@ int Ini_GetInt(IniText* ini, const char* section, const char* item, std::int32_t
 int Ini_GetStringIntoBuffer(IniText* ini, const char* section, const char* item, char* buffer,
                             std::size_t bufferSize);
 
-// Writes the document; the target is replaced atomically or left exactly as it was.
+// Writes the document through a temporary file "ini$$<n>.CVI" in the target's folder, synced to
+// disk and renamed over the target in one step: the target is replaced whole or left exactly
+// as it was. 0 or a negative error.
 int Ini_WriteToFile(IniText* ini, const char* path);
 // Parses the file into the document; -5001 (document unchanged) when it cannot be opened.
 int Ini_ReadFromFile(IniText* ini, const char* path);
