@@ -103,15 +103,22 @@ int TcpConnectResultOf(QAbstractSocket::SocketError error) {
 QSerialPort* SerialPort() {
     if (!g_serialPort) {
         g_serialPort = new QSerialPort;
-        QObject::connect(g_serialPort, &QSerialPort::errorOccurred,
-                         [](QSerialPort::SerialPortError error) {
-                             if (error == QSerialPort::NoError) return;
-                             g_link.portErrorStatus = static_cast<std::int32_t>(error);
-                             // The device is gone (adapter unplugged, peer closed): release it
-                             // once, so that a later OpenComPort can take it again.
-                             if (error == QSerialPort::ResourceError && g_serialPort->isOpen())
-                                 g_serialPort->close();
-                         });
+        QObject::connect(
+            g_serialPort, &QSerialPort::errorOccurred, [](QSerialPort::SerialPortError error) {
+                if (error == QSerialPort::NoError) return;
+                g_link.portErrorStatus = static_cast<std::int32_t>(error);
+                // The device is gone (adapter unplugged, peer hung up: reads fail
+                // or return nothing). Release it once, so that the event loop does
+                // not keep waking on a dead descriptor and a later OpenComPort can
+                // take it again.
+                static bool closing = false;
+                if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) &&
+                    !closing && g_serialPort->isOpen()) {
+                    closing = true;
+                    g_serialPort->close();
+                    closing = false;
+                }
+            });
     }
     return g_serialPort;
 }

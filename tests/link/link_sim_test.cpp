@@ -1,0 +1,243 @@
+// Transactions against the simulated sensor over a real loopback socket and a real pty: the
+// good path, every failure of the link's failure table, and a serial device that vanishes.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <string>
+
+#include "link_fixture.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+constexpr const char* kBadHeader = "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!";
+constexpr const char* kBadData = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
+constexpr const char* kTimeoutText =
+    "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
+    "\nTRY TO CONNECT AGAIN!";
+
+class SimLinkTest : public LinkFixture {
+  protected:
+    void TearDown() override {
+        LinkFixture::TearDown();
+        sim.stop();
+    }
+
+    void ConnectTcp(const QStringList& faults = {}) {
+        SimProcess::Options options;
+        options.faults = faults;
+        ASSERT_TRUE(sim.start(options));
+        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
+        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+                      static_cast<unsigned>(sim.port()));
+        g_linkSettings.protocol = kProtocolTcp;
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.openResult, 0);
+        ASSERT_EQ(g_link.tcpConnected, 1);
+    }
+
+    // Opens the simulator's pty, by its device path or by the given name for it.
+    void OpenPty(SimProcess::Options options, std::int16_t baudIndex = 4,
+                 const QString& device = QString()) {
+        options.pty = true;
+        ASSERT_TRUE(sim.start(options));
+        g_linkSettings.protocol = kProtocolRs232;
+        g_linkSettings.serialDevice = device.isEmpty() ? sim.ptyPath() : device;
+        g_linkSettings.baudIndex = baudIndex;
+        OpenComPort();
+        ASSERT_EQ(g_link.openResult, 0);
+        ASSERT_TRUE(ComPortIsOpen());
+        g_app.goRunning = 1;  // the open stopped GO; the transactions below run as in GO
+    }
+
+    // Command 7: the reply data is the firmware version text.
+    static int ReadVersion() {
+        g_link.commandInProgress = 7;
+        BuildFrame(g_link.frames, 7, 0, 0, 0);
+        return Transact(8);
+    }
+    static std::string ReplyText() {
+        const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
+        return std::string(text, strnlen(text, kMaxDataBytes));
+    }
+    // A good version reply: a text filling the data part but its terminating zero.
+    static void ExpectVersionReply() {
+        const std::string text = ReplyText();
+        EXPECT_EQ(g_link.frames.reply.command, 7);
+        EXPECT_GT(text.size(), 0u);
+        EXPECT_LE(text.size(), g_link.frames.reply.length);
+        EXPECT_NE(text.find("FW"), std::string::npos) << text;
+    }
+
+    SimProcess sim;
+};
+
+TEST_F(SimLinkTest, TcpTransactionReadsTheReply) {
+    ConnectTcp();
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_EQ(g_link.receivedCount, 8 + g_link.frames.reply.length);
+    // A data frame right after it: the receive area starts again at byte 0.
+    g_link.commandInProgress = 8;
+    BuildFrame(g_link.frames, 8, 0, 0, 0);
+    ASSERT_EQ(Transact(8), 1);
+    EXPECT_EQ(g_link.frames.reply.command, 8);
+    EXPECT_GE(g_link.frames.reply.length, 40);
+    EXPECT_TRUE(Reports().empty());
+    ExpectFlagsKept();
+}
+
+TEST_F(SimLinkTest, TcpReplySplitIntoSingleBytesIsAssembledInOrder) {
+    ConnectTcp({QStringLiteral("bytewise")});
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+    ExpectFlagsKept();
+}
+
+struct FailureRow {
+    const char* name;
+    const char* fault;
+    int result;
+    std::vector<std::string> reports;
+    // Reply fields afterwards; 99 and 1234 are those of an earlier reply, which only a header
+    // that passes the check replaces.
+    int replyCommand;
+    int replyParameter;
+    bool staysConnected;
+    friend void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class TcpFailureTable : public SimLinkTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(TcpFailureTable, ReportsItsTextAndResult) {
+    const FailureRow& row = GetParam();
+    ConnectTcp({QString::fromLatin1(row.fault)});
+    g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};  // an earlier reply
+    EXPECT_EQ(ReadVersion(), row.result);
+    EXPECT_EQ(Reports(), row.reports);
+    ExpectFlagsCleared();
+    EXPECT_EQ(g_link.tcpConnected, row.staysConnected ? 1 : 0);
+    EXPECT_EQ(g_link.frames.reply.command, row.replyCommand);
+    EXPECT_EQ(g_link.frames.reply.parameter, row.replyParameter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TcpFailureTable,
+    ::testing::Values(
+        FailureRow{"HeaderLate", "delay-header:4500", -1, {kTimeoutText}, 99, 1234, true},
+        FailureRow{"NoReply", "drop", -1, {kTimeoutText}, 99, 1234, true},
+        // The header is in time, the data part is not: a time-out, not a data CRC failure.
+        FailureRow{"DataLate", "delay-data:4500", -1, {kTimeoutText}, 7, 0, true},
+        FailureRow{"BadHeaderCrc", "bad-header-crc", -1, {kBadHeader}, 99, 1234, true},
+        FailureRow{"BadDataCrc", "bad-data-crc", -1, {kBadData}, 7, 0, true},
+        FailureRow{"ErrorReply1",
+                   "error1",
+                   1,
+                   {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!"},
+                   0,
+                   1,
+                   true},
+        FailureRow{"ErrorReply2",
+                   "error2",
+                   1,
+                   {"COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!"},
+                   0,
+                   2,
+                   true},
+        // More than 2040 data bytes announced: the header is refused.
+        FailureRow{"Oversize", "oversize", -1, {kBadHeader}, 99, 1234, true},
+        FailureRow{"ServerClose",
+                   "close",
+                   -1,
+                   {"SERVER HAS CLOSED CONNECTION!", kTimeoutText},
+                   99,
+                   1234,
+                   false}),
+    [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
+    ConnectTcp({QStringLiteral("close@count=1")});
+    EXPECT_EQ(ReadVersion(), -1);
+    LinkReports().clear();
+    EXPECT_EQ(ReadVersion(), -1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
+    LinkReports().clear();
+    ConnectTcpServer();
+    ASSERT_EQ(g_link.openResult, 0);
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SimLinkTest, SerialTransactionReadsTheReply) {
+    OpenPty({});
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    g_link.commandInProgress = 8;
+    BuildFrame(g_link.frames, 8, 0, 0, 0);
+    ASSERT_EQ(Transact(8), 1);
+    EXPECT_EQ(g_link.frames.reply.command, 8);
+    EXPECT_GE(g_link.frames.reply.length, 40);
+    EXPECT_TRUE(Reports().empty());
+    ExpectFlagsKept();
+}
+
+TEST_F(SimLinkTest, SerialIndexSevenTalksToASensorAt115200) {
+    SimProcess::Options options;
+    options.baudIndex = 4;
+    options.pace = true;
+    OpenPty(options, 7);
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SimLinkTest, SerialSilenceTimesOutAndKeepsThePortOpen) {
+    SimProcess::Options options;
+    options.faults = {QStringLiteral("silent")};
+    OpenPty(options);
+    EXPECT_EQ(ReadVersion(), -1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
+    ExpectFlagsCleared();
+    EXPECT_TRUE(ComPortIsOpen());
+}
+
+TEST_F(SimLinkTest, SerialBadDataCrcIsReported) {
+    SimProcess::Options options;
+    options.faults = {QStringLiteral("bad-data-crc")};
+    OpenPty(options);
+    EXPECT_EQ(ReadVersion(), -1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kBadData});
+    ExpectFlagsCleared();
+}
+
+TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("sensor"));
+    SimProcess::Options options;
+    options.extraArgs = {QStringLiteral("--pty"), link};
+    // The reply is held back long enough for the device to vanish in the middle.
+    options.faults = {QStringLiteral("delay-header:2000")};
+    OpenPty(options, 4, link);
+    QTimer::singleShot(300, [this] { sim.stop(); });
+    EXPECT_EQ(ReadVersion(), -1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
+    ExpectFlagsCleared();
+    EXPECT_FALSE(ComPortIsOpen());
+
+    // The device comes back under the same name.
+    LinkReports().clear();
+    options.faults.clear();
+    ASSERT_TRUE(sim.start(options));
+    g_linkSettings.serialDevice = link;
+    OpenComPort();
+    ASSERT_EQ(g_link.openResult, 0);
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
