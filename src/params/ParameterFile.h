@@ -1,0 +1,52 @@
+#pragma once
+// The parameter file: an INI text with the identification, the 17 general parameters and one
+// section per teach row. The text half works on a document and a block only (no widgets), so
+// it is shared by the parameter file, the hardware initial file and the tests.
+
+#include <QString>
+#include <string>
+
+#include "IniText.h"
+#include "ParameterBlock.h"
+
+inline constexpr const char* kParamFileSection = "GENERAL INFO";
+inline constexpr const char* kParamFileTypeKey = "FILE TYPE:";
+inline constexpr const char* kParamFileVersionKey = "SCOPE VERSION:";
+inline constexpr const char* kParamFileType = "Parameter File";
+inline constexpr const char* kProgramVersion = "KOLVEX-Dodid V1.1";
+inline constexpr const char* kParamFileDefaultName = "Parameter.ini";
+
+inline constexpr const char* kMsgMissingParametersHead =
+    "Following parameter could not be read \nand where set to default value:\n\n";
+inline constexpr const char* kMsgMissingVectorsHead =
+    "Following teach vectors could not be read \nand where set to default value:\n\n";
+
+// Puts "GENERAL INFO" with the file type and the program version (two quoted strings).
+void PutParameterFileInfo(IniText* ini);
+
+// Puts the "PARAMETER" section and the 64 "TEACH VECTOR r" sections of block into ini, in
+// file order. Reserved row words are not stored.
+void PutParameterSections(IniText* ini, const ParameterBlock& block);
+// The same from the program's block as it is (the controls are not captured first).
+void PutParameterSections(IniText* ini);
+
+// What a read fell back to defaults for: the listing texts of the missing general keys and
+// the names of the teach sections with any miss, each ended by "\n". Empty when complete.
+struct ParameterReadReport {
+    std::string missingParameters;
+    std::string missingTeachVectors;
+};
+
+// Reads the general keys and the teach sections from ini into block: a present integer
+// stores its low 16 bits, anything else the key's default. Reserved row words stay as they
+// were. Never fails; the report lists what was defaulted.
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block);
+
+// The path every parameter file dialog starts in and stores its choice back into; kept across
+// runs by the panel settings file.
+extern QString g_parameterFilePath;
+
+// SEND with the FILE target: dialog, capture the controls, write the file.
+void SaveParameterFile();
+// GET with the FILE target: dialog, type and version checks, read, then show the block.
+void LoadParameterFile();

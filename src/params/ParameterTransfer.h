@@ -1,0 +1,31 @@
+#pragma once
+// Moving the parameter block to and from the sensor over the link's transactions.
+// Set s travels as three parts: the general part (parameter number s) and the two teach
+// halves (2s+2: rows 0-31, 2s+3: rows 32-63).
+
+#include "ParameterBlock.h"
+
+// The program's one parameter block (lives for the whole run).
+extern ParameterBlock g_parameterBlock;
+
+inline constexpr std::uint8_t kCmdWriteParameters = 1;
+inline constexpr std::uint8_t kCmdReadParameters = 2;
+inline constexpr std::uint8_t kCmdStoreEeprom = 3;
+inline constexpr std::uint8_t kCmdLoadEeprom = 4;
+
+// Writes the three parts of block into the sensor's RAM as set `set`, then, when
+// storeInEeprom, stores the RAM in the EEPROM. A non-zero plausibility count in a write reply
+// is reported and the transfer goes on. 1 when every transaction completed, -1 at the first
+// failed one (already reported; the parts before it stay written).
+int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom);
+
+// Optionally loads the EEPROM into RAM first (its plausibility count reported), then reads
+// the three parts of set `set` into block, each as it arrives. A reply shorter than its part
+// counts as a bad data frame. 1 when all three parts arrived, -1 at the first failure (already
+// reported; parts read before it are in block, reserved words included).
+int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom);
+
+// SEND and GET to and from the selected memory target (RAM, EEPROM or FILE) and parameter
+// set of the application state. Each clears its pending flag first; every outcome is reported.
+void SendParameters();
+void GetParameters();

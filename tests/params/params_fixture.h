@@ -1,0 +1,85 @@
+#pragma once
+// Shared set-up of the parameter tests: one Qt application, clean link and application state,
+// the link's reports collected, and a simulated sensor reached over loopback TCP whose trace
+// tells which requests arrived.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "Link.h"
+#include "platform/TestApp.h"
+#include "support/SimProcess.h"
+
+inline std::vector<std::string>& ParamsLinkReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+inline void CollectParamsLinkReport(const char* message) {
+    ParamsLinkReports().emplace_back(message);
+}
+
+class SimFixture : public ::testing::Test {
+  protected:
+    SimProcess sim;
+    std::size_t consumed_ = 0;  // REQ lines already handed out by Requests()
+
+    void SetUp() override {
+        TestApp();
+        ParamsLinkReports().clear();
+        SetLinkReportSink(&CollectParamsLinkReport);
+        g_linkSettings = LinkSettings{};
+        g_link = LinkState{};
+        g_app.goRunning = 0;
+        g_app.sendPending = g_app.getPending = 0;
+        g_app.memoryTarget = kMemRam;
+        g_app.parameterSet = 0;
+    }
+
+    void TearDown() override {
+        DisconnectTcpServer();
+        SetLinkReportSink(nullptr);
+    }
+
+    // Starts the simulator (with its trace and the given faults) and connects the link to it.
+    void StartSim(const QStringList& faults = {}) {
+        SimProcess::Options options;
+        options.trace = true;
+        options.faults = faults;
+        ASSERT_TRUE(sim.start(options));
+        g_linkSettings.protocol = kProtocolTcp;
+        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
+        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+                      static_cast<unsigned>(sim.port()));
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.tcpConnected, 1);
+    }
+
+    // The requests the simulator received since the last call, as "cmd=C par=P len=L". A
+    // firmware read (command 7) closes the list, so no request still in flight is missed.
+    std::vector<std::string> Requests() {
+        g_link.commandInProgress = 7;
+        BuildFrame(g_link.frames, 7, 0, 0, 0);
+        EXPECT_EQ(Transact(8), 1);
+        std::vector<std::string> all;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            all.clear();
+            for (const QString& line : sim.traceLines()) {
+                if (line.startsWith(QStringLiteral("REQ ")))
+                    all.push_back(line.mid(4).toStdString());
+            }
+            if (all.size() > consumed_ && all.back().rfind("cmd=7 ", 0) == 0) break;
+        }
+        std::vector<std::string> fresh;
+        for (std::size_t i = consumed_; i + 1 < all.size(); ++i)
+            fresh.push_back(all[i]);
+        consumed_ = all.size();
+        return fresh;
+    }
+
+    static const std::vector<std::string>& Reports() { return ParamsLinkReports(); }
+};
