@@ -37,7 +37,7 @@ const char* FaultKindName(FaultKind kind) {
     return "?";
 }
 
-bool FaultSpec::Fires(int requestCommand) {
+bool FaultSwitch::Fires(int requestCommand) {
     if (command >= 0 && requestCommand != command) return false;
     if (count >= 0 && fired >= count) return false;
     if (++matched % every != 0) return false;
@@ -45,8 +45,8 @@ bool FaultSpec::Fires(int requestCommand) {
     return true;
 }
 
-bool ParseFaultSpec(const std::string& text, FaultSpec& spec, std::string& error) {
-    FaultSpec result;
+bool ParseFaultSwitch(const std::string& text, FaultSwitch& fault, std::string& error) {
+    FaultSwitch result;
     std::size_t at = text.find('@');
     const std::string head = text.substr(0, at);
     const std::size_t colon = head.find(':');
@@ -89,6 +89,6 @@ bool ParseFaultSpec(const std::string& text, FaultSpec& spec, std::string& error
         }
         at = next;
     }
-    spec = result;
+    fault = result;
     return true;
 }

@@ -20,7 +20,7 @@ enum class FaultKind {
     kSilent,        // no reply to this or any later request
 };
 
-struct FaultSpec {
+struct FaultSwitch {
     FaultKind kind = FaultKind::kDrop;
     int argMs = 0;
     int command = -1;  // -1: every command
@@ -38,5 +38,5 @@ inline constexpr std::size_t kGarbageBytes = 16;
 inline constexpr std::uint16_t kOversizeLength = 2100;
 
 // Parses KIND[:ARG][@cmd=C][@every=N][@count=K].
-bool ParseFaultSpec(const std::string& text, FaultSpec& spec, std::string& error);
+bool ParseFaultSwitch(const std::string& text, FaultSwitch& fault, std::string& error);
 const char* FaultKindName(FaultKind kind);

@@ -177,9 +177,9 @@ std::string SimServer::Control(const std::string& rawLine) {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     std::string error;
     if (verb == "fault") {
-        FaultSpec spec;
-        if (!ParseFaultSpec(rest, spec, error)) return "ERR " + error;
-        AddFault(spec);
+        FaultSwitch fault;
+        if (!ParseFaultSwitch(rest, fault, error)) return "ERR " + error;
+        AddFault(fault);
     } else if (verb == "clear") {
         ClearFaults();
     } else if (verb == "in0-period") {
@@ -320,14 +320,14 @@ void SimServer::Queue(Outgoing& reply) {
         Trace("FAULT silent");
         return;
     }
-    std::vector<FaultSpec*> firing;
+    std::vector<FaultSwitch*> firing;
     for (auto& f : faults_)
         if (f.Fires(reply.requestCommand)) firing.push_back(&f);
     auto has = [&firing](FaultKind kind) {
         return std::any_of(firing.begin(), firing.end(),
-                           [kind](const FaultSpec* f) { return f->kind == kind; });
+                           [kind](const FaultSwitch* f) { return f->kind == kind; });
     };
-    for (const FaultSpec* f : firing)
+    for (const FaultSwitch* f : firing)
         Trace(std::string("FAULT ") + FaultKindName(f->kind));
     std::vector<std::uint8_t>& frame = reply.frame;
     if (has(FaultKind::kSilent)) {
@@ -358,7 +358,7 @@ void SimServer::Queue(Outgoing& reply) {
 
     const bool bytewise = has(FaultKind::kBytewise);
     double headerDelay = 0, dataDelay = 0;
-    for (const FaultSpec* f : firing) {
+    for (const FaultSwitch* f : firing) {
         if (f->kind == FaultKind::kDelayHeader) headerDelay += f->argMs / 1000.0;
         if (f->kind == FaultKind::kDelayData) dataDelay += f->argMs / 1000.0;
     }

@@ -36,7 +36,7 @@ class SimServer {
     int port() const { return port_; }
     std::string ptyPath() const { return ptyPath_; }
 
-    void AddFault(const FaultSpec& fault) { faults_.push_back(fault); }
+    void AddFault(const FaultSwitch& fault) { faults_.push_back(fault); }
     void ClearFaults();
     // Executes one control line; returns "OK" or "ERR <reason>".
     std::string Control(const std::string& line);
@@ -86,7 +86,7 @@ class SimServer {
     bool silent_ = false;
     bool stop_ = false;
     bool controlOpen_ = false;
-    std::vector<FaultSpec> faults_;
+    std::vector<FaultSwitch> faults_;
     std::deque<Chunk> out_;
     std::deque<std::pair<double, std::uint8_t>> in_;
     double rxLineFree_ = 0;

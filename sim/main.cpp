@@ -16,12 +16,13 @@ void Usage() {
     std::fprintf(
         stderr,
         "usage: kolvex-sim [--tcp HOST:PORT | --pty [SYMLINK]] [--baud INDEX] [--pace]\n"
-        "                  [--eeprom FILE] [--fault SPEC]... [--trace] [--seed N]\n"
+        "                  [--eeprom FILE] [--fault KIND[:ARG][@cmd=C][@every=N][@count=K]]... "
+        "[--trace] [--seed N]\n"
         "                  [--in0-period-ms N]\n"
-        "fault SPEC: KIND[:ARG][@cmd=C][@every=N][@count=K], KIND one of delay-header:MS,\n"
+        "FAULT: KIND[:ARG][@cmd=C][@every=N][@count=K], KIND one of delay-header:MS,\n"
         "  delay-data:MS, drop, bad-header-crc, bad-data-crc, error1, error2, oversize,\n"
         "  bytewise, garbage, close, silent\n"
-        "control lines on stdin: fault SPEC | clear | in0-period MS | scene ... | quit\n");
+        "control lines on stdin: fault FAULT | clear | in0-period MS | scene ... | quit\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long& value) {
@@ -36,7 +37,7 @@ bool ParseNumber(const char* text, long min, long max, long& value) {
 int main(int argc, char** argv) {
     DeviceOptions device;
     ServerOptions server;
-    std::vector<FaultSpec> faults;
+    std::vector<FaultSwitch> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -73,13 +74,14 @@ int main(int argc, char** argv) {
             device.eepromPath = v;
         } else if (arg == "--fault") {
             const char* v = value();
-            FaultSpec spec;
+            FaultSwitch fault;
             std::string error;
-            if (!v || !ParseFaultSpec(v, spec, error)) {
-                std::fprintf(stderr, "kolvex-sim: %s\n", v ? error.c_str() : "--fault needs SPEC");
+            if (!v || !ParseFaultSwitch(v, fault, error)) {
+                std::fprintf(stderr, "kolvex-sim: %s\n",
+                             v ? error.c_str() : "--fault needs KIND[:ARG][@...]");
                 return 2;
             }
-            faults.push_back(spec);
+            faults.push_back(fault);
         } else if (arg == "--trace") {
             server.trace = true;
         } else if (arg == "--seed") {

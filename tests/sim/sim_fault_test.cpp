@@ -10,7 +10,7 @@ namespace {
 class SimFaultTest : public SimTcpTest {
   protected:
     void SetUp() override { Start(); }
-    void Fault(const char* spec) { ASSERT_TRUE(sim.control(QString("fault ") + spec)); }
+    void Fault(const char* fault) { ASSERT_TRUE(sim.control(QString("fault ") + fault)); }
     // True when nothing at all arrives within ms (used where the fault withholds a reply).
     bool Quiet(int ms) {
         std::vector<std::uint8_t> bytes;
@@ -70,13 +70,13 @@ TEST_F(SimFaultTest, BadDataCrcKeepsAValidHeader) {
 }
 
 TEST_F(SimFaultTest, ErrorRepliesCarryTheirCode) {
-    for (const auto& [spec, code] :
+    for (const auto& [fault, code] :
          {std::pair{"error1@cmd=8@count=1", 1}, std::pair{"error2@cmd=8@count=1", 2}}) {
-        Fault(spec);
+        Fault(fault);
         const SimReply reply = Ok(8, 0);
-        EXPECT_EQ(reply.command, 0) << spec;
-        EXPECT_EQ(reply.parameter, code) << spec;
-        EXPECT_EQ(reply.length, 0) << spec;
+        EXPECT_EQ(reply.command, 0) << fault;
+        EXPECT_EQ(reply.parameter, code) << fault;
+        EXPECT_EQ(reply.length, 0) << fault;
     }
 }
 

@@ -14,7 +14,7 @@ class SimProcess {
         bool pty = false;  // serve a pseudo-terminal instead of TCP
         int baudIndex = 4;
         bool pace = false;
-        QStringList faults;  // --fault specs
+        QStringList faults;  // --fault arguments: KIND[:ARG][@cmd=C][@every=N][@count=K]
         QString eepromFile;  // empty: a fresh temporary file per process
         QStringList extraArgs;
         bool trace = false;
