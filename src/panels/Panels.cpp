@@ -1,0 +1,336 @@
+#include "Panels.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "Build.h"
+#include "Controls.h"
+#include "HistoryCombo.h"
+#include "Internal.h"
+#include "PasswordField.h"
+#include "Wait.h"
+
+UiRecords g_ui;
+
+namespace {
+
+// The logo area's texts: position in the panel, point size.
+struct LogoText {
+    const char* text;
+    int left;
+    int top;
+    int pointSize;
+};
+constexpr LogoText kLogoTitle = {"KOLVEX-Dodid V1.1", 323, 29, 19};
+constexpr LogoText kLogoMaker = {"Brivane GmbH", 15, 6, 11};
+constexpr LogoText kLogoPhone = {"Tel. +49 (0) 8441 7890-0", 15, 22, 11};
+constexpr LogoText kLogoWeb = {"www.brivane-sensors.de", 15, 36, 11};
+// Left edge of the command buttons in the top band: right of the logo texts.
+constexpr int kCommandLeft = 540;
+constexpr int kTopBandHeight = 63;
+
+QLabel* MakeLogoText(QWidget* band, const LogoText& t, const QString& role) {
+    auto* label = new QLabel(QString::fromUtf8(t.text), band);
+    build::Name(label, QStringLiteral("MAINP.Logo.") + role, QString::fromUtf8(t.text));
+    // The system's dialog font stands in for the panel font of the original run-time.
+    QFont f = QApplication::font();
+    f.setPointSize(t.pointSize);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ColorFromRgb(0xFFFFFF));
+    label->setPalette(pal);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    label->adjustSize();
+    label->move(t.left, t.top);
+    return label;
+}
+
+QString FindLogoFile() {
+    // The picture is loaded by its relative name; the program's own directory comes first so
+    // that the picture shipped beside the executable is found from any working directory.
+    const QString name = QStringLiteral("logoBV.bmp");
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFile::exists(beside)) return beside;
+    return name;
+}
+
+QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
+    auto* band = new QFrame(mainp);
+    build::Name(band, QStringLiteral("MAINP.Logo.Decoration"), QStringLiteral("Logo area"));
+    band->setFixedHeight(kTopBandHeight);
+    SetBackgroundColor(band, kLogoDecorationColor);
+    g_ui.main.logoDecoration = band;
+
+    g_ui.main.logoTitle = MakeLogoText(band, kLogoTitle, QStringLiteral("Title"));
+    g_ui.main.logoMaker = MakeLogoText(band, kLogoMaker, QStringLiteral("Maker"));
+    g_ui.main.logoPhone = MakeLogoText(band, kLogoPhone, QStringLiteral("Phone"));
+    g_ui.main.logoWeb = MakeLogoText(band, kLogoWeb, QStringLiteral("Web"));
+
+    auto* picture = new QLabel(band);
+    build::Name(picture, QStringLiteral("MAINP.Logo.Picture"), QStringLiteral("Logo"));
+    picture->move(325, 6);
+    QPixmap pixmap(FindLogoFile());  // a missing picture leaves the control empty
+    if (!pixmap.isNull()) {
+        picture->setPixmap(pixmap);
+        picture->resize(pixmap.size());
+    }
+    picture->setVisible(true);
+    g_ui.main.logoPicture = picture;
+
+    // Command buttons on the right of the band, clear of the title.
+    const QRect title = g_ui.main.logoTitle->geometry();
+    const int commandLeft = qMax(kCommandLeft, title.x() + title.width() + 6);
+    band->setMinimumWidth(commandLeft + 220);
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(commandLeft, 4, 4, 4);
+    layout->addStretch(1);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(3);
+    layout->addLayout(grid);
+
+    MainUi& m = g_ui.main;
+    m.send = build::Button(band, QStringLiteral("MAINP.SEND"), QStringLiteral("SEND"));
+    m.get = build::Button(band, QStringLiteral("MAINP.GET"), QStringLiteral("GET"));
+    m.go = build::Button(band, QStringLiteral("MAINP.GO"), QStringLiteral("GO"));
+    m.stop = build::Button(band, QStringLiteral("MAINP.STOP"), QStringLiteral("STOP"));
+    m.send->setShortcut(Qt::Key_F9);
+    m.get->setShortcut(Qt::Key_F10);
+    m.go->setShortcut(Qt::Key_F11);
+    m.stop->setShortcut(Qt::Key_F12);
+    m.send->setToolTip(QStringLiteral("F9"));
+    m.get->setToolTip(QStringLiteral("F10"));
+    m.go->setToolTip(QStringLiteral("F11"));
+    m.stop->setToolTip(QStringLiteral("F12"));
+
+    m.memRam = build::SelectButton(band, QStringLiteral("MAINP.RAM"), QStringLiteral("RAM"));
+    m.memEeprom =
+        build::SelectButton(band, QStringLiteral("MAINP.EEPROM"), QStringLiteral("EEPROM"));
+    m.memFile = build::SelectButton(band, QStringLiteral("MAINP.FILE"), QStringLiteral("FILE"));
+    m.memRam->setChecked(true);  // memory target RAM at start
+    m.paraSet0 = build::SelectButton(band, QStringLiteral("MAINP.SET0"), QStringLiteral("SET 0"));
+    m.paraSet1 = build::SelectButton(band, QStringLiteral("MAINP.SET1"), QStringLiteral("SET 1"));
+    m.paraSet0->setChecked(true);  // parameter set 0 at start
+
+    int col = 0;
+    for (QPushButton* b : {m.send, m.get, m.go, m.stop}) {
+        b->setMinimumWidth(40);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        grid->addWidget(b, 0, col++);
+    }
+    auto* selectors = new QHBoxLayout;
+    selectors->setSpacing(2);
+    for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile})
+        selectors->addWidget(b);
+    selectors->addSpacing(6);
+    for (QPushButton* b : {m.paraSet0, m.paraSet1})
+        selectors->addWidget(b);
+    QFont selectorFont = font;
+    selectorFont.setPointSize(7);
+    for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile, m.paraSet0, m.paraSet1}) {
+        b->setFont(selectorFont);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 8);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    grid->addLayout(selectors, 1, 0, 1, 4);
+    return band;
+}
+
+// Short tab texts so that every page's tab fits the tab control at the window's base size;
+// the tooltips give the full names.
+const char* const kPageTabs[kMainPageCount] = {"Link",  "Param", "Grp/Hold", "Teach", "Rec",
+                                               "Calib", "Attr",  "Scope",    "Offset"};
+const char* const kPageTitles[kMainPageCount] = {"Connection",
+                                                 "Parameters",
+                                                 "Group and hold tables",
+                                                 "Teach table",
+                                                 "Data recorder",
+                                                 "White calibration",
+                                                 "Table attributes and temperature",
+                                                 "Scope settings",
+                                                 "Offset compensation"};
+
+bool BuildMainPanel() {
+    auto* mainp = new QWidget(nullptr, Qt::Window);
+    build::Name(mainp, QStringLiteral("MAINP"), QString::fromUtf8(kProgramTitle));
+    QFont font = QApplication::font();
+    font.setPointSize(build::kPanelPointSize);
+    mainp->setFont(font);
+    g_ui.mainp = mainp;
+
+    auto* outer = new QVBoxLayout(mainp);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(BuildTopBand(mainp, font));
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(2, 2, 2, 2);
+    body->setSpacing(3);
+    outer->addLayout(body, 1);
+
+    auto* tab = new QTabWidget(mainp);
+    build::Name(tab, QStringLiteral("MAINP.Tab"), QStringLiteral("Main tab"));
+    tab->setUsesScrollButtons(true);
+    tab->setElideMode(Qt::ElideNone);
+    tab->setDocumentMode(false);
+    tab->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; font-size: 7pt; }"));
+    g_ui.main.tab = tab;
+    QWidget* (*const builders[kMainPageCount])() = {
+        BuildConnectionPage, BuildParameterPage, BuildGroupHoldPage,
+        BuildTeachPage,      BuildRecorderPage,  BuildCalibrationPage,
+        BuildAttributesPage, BuildScopePage,     BuildOffsetPage};
+    for (int p = 0; p < kMainPageCount; ++p) {
+        QWidget* page = builders[p]();
+        if (!page) return false;
+        g_ui.main.pages[static_cast<std::size_t>(p)] = page;
+        tab->addTab(page, QString::fromUtf8(kPageTabs[p]));
+        tab->setTabToolTip(p, QString::fromUtf8(kPageTitles[p]));
+    }
+    tab->setTabVisible(kPageOffset, false);  // shown only after the password
+    tab->setCurrentIndex(kPageParameters);
+    body->addWidget(tab, 38);
+
+    auto* area = new QWidget(mainp);
+    build::Name(area, QStringLiteral("MAINP.ChildArea"), QStringLiteral("Child panel area"));
+    auto* stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    g_ui.main.childArea = area;
+    body->addWidget(area, 62);
+    mainp->setWindowTitle(QString::fromUtf8(kProgramTitle));
+    mainp->resize(kMainWidth, kMainHeight);
+    return true;
+}
+
+bool BuildChildPanels() {
+    QWidget* area = g_ui.main.childArea;
+    auto* stack = static_cast<QGridLayout*>(area->layout());
+    g_ui.datap = BuildDataPanel(area);
+    g_ui.graphp = BuildGraphPanel(area);
+    g_ui.teachp1 = BuildTeachPanel1(area);
+    g_ui.teachp2 = BuildTeachPanel2(area);
+    g_ui.scopep = BuildScopePanel(area);
+    for (QWidget* child : {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep}) {
+        if (!child) return false;
+        stack->addWidget(child, 0, 0);  // one shared rectangle
+    }
+    return true;
+}
+
+}  // namespace
+
+int LoadPanels() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
+    DiscardPanels();
+    if (!BuildMainPanel() || !BuildChildPanels()) {
+        DiscardPanels();
+        return -1;
+    }
+    g_ui.colbigp = BuildBigDisplayPanel(false);
+    g_ui.grpbigp = BuildBigDisplayPanel(true);
+    g_ui.passwordp = BuildPasswordPanel();
+    if (!g_ui.colbigp || !g_ui.grpbigp || !g_ui.passwordp) {
+        DiscardPanels();
+        return -1;
+    }
+    g_ui.mainp->setWindowTitle(QString::fromUtf8(kProgramTitle));
+    Combo_ConvertFromString(g_ui.conn.ipAddress, 255);
+    PasswordCtrl_ConvertFromString(g_ui.password.password, 20, u'*');
+    ShowChildPanel(g_ui.datap);
+    return 0;
+}
+
+void DiscardPanels() {
+    // Children go with MAINP; the three top-level panels are deleted on their own.
+    delete g_ui.passwordp;
+    delete g_ui.grpbigp;
+    delete g_ui.colbigp;
+    delete g_ui.mainp;
+    g_ui = UiRecords{};
+}
+
+void ShowChildPanel(QWidget* panel) {
+    QWidget* const children[] = {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep};
+    QWidget* target = g_ui.datap;
+    for (QWidget* child : children) {
+        if (child && child == panel) target = child;
+    }
+    for (QWidget* child : children) {
+        if (child) child->hide();
+    }
+    if (target) target->show();
+}
+
+void SetButtonsDimmed(int keepTransfer, int dimmed) {
+    const bool enable = dimmed == 0;
+    auto setEnabled = [enable](std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets) {
+            if (w) SetCtrlDimmed(w, !enable);
+        }
+    };
+    const MainUi& m = g_ui.main;
+    if (keepTransfer == 0) setEnabled({m.send, m.get, m.memRam, m.memEeprom, m.memFile});
+    setEnabled({m.go});
+    setEnabled({g_ui.conn.tryConnect, g_ui.conn.baudRate});
+    // Undimming these two is left to a successful firmware version read.
+    if (!enable) setEnabled({g_ui.conn.changeBaud, g_ui.conn.genHwFile});
+    setEnabled({g_ui.calib.sendCF, g_ui.calib.getCF, g_ui.calib.calcCF, g_ui.calib.selfCal});
+    setEnabled({g_ui.offset.send, g_ui.offset.get, g_ui.offset.calc});
+    setEnabled({g_ui.recorder.selectFile, g_ui.recorder.mode, g_ui.recorder.start,
+                g_ui.recorder.startTrig});
+    setEnabled({g_ui.scopeSet.getCycleTime, g_ui.scopeSet.scan, g_ui.scopeSet.breakScan});
+    setEnabled({g_ui.tp2.start});
+    ProcessSystemEvents();
+}
+
+QImage DrawLogoPicture() {
+    // A small banner of our own: the letters BV in a rounded white badge with a wave.
+    QImage image(150, 22, QImage::Format_RGB32);
+    image.fill(ColorFromRgb(kLogoDecorationColor));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(1, 1, 38, 20), 5, 5);
+    QPainterPath b;  // a stylised B
+    b.addRect(6, 4, 3, 14);
+    b.addEllipse(QRectF(6, 4, 11, 7));
+    b.addEllipse(QRectF(6, 10.5, 12, 7.5));
+    QPainterPath hole;
+    hole.addEllipse(QRectF(9, 6, 6, 3));
+    hole.addEllipse(QRectF(9, 12.5, 7, 3.5));
+    p.setBrush(ColorFromRgb(kLogoDecorationColor));
+    p.drawPath(b.subtracted(hole));
+    QPolygonF v;  // a V
+    v << QPointF(20, 4) << QPointF(24, 4) << QPointF(27.5, 14) << QPointF(31, 4) << QPointF(35, 4)
+      << QPointF(29.5, 18) << QPointF(25.5, 18);
+    p.drawPolygon(v);
+    QPen wave(Qt::white, 2);
+    p.setPen(wave);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath w;
+    w.moveTo(44, 11);
+    for (int x = 44; x < 148; x += 16) {
+        w.cubicTo(x + 4, 3, x + 8, 3, x + 8, 11);
+        w.cubicTo(x + 12, 19, x + 16, 19, x + 16, 11);
+    }
+    p.drawPath(w);
+    return image;
+}

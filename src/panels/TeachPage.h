@@ -1,0 +1,21 @@
+#pragma once
+// Page 3 of the main tab control: the teach table and the teach commands. The teach table
+// itself is g_ui.teachTable.
+
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+
+// Columns of the teach table (0-based in Qt; the design counts them 1..6).
+inline constexpr int kTeachValueColumns = 5;  // columns 0..4: the five teach values
+inline constexpr int kTeachColorColumn = 5;   // shows the row colour only
+inline constexpr int kTeachRowCount = 64;
+
+struct TeachPageUi {
+    QSpinBox* rowNo = nullptr;            // `CBF_EditNo` "No.:" 0..63
+    QCheckBox* autoInc = nullptr;         // `CBF_RadioInc`
+    QPushButton* teachDataTo = nullptr;   // `CBF_ButtonTeachDataTo`
+    QPushButton* resetTable = nullptr;    // `CBF_ButtonResetTable`
+    QPushButton* teachMeanVal = nullptr;  // `CBF_ButtonTeachMeanVal` opens TEACHP1
+    QPushButton* teachRecVal = nullptr;   // `CBF_ButtonTeachRecVal` opens TEACHP2
+};
