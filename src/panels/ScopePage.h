@@ -7,9 +7,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 
-// The comment box holds at most this many characters (the print reads 1024 bytes).
-inline constexpr int kScopeCommentMax = 1023;
-
 struct ScopePageUi {
     QPushButton* getCycleTime = nullptr;  // `CBF_ButtonGetCycleTime`
     QDoubleSpinBox* cycleTime = nullptr;  // ms
