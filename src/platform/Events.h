@@ -33,7 +33,7 @@
 // the callback decides, for example by hiding it), EVENT_PANEL_SIZE on every resize of the
 // visible panel, and clicks that reach the panel itself.
 //
-// Programmatic changes made through the Controls.h helpers never raise events. Write the
+// Programmatic changes made through the Controls.h functions never raise events. Write the
 // values of bound controls through them: a direct Qt setter may look like operator input.
 
 class QWidget;

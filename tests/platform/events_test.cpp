@@ -1,5 +1,5 @@
 // The binder: real Qt input on each kind of control becomes the documented events, and
-// programmatic writes through the Controls helpers raise none.
+// programmatic writes through the Controls functions raise none.
 
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
