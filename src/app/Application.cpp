@@ -1,0 +1,235 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <qcustomplot.h>
+
+#include "AppState.h"
+#include "Connection.h"
+#include "Controls.h"
+#include "Events.h"
+#include "HistoryCombo.h"
+#include "Link.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "Popups.h"
+
+AppActions g_appActions;
+
+namespace {
+
+bool g_quitRequested = false;
+
+QString ProjectDirectory(const StartOptions& options) {
+    QString dir = options.homeDir;
+    if (dir.isEmpty()) dir = qEnvironmentVariable("KOLVEX_HOME");
+    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+// Command-line settings replace the page's values for this run.
+void ApplyStartOptions(const StartOptions& options) {
+    ConnectionPageUi& c = g_ui.conn;
+    if (!options.tcpHost.isEmpty()) {
+        SetCtrlVal(c.protocol, static_cast<int>(kProtocolTcp));
+        Combo_SetText(c.ipAddress, options.tcpHost);
+        SetCtrlVal(c.portNumber, options.tcpPort);
+    } else if (!options.serialDevice.isEmpty()) {
+        SetCtrlVal(c.protocol, static_cast<int>(kProtocolRs232));
+        if (c.serialDevice) c.serialDevice->setEditText(options.serialDevice);
+    }
+    if (options.baudIndex >= 0) SetCtrlVal(c.baudRate, options.baudIndex);
+}
+
+void CentreOnScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+// Re-shows the nine live strip-chart traces after a resize.
+void KeepStripChartTracesShown() {
+    const DataPanelUi& d = g_ui.data;
+    auto show = [](QCustomPlot* chart) {
+        if (!chart) return;
+        for (int i = 0; i < chart->graphCount(); ++i)
+            chart->graph(i)->setVisible(true);
+    };
+    show(d.rgbChart);
+    for (QCustomPlot* chart : d.intCharts)
+        show(chart);
+    show(d.rgbChart3d);
+}
+
+}  // namespace
+
+StartOptions ParseStartOptions(const QStringList& arguments) {
+    StartOptions options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (arg == QLatin1String("--home") && hasValue) {
+            options.homeDir = arguments[++i];
+        } else if (arg == QLatin1String("--tcp") && hasValue) {
+            const QString value = arguments[++i];
+            const int colon = value.lastIndexOf(QLatin1Char(':'));
+            if (colon <= 0 || colon == value.size() - 1) {
+                options.error = QStringLiteral("--tcp needs HOST:PORT, not \"%1\"").arg(value);
+                continue;
+            }
+            options.tcpHost = value.left(colon);
+            options.tcpPort = value.mid(colon + 1);
+            if (options.tcpHost.startsWith(QLatin1Char('[')) &&
+                options.tcpHost.endsWith(QLatin1Char(']')))
+                options.tcpHost = options.tcpHost.mid(1, options.tcpHost.size() - 2);
+        } else if (arg == QLatin1String("--serial") && hasValue) {
+            options.serialDevice = arguments[++i];
+        } else if (arg == QLatin1String("--baud") && hasValue) {
+            bool ok = false;
+            const int index = arguments[++i].toInt(&ok);
+            if (ok && index >= 0 && index <= 4)
+                options.baudIndex = index;
+            else
+                options.error = QStringLiteral("--baud needs an index 0 to 4");
+        } else {
+            options.error = QStringLiteral("unknown option \"%1\"").arg(arg);
+        }
+    }
+    return options;
+}
+
+void QuitUserInterface() {
+    g_quitRequested = true;
+    QCoreApplication::exit(0);
+}
+
+bool QuitRequested() {
+    return g_quitRequested;
+}
+
+void InitApplication(const StartOptions& options) {
+    g_link.tcpConnected = 0;
+    g_link.commandInProgress = 1;
+    g_app.memoryTarget = kMemRam;
+    g_app.parameterSet = 0;
+    g_app.goRunning = 0;
+    g_app.sendPending = 0;
+    g_app.getPending = 0;
+    g_app.teachTolerance = 0;
+
+    g_app.projectDir = ProjectDirectory(options);
+    g_app.panelSettingsPath = g_app.projectDir + QStringLiteral("/PanelSettings.cfg");
+
+    // The tables' built-in context menus never show (the binder hands right clicks to the
+    // callbacks); the password field and the IP history field are converted by LoadPanels.
+    InstallLinkReportPresentation();
+    BindControl(g_ui.mainp, g_ui.main.tab, &CBF_TabMain1);
+    BindPanel(g_ui.mainp, &CBF_MAINP);
+    BindConnectionCallbacks();
+    BindParameterCallbacks();
+
+    ControlsToParameterBlock();
+
+    if (g_appActions.loadPanelSettings) g_appActions.loadPanelSettings();
+
+    SetActiveTabPage(g_ui.main.tab, kPageParameters);
+    SetActiveTabPage(g_ui.data.tab, 3);
+    g_ui.main.tab->setTabVisible(kPageOffset, false);
+
+    ShowChildPanel(g_ui.datap);
+    g_ui.mainp->show();
+
+    if (g_appActions.loadCommunicationSettings) g_appActions.loadCommunicationSettings();
+    ApplyStartOptions(options);
+    ApplyProtocolVisibility();
+
+    SetButtonsDimmed(0, 1);
+    TryToConnect();
+    SetButtonsDimmed(0, 0);
+}
+
+int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
+    switch (event) {
+        case EVENT_RIGHT_DOUBLE_CLICK:
+            panel->resize(kMainWidth, kMainHeight);
+            CentreOnScreen(panel);
+            break;
+        case EVENT_CLOSE:
+            g_app.goRunning = 0;
+            if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
+            QuitUserInterface();
+            break;
+        case EVENT_PANEL_SIZE:
+            KeepStripChartTracesShown();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
+    if (event == EVENT_RIGHT_CLICK) {
+        MessagePopup(QStringLiteral("INFO!"), QStringLiteral("Select TAB-window."));
+        return 0;
+    }
+    if (event != EVENT_ACTIVE_TAB_CHANGE) return 0;
+    switch (eventData1) {
+        case kPageRecorder:
+            if (g_appActions.recorderPageShown) g_appActions.recorderPageShown();
+            break;
+        case kPageConnection:
+            g_app.goRunning = 0;
+            DimConnectionButtons(true);
+            break;
+        case kPageScope:
+            g_app.goRunning = 0;
+            ShowChildPanel(g_ui.scopep);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int RunProgram(int argc, char** argv) {
+#if defined(Q_OS_LINUX)
+    // Without a display Qt aborts with a toolkit message; say plainly what is missing.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qWarning(
+            "kolvex-dodid: no display found (DISPLAY is not set). Start it on a desktop, "
+            "or under a virtual display: xvfb-run -a kolvex-dodid ...");
+        return -1;
+    }
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KOLVEX-Dodid"));
+    const StartOptions options = ParseStartOptions(QApplication::arguments());
+    if (!options.error.isEmpty()) {
+        qWarning("kolvex-dodid: %s", qPrintable(options.error));
+        qWarning(
+            "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] "
+            "[--baud INDEX]");
+        return -1;
+    }
+    if (LoadPanels() != 0) return -1;
+
+    InitApplication(options);
+    if (!QuitRequested()) app.exec();
+
+    if (g_link.tcpConnected) DisconnectTcpServer();
+    CloseComPort();
+    DiscardPanels();
+    return 0;
+}

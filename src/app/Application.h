@@ -1,0 +1,44 @@
+#pragma once
+// Program entry, start-up and shutdown, and the main panel's own callbacks.
+
+#include <QString>
+
+class QWidget;
+
+// Settings given on the command line for this run; they fill the connection page before
+// the connection sequence and are not otherwise remembered.
+struct StartOptions {
+    QString homeDir;  // --home DIR (or KOLVEX_HOME): the program's directory for its files
+    QString tcpHost;  // --tcp HOST:PORT
+    QString tcpPort;
+    QString serialDevice;  // --serial DEVICE
+    int baudIndex = -1;    // --baud INDEX (0..4), -1 = keep the page's value
+    QString error;         // a message when the command line could not be understood
+};
+
+StartOptions ParseStartOptions(const QStringList& arguments);
+
+// Everything after the panels are loaded, in the program's order; ends with the connection
+// sequence. Uses the options to fill the connection page.
+void InitApplication(const StartOptions& options);
+
+// Whole program: returns 0 after a normal end, -1 if the panels cannot be loaded.
+int RunProgram(int argc, char** argv);
+
+// Ends the program's event loop (also when asked before the loop has started).
+void QuitUserInterface();
+bool QuitRequested();
+
+// Work that belongs to other parts of the program, set by them; each may stay unset.
+using AppAction = void (*)();
+struct AppActions {
+    AppAction loadPanelSettings = nullptr;          // window, directories, IP history, colours
+    AppAction loadCommunicationSettings = nullptr;  // the connection page's settings
+    AppAction savePanelSettings = nullptr;
+    AppAction recorderPageShown = nullptr;  // record-mode rules when the recorder page opens
+};
+extern AppActions g_appActions;
+
+int CBF_MAINP(QWidget* panel, int event, void* data, int eventData1, int eventData2);
+int CBF_TabMain1(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                 int eventData2);

@@ -1,0 +1,286 @@
+#include "Connection.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <cstdlib>
+#include <cstring>
+
+#include "AppState.h"
+#include "Controls.h"
+#include "Events.h"
+#include "HistoryCombo.h"
+#include "Link.h"
+#include "Panels.h"
+#include "ParameterTransfer.h"
+#include "Popups.h"
+#include "Wait.h"
+
+ConnectionAction g_savePanelSettingsAction = nullptr;
+ConnectionAction g_generateHardwareFileAction = nullptr;
+
+namespace {
+
+constexpr int kIpHistoryMax = 10;
+constexpr std::uint8_t kCmdFirmwareVersion = 7;
+constexpr std::uint8_t kCmdChangeBaudrate = 190;
+
+const QString kInfoTitle = QStringLiteral("INFO!");
+const QString kTryToConnect = QStringLiteral("TRY TO CONNECT!");
+
+// A right click shows the control's help text and does nothing else.
+bool ShowHelpOnRightClick(int event, const char* help) {
+    if (event != EVENT_RIGHT_CLICK) return false;
+    MessagePopup(kInfoTitle, QString::fromLatin1(help));
+    return true;
+}
+
+void CopyText(char* target, std::size_t size, const QByteArray& text) {
+    const std::size_t n = std::min<std::size_t>(size - 1, static_cast<std::size_t>(text.size()));
+    std::memcpy(target, text.constData(), n);
+    target[n] = '\0';
+}
+
+// Reads the page's settings into the link settings.
+void ReadConnectionPage() {
+    const ConnectionPageUi& c = g_ui.conn;
+    g_linkSettings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
+    g_linkSettings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
+    g_linkSettings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
+    g_linkSettings.serialDevice =
+        c.serialDevice ? c.serialDevice->currentText().trimmed() : QString();
+    CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress,
+             Combo_GetText(c.ipAddress).toLocal8Bit());
+    CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
+             GetCtrlValText(c.portNumber).toLocal8Bit());
+}
+
+void PresentLinkError(const char* message) {
+    SetCtrlVal(g_ui.data.status, QStringLiteral("TIMEOUT!"));
+    AppendConnectionLog(QString::fromLocal8Bit(message));
+    AppendConnectionLog(QStringLiteral("\n\n"));
+    DimConnectionButtons(true);
+    SetActiveTabPage(g_ui.main.tab, kPageConnection);
+}
+
+}  // namespace
+
+void AppendConnectionLog(const QString& text) {
+    QPlainTextEdit* log = g_ui.conn.log;
+    if (!log) return;
+    QTextCursor cursor(log->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    log->moveCursor(QTextCursor::End);
+    log->ensureCursorVisible();
+}
+
+void DimConnectionButtons(bool all) {
+    SetCtrlDimmed(g_ui.conn.accept, true);
+    if (!all) return;
+    SetCtrlDimmed(g_ui.conn.changeBaud, true);
+    SetCtrlDimmed(g_ui.conn.genHwFile, true);
+}
+
+void InstallLinkReportPresentation() {
+    SetLinkReportSink(&PresentLinkError);
+}
+
+void ApplyProtocolVisibility() {
+    const ConnectionPageUi& c = g_ui.conn;
+    const int protocol = GetCtrlValInt(c.protocol);
+    g_linkSettings.protocol = static_cast<std::int16_t>(protocol);
+    if (protocol != kProtocolRs232 && protocol != kProtocolTcp) return;
+    const bool serial = protocol == kProtocolRs232;
+    SetCtrlVisible(c.comPort, serial);
+    if (c.serialDevice) SetCtrlVisible(c.serialDevice, serial);
+    SetCtrlVisible(c.baudRate, serial);
+    SetCtrlVisible(c.changeBaud, serial);
+    SetCtrlVisible(c.ipAddress, !serial);
+    SetCtrlVisible(c.portNumber, !serial);
+}
+
+void UpdateIpHistory() {
+    QComboBox* combo = g_ui.conn.ipAddress;
+    const QString text = Combo_GetText(combo);
+    CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, text.toLocal8Bit());
+    const int existing = Combo_FindItem(combo, text);
+    if (existing >= 0) Combo_DeleteItems(combo, existing, 1);
+    Combo_InsertItem(combo, 0, text);
+    const int count = Combo_GetItemCount(combo);
+    if (count > kIpHistoryMax) Combo_DeleteItems(combo, kIpHistoryMax, count - kIpHistoryMax);
+    Combo_SetText(combo, text);
+}
+
+void TryToConnect() {
+    CloseComPort();
+    SetCtrlVal(g_ui.data.status, kTryToConnect);
+    AppendConnectionLog(kTryToConnect + QStringLiteral("\n"));
+    ReadConnectionPage();
+    ProcessSystemEvents();
+
+    SetCtrlVal(g_ui.data.comPort, static_cast<int>(g_linkSettings.comPort));
+    SetCtrlVal(g_ui.data.ipAddress, QString::fromLocal8Bit(g_linkSettings.ipAddress));
+    g_linkSettings.tcpPort = std::atoi(g_linkSettings.portText);
+
+    if (g_linkSettings.protocol == kProtocolTcp) {
+        SetCtrlVisible(g_ui.data.comPort, false);
+        SetCtrlVisible(g_ui.data.ipAddress, true);
+        ConnectTcpServer();
+    } else {
+        SetCtrlVisible(g_ui.data.comPort, true);
+        SetCtrlVisible(g_ui.data.ipAddress, false);
+        OpenComPort();
+    }
+    if (g_link.openResult >= 0) ReadFirmwareVersion();
+}
+
+void ReadFirmwareVersion() {
+    g_link.commandInProgress = kCmdFirmwareVersion;
+    BuildFrame(g_link.frames, kCmdFirmwareVersion, 0, 0, 0);
+    if (Transact(8) != 1) return;
+
+    // The receive area is cleared before every transaction, so the text ends at the first
+    // zero; a reply filling the whole area is cut at its end.
+    const char* data = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
+    const std::size_t length = strnlen(data, kMaxDataBytes);
+    const QByteArray text(data, static_cast<qsizetype>(length));
+    CopyText(g_link.messageText, sizeof g_link.messageText, text);
+    CopyText(g_link.firmwareVersion, sizeof g_link.firmwareVersion, text);
+
+    const QString shown = QString::fromLatin1(g_link.messageText);
+    SetCtrlVal(g_ui.data.status, shown);
+    AppendConnectionLog(shown + QStringLiteral("\n\n"));
+
+    g_link.linkOk = 1;
+    GetParameters();
+    if (g_link.linkOk == 1) {
+        SetCtrlDimmed(g_ui.conn.accept, false);
+        SetCtrlDimmed(g_ui.conn.changeBaud, false);
+        SetCtrlDimmed(g_ui.conn.genHwFile, false);
+    }
+}
+
+void ChangeBaudrate() {
+    const int newIndex = GetCtrlValInt(g_ui.conn.baudRate);
+    g_linkSettings.baudIndex = static_cast<std::int16_t>(newIndex);
+    AppendConnectionLog(QStringLiteral("TRY TO CHANGE BAUDRATE!\n"));
+
+    g_link.commandInProgress = kCmdChangeBaudrate;
+    BuildFrame(g_link.frames, kCmdChangeBaudrate, 0, static_cast<std::uint16_t>(newIndex), 0);
+    if (Transact(8) != 1) return;
+    AppendConnectionLog(QStringLiteral("SUCCESS!\n"));
+
+    OpenComPort();
+    g_link.linkOk = 1;
+    TryToConnect();
+    if (g_link.linkOk == 1)
+        AppendConnectionLog(
+            QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n"));
+}
+
+int CBF_EditCommunicationProtocol(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Select RS232 or TCP/IP Interface. ")) return 0;
+    if (event == EVENT_COMMIT) {
+        ApplyProtocolVisibility();
+        DimConnectionButtons(true);
+    }
+    return 0;
+}
+
+int CBF_EditSelectComPort(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Select a serial COM-PORT.")) return 0;
+    if (event == EVENT_COMMIT) DimConnectionButtons(true);
+    return 0;
+}
+
+int CBF_EditSelectBaudrate(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Select the Baudrate for data transfer. \n\nAttention! Sensor and "
+                             "user surface \nmust work with the same Baudrate. "))
+        return 0;
+    if (event == EVENT_COMMIT) DimConnectionButtons(false);
+    return 0;
+}
+
+int CBF_StringIpAdress(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Select a Server by name or IP address.")) return 0;
+    if (event == EVENT_COMMIT) {
+        DimConnectionButtons(false);
+        UpdateIpHistory();
+    }
+    return 0;
+}
+
+int CBF_StringPortNumber(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Select a port number.")) return 0;
+    if (event == EVENT_COMMIT) DimConnectionButtons(false);
+    return 0;
+}
+
+int CBF_ButtonTryToConnect(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Try to connect sensor.")) return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        TryToConnect();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonAccept(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Accept settings for communication \nand switch to parapanel. "))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        if (g_savePanelSettingsAction) g_savePanelSettingsAction();
+        SetActiveTabPage(g_ui.main.tab, kPageParameters);
+    }
+    return 0;
+}
+
+int CBF_ButtonChangeBaudrate(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Save selected Baudrate to sensor. \n\nConfirm new baudrate with "
+                             "EEPROM and SEND."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        DimConnectionButtons(true);
+        ChangeBaudrate();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonGenHwInfoFile(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Save Hardware Initial File to disk. \nSend this file to your "
+                             "supplier for assistance."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        if (g_generateHardwareFileAction) g_generateHardwareFileAction();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+void BindConnectionCallbacks() {
+    QWidget* page = g_ui.main.pages[kPageConnection];
+    const ConnectionPageUi& c = g_ui.conn;
+    BindControl(page, c.protocol, &CBF_EditCommunicationProtocol);
+    BindControl(page, c.comPort, &CBF_EditSelectComPort);
+    if (c.serialDevice) BindControl(page, c.serialDevice, &CBF_EditSelectComPort);
+    BindControl(page, c.baudRate, &CBF_EditSelectBaudrate);
+    BindControl(page, c.ipAddress, &CBF_StringIpAdress);
+    BindControl(page, c.portNumber, &CBF_StringPortNumber);
+    BindControl(page, c.tryConnect, &CBF_ButtonTryToConnect);
+    BindControl(page, c.accept, &CBF_ButtonAccept);
+    BindControl(page, c.changeBaud, &CBF_ButtonChangeBaudrate);
+    BindControl(page, c.genHwFile, &CBF_ButtonGenHwInfoFile);
+}

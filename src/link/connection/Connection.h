@@ -1,0 +1,57 @@
+#pragma once
+// The connection page and the sequences behind it: protocol choice, IP address history,
+// TRY TO CONNECT, the firmware version read, the baud-rate change, and the rule that the
+// Accept, Change-baud-rate and Generate-hardware-file buttons are usable only after a
+// successful firmware version and parameter read.
+
+#include <QString>
+
+class QWidget;
+
+// Reads the protocol selector into the link settings and shows that protocol's controls.
+void ApplyProtocolVisibility();
+// Puts the IP address field's text at the top of its history (at most 10, no duplicates).
+void UpdateIpHistory();
+// Closes the serial port, opens the link from the page's settings and identifies the sensor.
+void TryToConnect();
+// Command 7, then the parameter read; undims the three buttons when both succeeded.
+void ReadFirmwareVersion();
+// Command 190 with the selected index, then reopens the port at the new rate and reconnects.
+void ChangeBaudrate();
+
+// Appends text as it stands to the connection log.
+void AppendConnectionLog(const QString& text);
+// Dims the Accept button, and when all is set also Change baud rate and Generate hardware file.
+void DimConnectionButtons(bool all);
+
+// Presents every link failure on the connection page (status "TIMEOUT!", the log, the dimmed
+// buttons, the page in front). Installed once at start-up.
+void InstallLinkReportPresentation();
+
+// Binds the connection page's callbacks.
+void BindConnectionCallbacks();
+
+// Work that belongs to other parts of the program, set by them: saving the panel settings
+// (Accept) and writing the hardware initial file. Either may stay unset.
+using ConnectionAction = void (*)();
+extern ConnectionAction g_savePanelSettingsAction;
+extern ConnectionAction g_generateHardwareFileAction;
+
+int CBF_EditCommunicationProtocol(QWidget* panel, QWidget* control, int event, void* data,
+                                  int eventData1, int eventData2);
+int CBF_EditSelectComPort(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                          int eventData2);
+int CBF_EditSelectBaudrate(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                           int eventData2);
+int CBF_StringIpAdress(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                       int eventData2);
+int CBF_StringPortNumber(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                         int eventData2);
+int CBF_ButtonTryToConnect(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                           int eventData2);
+int CBF_ButtonAccept(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                     int eventData2);
+int CBF_ButtonChangeBaudrate(QWidget* panel, QWidget* control, int event, void* data,
+                             int eventData1, int eventData2);
+int CBF_ButtonGenHwInfoFile(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
+                            int eventData2);
