@@ -13,11 +13,11 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Panels.h"
 #include "ParameterTransfer.h"
-#include "Popups.h"
 #include "Wait.h"
 
 ConnectionAction g_savePanelSettingsAction = nullptr;
@@ -29,15 +29,7 @@ constexpr int kIpHistoryMax = 10;
 constexpr std::uint8_t kCmdFirmwareVersion = 7;
 constexpr std::uint8_t kCmdChangeBaudrate = 190;
 
-const QString kInfoTitle = QStringLiteral("INFO!");
 const QString kTryToConnect = QStringLiteral("TRY TO CONNECT!");
-
-// A right click shows the control's help text and does nothing else.
-bool ShowHelpOnRightClick(int event, const char* help) {
-    if (event != EVENT_RIGHT_CLICK) return false;
-    MessagePopup(kInfoTitle, QString::fromLatin1(help));
-    return true;
-}
 
 void CopyText(char* target, std::size_t size, const QByteArray& text) {
     const std::size_t n = std::min<std::size_t>(size - 1, static_cast<std::size_t>(text.size()));
