@@ -1,0 +1,78 @@
+#pragma once
+// The parameter controls: moving the block to and from them, the mode rules that tie them
+// together, and the callbacks bound to them. Works on the panels of g_ui.
+
+#include <cstdint>
+
+#include "ParameterBlock.h"
+
+class QCPAxis;
+class QWidget;
+
+// Copies every parameter control and table cell into g_parameterBlock, words 0..16 in word
+// order, then per teach row group, hold and the five teach values. Reserved words stay.
+void ControlsToParameterBlock();
+
+// Writes g_parameterBlock into the controls: EXTERN TEACH first and the TRIGGER list rebuilt
+// for it, then the general words, then per row group, hold and the five teach values. A
+// ring value without an item leaves that ring as it was. The mode rules are not applied.
+void ParameterBlockToControls();
+
+// Re-applies the eight mode rules (power, evaluation mode with the coordinate captions,
+// teach-table captions with the DATAP pages, trigger list, trigger with the trigger LED,
+// colour-group display, limits and row colours, teach panel captions) in that order.
+void ApplyModeRules();
+
+// The mode update of the two teach panels and of the teach page's teach controls; takes
+// EVALUATION MODE from its control and CALCULATION MODE from g_parameterBlock.
+void ApplyTeachPanelCaptions();
+
+// Rearranges the teach values of every row when the calculation mode changes between the
+// two- and the three-dimensional modes; true when it changed anything.
+bool ConvertTeachValues(ParameterBlock& block, std::uint16_t previousMode, std::uint16_t newMode);
+
+// Graph redraws that the live displays install; null until then. Called where the parameter
+// set changes what the graphs show: taught regions after a calculation-mode change, taught
+// regions and a full refresh after GET and file load.
+using GraphRedrawHook = void (*)();
+extern GraphRedrawHook g_plotTaughtRegionsHook;
+extern GraphRedrawHook g_refreshGraphsHook;
+
+// Autoscaling of a chart's value axis, kept on the axis itself: the live displays switch it
+// (left click manual, double click autoscale) and the mode rules only rescale manual axes.
+void SetAxisAutoscale(QCPAxis* axis, bool autoscale);
+bool IsAxisAutoscaled(const QCPAxis* axis);
+
+// Binds every callback of the parameter set to its control (parameter page, group/hold page,
+// SEND, GET, memory-target and parameter-set selectors, sensor identification field).
+void BindParameterCallbacks();
+
+// Control callbacks (panel, control, event, callback data, two event data values; return 0).
+#define KOLVEX_PARAMS_CALLBACK(name)                                                          \
+    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
+             int eventData2)
+KOLVEX_PARAMS_CALLBACK(CBF_SlidePower);
+KOLVEX_PARAMS_CALLBACK(CBF_EditPmode);
+KOLVEX_PARAMS_CALLBACK(CBF_EditLedMode);
+KOLVEX_PARAMS_CALLBACK(CBF_EditGain);
+KOLVEX_PARAMS_CALLBACK(CBF_EditDynWinLoHi);
+KOLVEX_PARAMS_CALLBACK(CBF_EditAverage);
+KOLVEX_PARAMS_CALLBACK(CBF_EditIntegral);
+KOLVEX_PARAMS_CALLBACK(CBF_EditMaxVecNo);
+KOLVEX_PARAMS_CALLBACK(CBF_EditDigOutmode);
+KOLVEX_PARAMS_CALLBACK(CBF_EditIntlim);
+KOLVEX_PARAMS_CALLBACK(CBF_EditEvalmode);
+KOLVEX_PARAMS_CALLBACK(CBF_EditCalcmode);
+KOLVEX_PARAMS_CALLBACK(CBF_EditExteach);
+KOLVEX_PARAMS_CALLBACK(CBF_EditTrigger);
+KOLVEX_PARAMS_CALLBACK(CBF_EditHold);
+KOLVEX_PARAMS_CALLBACK(CBF_EditGridGroups);
+KOLVEX_PARAMS_CALLBACK(CBF_EditGridHold);
+KOLVEX_PARAMS_CALLBACK(CBF_EditColorGroups);
+KOLVEX_PARAMS_CALLBACK(CBF_EditResetHold);
+KOLVEX_PARAMS_CALLBACK(CBF_EditID);
+KOLVEX_PARAMS_CALLBACK(CBF_ButtonSend);
+KOLVEX_PARAMS_CALLBACK(CBF_ButtonGet);
+KOLVEX_PARAMS_CALLBACK(CBF_SelectMem);
+KOLVEX_PARAMS_CALLBACK(CBF_SelectParaSet);
+#undef KOLVEX_PARAMS_CALLBACK

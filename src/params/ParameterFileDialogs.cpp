@@ -1,0 +1,120 @@
+// SEND and GET with the FILE target: the dialogs, the confirmations and the reports around
+// the parameter file's text.
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "AppState.h"
+#include "ParameterControls.h"
+#include "ParameterFile.h"
+#include "ParameterTransfer.h"
+#include "Popups.h"
+
+namespace {
+
+QString S(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+const QString kAttention = S("ATTENTION!");
+constexpr const char* kMsgNoFile = "No file was selected!";
+constexpr const char* kMsgNotParameterFile =
+    "Selected file is not a parameter file! \nDo you want to proceed anyway?";
+constexpr const char* kMsgVersionMismatch =
+    "Selected file and scope version do not match! \nDo you want to proceed anyway?";
+constexpr const char* kMsgNothingRead = "No parameter where read!";
+
+// The dialog starts in the remembered file's directory (or the remembered directory itself).
+QString StartDirectory() {
+    if (g_parameterFilePath.isEmpty()) return g_app.projectDir;
+    const QFileInfo info(g_parameterFilePath);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+FileSelection SelectParameterFile(bool save) {
+    FileSelection choice = FileSelectPopup(StartDirectory(), S(kParamFileDefaultName), S("*.ini"),
+                                           S("Parameter"), save);
+    if (choice.result != kFileSelectCancelled) g_parameterFilePath = choice.path;
+    return choice;
+}
+
+// Reads a GENERAL INFO text; empty when missing.
+QString InfoText(IniText* ini, const char* key) {
+    char buffer[1024];
+    Ini_GetStringIntoBuffer(ini, kParamFileSection, key, buffer, sizeof buffer);
+    return QString::fromLatin1(buffer);
+}
+
+// Asks whether to read a file that failed a check; false (and reported) when declined.
+bool ProceedAnyway(const char* question) {
+    if (ConfirmPopup(kAttention, S(question)) == 1) return true;
+    MessagePopup(kAttention, S(kMsgNothingRead));
+    return false;
+}
+
+void ReadParameterFile(IniText* ini) {
+    if (InfoText(ini, kParamFileTypeKey) != S(kParamFileType) &&
+        !ProceedAnyway(kMsgNotParameterFile)) {
+        return;
+    }
+    if (InfoText(ini, kParamFileVersionKey) != S(kProgramVersion) &&
+        !ProceedAnyway(kMsgVersionMismatch)) {
+        return;
+    }
+    const ParameterReadReport report = ReadParameterSections(ini, g_parameterBlock);
+    if (!report.missingParameters.empty()) {
+        MessagePopup(S("Attention!"), S(kMsgMissingParametersHead) +
+                                          QString::fromStdString(report.missingParameters));
+    }
+    if (!report.missingTeachVectors.empty()) {
+        MessagePopup(S("Attention!"), S(kMsgMissingVectorsHead) +
+                                          QString::fromStdString(report.missingTeachVectors));
+    }
+}
+
+}  // namespace
+
+void PutParameterSections(IniText* ini) {
+    PutParameterSections(ini, g_parameterBlock);
+}
+
+void SaveParameterFile() {
+    const FileSelection choice = SelectParameterFile(true);
+    if (choice.result != kFileSelectExisting && choice.result != kFileSelectNew) {
+        MessagePopup(kAttention, S(kMsgNoFile));
+        return;
+    }
+    ControlsToParameterBlock();
+    IniText* ini = Ini_New(0);
+    if (!ini) return;
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini);
+    const QByteArray path = QDir::toNativeSeparators(choice.path).toLocal8Bit();
+    const int written = Ini_WriteToFile(ini, path.constData());
+    Ini_Dispose(ini);
+    // The store replaces the file only once the whole text is written, so a failure leaves
+    // the previous file as it was; say so rather than let the operator rely on the new one.
+    if (written < 0) {
+        MessagePopup(kAttention, S("THE FILE COULD NOT BE SAVED! \n") + choice.path +
+                                     S("\nA previous file of this name is unchanged."));
+    }
+}
+
+void LoadParameterFile() {
+    const FileSelection choice = SelectParameterFile(false);
+    if (choice.result != kFileSelectExisting) {
+        MessagePopup(kAttention, S(kMsgNoFile));
+        return;
+    }
+    IniText* ini = Ini_New(0);
+    if (ini) {
+        const QByteArray path = QDir::toNativeSeparators(choice.path).toLocal8Bit();
+        Ini_ReadFromFile(ini, path.constData());
+        ReadParameterFile(ini);
+        Ini_Dispose(ini);
+    }
+    ParameterBlockToControls();
+    ApplyModeRules();
+    if (g_plotTaughtRegionsHook) g_plotTaughtRegionsHook();
+    if (g_refreshGraphsHook) g_refreshGraphsHook();
+}

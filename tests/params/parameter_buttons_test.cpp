@@ -1,0 +1,119 @@
+// SEND and GET through their buttons on the real panels against the simulated sensor.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "panels_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A plausible block for the simulator with every shown word away from its default.
+ParameterBlock KnownBlock() {
+    ParameterBlock block = DefaultParameterBlock();
+    block.general[kPwPower] = 321;
+    block.general[kPwAverage] = 4;
+    block.general[kPwEvalMode] = kEvalFirstHit;
+    block.general[kPwHoldFail] = 12;
+    block.general[kPwIntlim] = 150;
+    block.general[kPwMaxVecNo] = 3;
+    block.general[kPwDigOutmode] = kOutBinary;
+    block.general[kPwTrigger] = kTrigSelf;
+    block.general[kPwCalcMode] = kCalcXy3d;
+    block.general[kPwDynWinLo] = 3000;
+    block.general[kPwDynWinHi] = 3400;
+    block.general[kPwLedMode] = kLedAc;
+    block.general[kPwGain] = 3;
+    block.general[kPwIntegral] = 7;
+    const std::uint16_t row5[7] = {1000, 1100, 1200, 80, 1, 1, 25};
+    for (int w = 0; w < 7; ++w)
+        block.row(5, w) = row5[w];
+    for (std::size_t r = 0; r < kTeachRows; ++r)
+        block.row(r, kRwReserved) = 0x5A00 + r;
+    return block;
+}
+
+TEST_F(PanelsFixture, GetShowsTheSensorsParametersAndAppliesTheModeRules) {
+    StartSim();
+    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    Requests();
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+
+    EXPECT_EQ(Requests(), (Strings{"cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0"}));
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 321);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.average), 4);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.trigger), kTrigSelf);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.maxVecNo), 3);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.gain), 3);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.calcMode), kCalcXy3d);
+    EXPECT_EQ(GetTableCellValInt(g_ui.groupHold.holdTable, 0, 0), 12);
+    EXPECT_EQ(GetTableCellValInt(g_ui.groupHold.holdTable, 6, 0), 25);
+    EXPECT_EQ(GetTableCellValInt(g_ui.groupHold.groupTable, 5, 0), 1);
+    EXPECT_EQ(GetTableCellValInt(g_ui.teachTable, 5, 2), 1200);
+    EXPECT_EQ(g_ui.teachTable->horizontalHeaderItem(3)->text(), "TOL");  // rules applied
+    EXPECT_EQ(g_parameterBlock, KnownBlock());
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.send));  // undimmed again afterwards
+}
+
+TEST_F(PanelsFixture, GetThenSendWithoutEditsLeavesTheSensorsBlockIdentical) {
+    StartSim();
+    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    ParameterBlock after;
+    ASSERT_EQ(ReadParameterBlock(after, 0, false), 1);
+    EXPECT_EQ(after, KnownBlock());
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(PanelsFixture, FailedGetLeavesTheControlsAlone) {
+    StartSim({"bad-data-crc@cmd=2@every=3@count=1"});
+    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 500);
+    ASSERT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(PanelsFixture, EepromSendStoresAfterTheWrites) {
+    StartSim();
+    FireEvent(g_ui.main.memEeprom, EVENT_VAL_CHANGED);
+    EXPECT_EQ(g_app.memoryTarget, kMemEeprom);
+    EXPECT_EQ(GetCtrlValInt(g_ui.main.memRam), 0);
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    EXPECT_EQ(Requests(), (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512",
+                                   "cmd=1 par=3 len=512", "cmd=3 par=0 len=0"}));
+}
+
+TEST_F(PanelsFixture, FileTargetNeverTouchesTheLink) {
+    StartSim();
+    SetCtrlVal(g_ui.main.memFile, 1);
+    FireEvent(g_ui.main.memFile, EVENT_VAL_CHANGED);
+    EXPECT_EQ(g_app.memoryTarget, kMemFile);
+    FireEvent(g_ui.main.send, EVENT_COMMIT);  // both dialogs cancelled
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+    EXPECT_EQ(Requests(), Strings{});
+    EXPECT_EQ(PopupTexts("ATTENTION!"),
+              (QStringList{"No file was selected!", "No file was selected!"}));
+}
+
+TEST_F(PanelsFixture, SendAndGetWaitForTheGoLoopWhileItRuns) {
+    StartSim();
+    g_app.goRunning = 1;
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+    EXPECT_EQ(g_app.sendPending, 1);
+    EXPECT_EQ(g_app.getPending, 1);
+    EXPECT_EQ(Requests(), Strings{});
+    // The loop's call of each clears its flag first.
+    g_app.goRunning = 0;
+    SendParameters();
+    GetParameters();
+    EXPECT_EQ(g_app.sendPending, 0);
+    EXPECT_EQ(g_app.getPending, 0);
+}
+
+}  // namespace
