@@ -123,13 +123,26 @@ QSerialPort* SerialPort() {
     return g_serialPort;
 }
 
+// The socket runs unbuffered: a request leaves in one write() straight from the outgoing
+// frame and replies are read straight into the receive area, with no copies or allocations
+// in between. The price is that Qt notices a peer's close only while reading, without a
+// disconnected signal; every path that can see it passes it on as one disconnect event.
+void NoteSocketClosed() {
+    if (g_tcpSocket->state() != QAbstractSocket::ConnectedState)
+        OnTcpEvent(g_socketHandle, kTcpDisconnect, 0);
+}
+
 QTcpSocket* TcpSocket() {
     if (!g_tcpSocket) {
         g_tcpSocket = new QTcpSocket;
-        QObject::connect(g_tcpSocket, &QTcpSocket::readyRead,
-                         [] { OnTcpEvent(g_socketHandle, kTcpDataReady, 0); });
+        QObject::connect(g_tcpSocket, &QTcpSocket::readyRead, [] {
+            OnTcpEvent(g_socketHandle, kTcpDataReady, 0);
+            NoteSocketClosed();
+        });
         QObject::connect(g_tcpSocket, &QTcpSocket::disconnected,
                          [] { OnTcpEvent(g_socketHandle, kTcpDisconnect, 0); });
+        QObject::connect(g_tcpSocket, &QTcpSocket::errorOccurred,
+                         [](QAbstractSocket::SocketError) { NoteSocketClosed(); });
     }
     return g_tcpSocket;
 }
@@ -151,7 +164,8 @@ int ConnectSocket(const QString& host, int port) {
     if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
     QTcpSocket* socket = TcpSocket();
     socket->abort();
-    socket->connectToHost(host, static_cast<quint16>(port));
+    socket->connectToHost(host, static_cast<quint16>(port),
+                          QIODevice::ReadWrite | QIODevice::Unbuffered);
     const double deadline = Timer() + kTcpConnectTimeoutMs / 1000.0;
     while (socket->state() != QAbstractSocket::ConnectedState &&
            socket->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
