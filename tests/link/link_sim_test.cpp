@@ -4,8 +4,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
+#include <limits>
 #include <string>
 
+#include "Clock.h"
 #include "link_fixture.h"
 #include "support/SimProcess.h"
 
@@ -170,6 +172,65 @@ TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
     ExpectVersionReply();
     EXPECT_TRUE(Reports().empty());
 }
+
+TEST_F(SimLinkTest, OversizeReplyFillsTheReceiveAreaAndNoMore) {
+    ConnectTcp({QStringLiteral("oversize@count=1")});
+    g_link.frames.rxWords[0] = 0xBEEF;  // lies right behind the receive area
+    EXPECT_EQ(ReadVersion(), -1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kBadHeader});
+    // The announced bytes keep coming in one piece; the area takes 2048 of them.
+    EXPECT_EQ(WaitForReceivedBytes(2048, nullptr, Timer() + 3.0), 1);
+    EXPECT_EQ(g_link.receivedCount, 2048);
+    EXPECT_EQ(g_link.frames.rxWords[0], 0xBEEF);
+    // The next transaction starts clean: what did not fit is dropped.
+    LinkReports().clear();
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SimLinkTest, WaitForFramesEndsWhenTheRunningFlagDrops) {
+    ConnectTcp();
+    g_link.receivedCount = 0;
+    QTimer::singleShot(50, [] { g_app.goRunning = 0; });
+    EXPECT_EQ(WaitForReceivedBytes(8, &g_app.goRunning, std::numeric_limits<double>::infinity()),
+              0);
+    EXPECT_TRUE(Reports().empty());
+}
+
+class UnsolicitedFrames : public SimLinkTest, public ::testing::WithParamInterface<bool> {};
+
+// Triggered output: after command 30 the sensor sends data frames by itself; they are read as
+// the recorder reads them.
+TEST_P(UnsolicitedFrames, ArriveAndPassTheChecks) {
+    const bool serial = GetParam();
+    if (serial)
+        OpenPty({});
+    else
+        ConnectTcp();
+    g_link.commandInProgress = 30;
+    BuildFrame(g_link.frames, 30, 0, 1, 0);
+    ASSERT_EQ(Transact(8), 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        g_link.receivedCount = 0;
+        g_link.waitStart = Timer();
+        ASSERT_EQ(WaitForReceivedBytes(8, &g_app.goRunning, Timer() + 3.0), 1) << frame;
+        if (serial) {
+            ASSERT_EQ(ReadComBytes(0, 8), 8);
+        }
+        ASSERT_EQ(CheckReplyHeader(g_link.frames), 1) << frame;
+        EXPECT_GE(g_link.frames.reply.length, 40);
+        ASSERT_EQ(ReceiveReplyData(), 1) << frame;
+    }
+    BuildFrame(g_link.frames, 30, 0, 0, 0);
+    Transact(8);  // the stop's reply may come after frames still under way
+    EXPECT_TRUE(Reports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, UnsolicitedFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Serial" : "Tcp");
+                         });
 
 TEST_F(SimLinkTest, SerialTransactionReadsTheReply) {
     OpenPty({});
