@@ -4,7 +4,6 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
