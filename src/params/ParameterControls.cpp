@@ -13,6 +13,7 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Help.h"
 #include "Panels.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
@@ -22,8 +23,6 @@ GraphRedrawHook g_plotTaughtRegionsHook = nullptr;
 GraphRedrawHook g_refreshGraphsHook = nullptr;
 
 namespace {
-
-constexpr const char* kHelpTitle = "INFO!";
 
 constexpr const char* kH1 =
     "Select the intensity of the transmitter LED. \n0 = no intensity,  1000 = full intensity.";
@@ -147,11 +146,8 @@ void SetWord(QWidget* control, std::uint16_t value) {
     SetCtrlVal(control, static_cast<int>(value));
 }
 
-// Shows the help text on a right click; true when the event was one.
 bool ShowHelp(int event, const char* text) {
-    if (event != EVENT_RIGHT_CLICK) return false;
-    MessagePopup(QString::fromLatin1(kHelpTitle), QString::fromLatin1(text));
-    return true;
+    return ShowHelpOnRightClick(event, text);
 }
 
 // A control whose edit only needs the help popup.

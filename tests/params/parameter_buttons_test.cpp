@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Connection.h"
 #include "panels_fixture.h"
 
 namespace {
@@ -57,6 +58,24 @@ TEST_F(PanelsFixture, GetShowsTheSensorsParametersAndAppliesTheModeRules) {
     EXPECT_EQ(g_parameterBlock, KnownBlock());
     EXPECT_TRUE(Reports().empty());
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.send));  // undimmed again afterwards
+}
+
+TEST_F(PanelsFixture, ConnectionSequenceEndsWithTheSensorsParametersShown) {
+    StartSim();
+    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    Requests();
+    SetCtrlVal(g_ui.conn.protocol, kProtocolTcp);
+    SetCtrlVal(g_ui.conn.ipAddress, "127.0.0.1");
+    SetCtrlVal(g_ui.conn.portNumber, QString::number(sim.port()));
+    TryToConnect();
+
+    EXPECT_EQ(Requests(), (Strings{"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0",
+                                   "cmd=2 par=3 len=0"}));
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 321);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.dynWinHi), 3400);
+    EXPECT_EQ(GetTableCellValInt(g_ui.teachTable, 5, 0), 1000);
+    EXPECT_EQ(g_parameterBlock, KnownBlock());
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.accept));
 }
 
 TEST_F(PanelsFixture, GetThenSendWithoutEditsLeavesTheSensorsBlockIdentical) {
