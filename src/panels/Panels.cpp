@@ -98,7 +98,8 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     // Command buttons on the right of the band, clear of the title.
     const QRect title = g_ui.main.logoTitle->geometry();
     const int commandLeft = qMax(kCommandLeft, title.x() + title.width() + 6);
-    band->setMinimumWidth(commandLeft + 220);
+    // Never wider than the size the window is restored to (a right double click).
+    band->setMinimumWidth(qMin(commandLeft + 220, kMainWidth));
     auto* layout = new QHBoxLayout(band);
     layout->setContentsMargins(commandLeft, 4, 4, 4);
     layout->addStretch(1);

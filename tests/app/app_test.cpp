@@ -1,0 +1,267 @@
+// The application shell: the start-up sequence against the simulated sensor, the main tab
+// control's page rules, the main panel's events, the help texts of the shell and the
+// connection page, the command line, and the start without a display.
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "Application.h"
+#include "connection/connection_fixture.h"
+
+namespace {
+
+quint16 RefusedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+class AppTest : public ConnectionFixture {
+  protected:
+    QTemporaryDir home;
+
+    void TearDown() override {
+        g_appActions = AppActions{};
+        ConnectionFixture::TearDown();
+    }
+
+    // The program's start-up after LoadPanels, as the command line would ask for it.
+    void StartUp(quint16 port) {
+        ASSERT_TRUE(home.isValid());
+        const StartOptions options = ParseStartOptions(
+            {QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home.path(),
+             QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        ASSERT_EQ(options.error, QString());
+        InitApplication(options);
+    }
+
+    // A start-up that found no sensor: enough for everything that needs no link.
+    void StartUpWithoutSensor() {
+        const quint16 port = RefusedPort();
+        ASSERT_NE(port, 0);
+        StartUp(port);
+    }
+};
+
+TEST_F(AppTest, StartUpIdentifiesTheSensorAndShowsTheParameters) {
+    ASSERT_TRUE(sim.start());
+    StartUp(sim.port());
+
+    ASSERT_FALSE(Firmware().isEmpty());
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + Firmware() + QStringLiteral("\n\n"));
+    EXPECT_EQ(Status(), Firmware());
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.send));
+
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageParameters));
+    EXPECT_FALSE(g_ui.main.tab->isTabVisible(kPageOffset));
+    EXPECT_FALSE(g_ui.datap->isHidden());
+    EXPECT_TRUE(g_ui.scopep->isHidden());
+    EXPECT_TRUE(g_ui.mainp->isVisible());
+
+    // TCP mode: the serial controls are hidden, the data panel shows the address.
+    EXPECT_TRUE(g_ui.conn.changeBaud->isHidden());
+    EXPECT_TRUE(g_ui.conn.comPort->isHidden());
+    EXPECT_TRUE(g_ui.conn.baudRate->isHidden());
+    EXPECT_EQ(GetCtrlValText(g_ui.data.ipAddress), QStringLiteral("127.0.0.1"));
+
+    EXPECT_EQ(g_app.projectDir, QDir(home.path()).absolutePath());
+    EXPECT_EQ(g_app.panelSettingsPath,
+              QDir(home.path()).absolutePath() + QStringLiteral("/PanelSettings.cfg"));
+    EXPECT_EQ(g_app.memoryTarget, kMemRam);
+    EXPECT_EQ(g_app.parameterSet, 0);
+    EXPECT_EQ(g_app.goRunning, 0);
+}
+
+TEST_F(AppTest, StartUpWithoutSensorLeavesTheFailureOnTheConnectionPage) {
+    StartUpWithoutSensor();
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\nFailedToConnect\n\n"));
+    EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+    // No parameters arrived, so no mode rule moved DATAP off its start page.
+    EXPECT_EQ(GetActiveTabPage(g_ui.data.tab), static_cast<int>(kDataPage3d));
+    EXPECT_FALSE(g_ui.main.tab->isTabVisible(kPageOffset));
+    // The program runs on and the operator can try again.
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+}
+
+TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
+    StartUpWithoutSensor();
+    struct Row {
+        const char* name;
+        int page;
+        bool stopsGo;
+        std::array<bool, 3> dimmed;  // Accept, Change baud rate, Generate hardware file
+        QWidget* child;              // the child panel shown afterwards
+    };
+    const Row rows[] = {
+        {"connection", kPageConnection, true, kAllDimmed, g_ui.datap},
+        {"scope", kPageScope, true, kAllUsable, g_ui.scopep},
+        {"teach", kPageTeach, false, kAllUsable, g_ui.datap},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShowChildPanel(g_ui.datap);
+        MakeConnectionButtonsUsable();
+        g_app.goRunning = 1;
+        SetActiveTabPage(g_ui.main.tab, row.page);
+        FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, row.page, kPageParameters);
+        EXPECT_EQ(g_app.goRunning, row.stopsGo ? 0 : 1);
+        EXPECT_EQ(ConnectionButtonsDimmed(), row.dimmed);
+        for (QWidget* child : {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep})
+            EXPECT_EQ(child->isHidden(), child != row.child) << child->objectName().toStdString();
+    }
+    g_app.goRunning = 0;
+}
+
+TEST_F(AppTest, RecorderPageRunsTheRecordModeRules) {
+    static int shown = 0;
+    shown = 0;
+    StartUpWithoutSensor();
+    g_appActions.recorderPageShown = [] { ++shown; };
+    FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageRecorder, kPageParameters);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(AppTest, RightDoubleClickRestoresTheSizeAndCentresTheWindow) {
+    StartUpWithoutSensor();
+    g_ui.mainp->resize(1000, 700);
+    g_ui.mainp->move(0, 0);
+    FirePanelEvent(g_ui.mainp, EVENT_RIGHT_DOUBLE_CLICK);
+    EXPECT_EQ(g_ui.mainp->size(), QSize(790, 548));
+    QScreen* screen =
+        g_ui.mainp->screen() ? g_ui.mainp->screen() : QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint centre = screen->availableGeometry().center();
+    const QPoint windowCentre = g_ui.mainp->frameGeometry().center();
+    EXPECT_LE((windowCentre - centre).manhattanLength(), 2)
+        << windowCentre.x() << "," << windowCentre.y();
+}
+
+TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
+    static int saved = 0;
+    static int goAtSave = -1;
+    saved = 0;
+    StartUpWithoutSensor();
+    g_appActions.savePanelSettings = [] {
+        ++saved;
+        goAtSave = g_app.goRunning;
+    };
+    g_app.goRunning = 1;
+
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, [] { FirePanelEvent(g_ui.mainp, EVENT_CLOSE); });
+    QTimer guard;  // ends a loop that the close did not end, so the test fails instead of hanging
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    close.start(0);
+    guard.start(5000);
+    const int result = QCoreApplication::exec();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(goAtSave, 0);
+}
+
+TEST_F(AppTest, RightClickShowsEachHelpTextAndNothingElse) {
+    StartUpWithoutSensor();
+    ClearLog();
+    const ConnectionPageUi& c = g_ui.conn;
+    struct Row {
+        QWidget* control;
+        const char* help;
+    };
+    const Row rows[] = {
+        {g_ui.main.tab, "Select TAB-window."},
+        {c.protocol, "Select RS232 or TCP/IP Interface. "},
+        {c.comPort, "Select a serial COM-PORT."},
+        {c.baudRate,
+         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust "
+         "work with the same Baudrate. "},
+        {c.ipAddress, "Select a Server by name or IP address."},
+        {c.portNumber, "Select a port number."},
+        {c.tryConnect, "Try to connect sensor."},
+        {c.accept, "Accept settings for communication \nand switch to parapanel. "},
+        {c.changeBaud,
+         "Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND."},
+        {c.genHwFile,
+         "Save Hardware Initial File to disk. \nSend this file to your supplier for assistance."},
+    };
+    MakeConnectionButtonsUsable();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control->objectName().toStdString());
+        popups->clear();
+        ASSERT_TRUE(FireEvent(row.control, EVENT_RIGHT_CLICK));
+        ASSERT_EQ(popups->calls().size(), 1u);
+        EXPECT_EQ(popups->calls()[0].kind, PopupKind::Message);
+        EXPECT_EQ(popups->calls()[0].title, QStringLiteral("INFO!"));
+        EXPECT_EQ(popups->calls()[0].text, QString::fromLatin1(row.help));
+    }
+    // No connection attempt, no dimming, no page change.
+    EXPECT_EQ(Log(), QString());
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
+}
+
+TEST(StartOptionsTest, CommandLineIsReadOrRejected) {
+    struct Row {
+        QStringList args;
+        bool ok;
+        const char* host;
+        const char* port;
+        int baudIndex;
+    };
+    const Row rows[] = {
+        {{"--tcp", "127.0.0.1:10001"}, true, "127.0.0.1", "10001", -1},
+        {{"--tcp", "[::1]:4000", "--baud", "2"}, true, "::1", "4000", 2},
+        {{"--home", "h", "--serial", "/dev/pts/3"}, true, "", "", -1},
+        {{"--tcp", "127.0.0.1"}, false, "", "", -1},
+        {{"--tcp", "127.0.0.1:"}, false, "", "", -1},
+        {{"--baud", "5"}, false, "", "", -1},
+        {{"--baud", "x"}, false, "", "", -1},
+        {{"--tcp"}, false, "", "", -1},
+        {{"--bogus"}, false, "", "", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        const StartOptions options = ParseStartOptions(QStringList{"kolvex-dodid"} + row.args);
+        EXPECT_EQ(options.error.isEmpty(), row.ok) << options.error.toStdString();
+        if (!row.ok) continue;
+        EXPECT_EQ(options.tcpHost, QString::fromLatin1(row.host));
+        EXPECT_EQ(options.tcpPort, QString::fromLatin1(row.port));
+        EXPECT_EQ(options.baudIndex, row.baudIndex);
+    }
+}
+
+TEST(ProgramTest, WithoutADisplaySaysHowToGetOne) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(KOLVEX_DODID_BINARY),
+                  {QStringLiteral("--home"), home.path(), QStringLiteral("--tcp"),
+                   QStringLiteral("127.0.0.1:1")});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_NE(program.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("no display"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("xvfb-run"))) << err.toStdString();
+}
+
+}  // namespace

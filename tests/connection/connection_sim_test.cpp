@@ -1,0 +1,238 @@
+// The connection page against the simulated sensor over real loopback sockets and a real pty:
+// how every link failure is presented, TCP connect failures, serial identification and
+// silence, the baud-rate index outside the selector's range, and the baud-rate change.
+#include <QTcpServer>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "connection_fixture.h"
+
+namespace {
+
+constexpr const char* kBadHeader = "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!";
+constexpr const char* kBadData = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
+constexpr const char* kErrorReply1 = "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!";
+constexpr const char* kErrorReply2 =
+    "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
+constexpr const char* kServerClosed = "SERVER HAS CLOSED CONNECTION!";
+
+// A loopback port that nobody listens on: taken from the system, then given back.
+quint16 RefusedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+QString ReplyText() {
+    const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
+    return QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, kMaxDataBytes)));
+}
+
+int FirmwareTransaction() {
+    g_link.commandInProgress = 7;
+    BuildFrame(g_link.frames, 7, 0, 0, 0);
+    return Transact(8);
+}
+
+struct LinkFailureRow {
+    const char* name;
+    const char* fault;  // switched on for the next firmware request only
+    int result;
+    // The messages the log shows, each followed by an empty line; none for a success.
+    std::vector<const char*> messages;
+};
+
+void PrintTo(const LinkFailureRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LinkFailurePresentation : public ConnectionFixture,
+                                public ::testing::WithParamInterface<LinkFailureRow> {};
+
+TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
+    const LinkFailureRow& row = GetParam();
+    ConnectTcpThroughPage();
+    const QString firmware = Firmware();
+    ASSERT_FALSE(firmware.isEmpty());
+
+    // As while GO runs on the parameter page.
+    ClearLog();
+    SetActiveTabPage(g_ui.main.tab, kPageParameters);
+    g_app.goRunning = 1;
+    g_link.linkOk = 1;
+    ASSERT_TRUE(sim.control(QStringLiteral("fault %1@cmd=7@count=1").arg(row.fault)));
+
+    EXPECT_EQ(FirmwareTransaction(), row.result);
+
+    if (row.messages.empty()) {
+        EXPECT_EQ(ReplyText(), firmware);
+        EXPECT_EQ(Log(), QString());
+        EXPECT_EQ(Status(), firmware);
+        EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageParameters));
+        EXPECT_EQ(g_app.goRunning, 1);
+        EXPECT_EQ(g_link.linkOk, 1);
+        EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+        return;
+    }
+    QString expected;
+    for (const char* message : row.messages)
+        expected += QString::fromLatin1(message) + QStringLiteral("\n\n");
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
+    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_link.linkOk, 0);
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, LinkFailurePresentation,
+    ::testing::Values(LinkFailureRow{"HeaderTimeout", "drop", -1, {kTimeoutText}},
+                      LinkFailureRow{"DataTimeout", "delay-data:4500", -1, {kTimeoutText}},
+                      LinkFailureRow{"BadHeader", "bad-header-crc", -1, {kBadHeader}},
+                      LinkFailureRow{"BadDataCrc", "bad-data-crc", -1, {kBadData}},
+                      LinkFailureRow{"ErrorReply1", "error1", 1, {kErrorReply1}},
+                      LinkFailureRow{"ErrorReply2", "error2", 1, {kErrorReply2}},
+                      LinkFailureRow{"ServerClose", "close", -1, {kServerClosed, kTimeoutText}},
+                      // Does not fit the receive area: rejected as a bad header.
+                      LinkFailureRow{"Oversize", "oversize", -1, {kBadHeader}},
+                      LinkFailureRow{"SplitIntoSingleBytes", "bytewise", 1, {}}),
+    [](const ::testing::TestParamInfo<LinkFailureRow>& info) {
+        return std::string(info.param.name);
+    });
+
+class ConnectionSimTest : public ConnectionFixture {};
+
+TEST_F(ConnectionSimTest, RefusedTcpPortIsLoggedAndNoFirmwareIsRead) {
+    const quint16 port = RefusedPort();
+    ASSERT_NE(port, 0);
+    FillPageForTcp(port);
+    PressTryToConnect();
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\nFailedToConnect\n\n"));
+    EXPECT_LT(g_link.openResult, 0);
+    EXPECT_EQ(g_link.tcpConnected, 0);
+    EXPECT_EQ(Firmware(), QString());
+    EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+    // The attempt is over: the operator may try again.
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+}
+
+TEST_F(ConnectionSimTest, TcpConnectionShowsTheAddressOnTheDataPanel) {
+    ConnectTcpThroughPage();
+    EXPECT_EQ(Status(), Firmware());
+    EXPECT_EQ(GetCtrlValText(g_ui.data.ipAddress), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(g_ui.data.ipAddress->isHidden());
+    EXPECT_TRUE(g_ui.data.comPort->isHidden());
+    EXPECT_EQ(g_linkSettings.tcpPort, sim.port());
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+}
+
+TEST_F(ConnectionSimTest, SerialConnectionIdentifiesTheSensorOverThePty) {
+    SimProcess::Options options;
+    options.pty = true;
+    ASSERT_TRUE(sim.start(options));
+    FillPageForSerial(sim.ptyPath(), 4);
+    PressTryToConnect();
+    ASSERT_FALSE(Firmware().isEmpty());
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + Firmware() + QStringLiteral("\n\n"));
+    EXPECT_EQ(Status(), Firmware());
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    EXPECT_FALSE(g_ui.data.comPort->isHidden());
+    EXPECT_TRUE(g_ui.data.ipAddress->isHidden());
+}
+
+TEST_F(ConnectionSimTest, SilentSerialSensorTimesOutAndThePortStaysOpen) {
+    SimProcess::Options options;
+    options.pty = true;
+    options.faults = {QStringLiteral("silent")};
+    ASSERT_TRUE(sim.start(options));
+    FillPageForSerial(sim.ptyPath(), 4);
+    PressTryToConnect();
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + QString::fromLatin1(kTimeoutText) +
+                         QStringLiteral("\n\n"));
+    EXPECT_TRUE(ComPortIsOpen());
+    EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+}
+
+TEST_F(ConnectionSimTest, BaudRateIndexSevenOpensAt115200) {
+    // The simulator listens at 115200 and garbles whatever arrives at another line speed.
+    SimProcess::Options options;
+    options.pty = true;
+    options.baudIndex = 4;
+    ASSERT_TRUE(sim.start(options));
+    g_linkSettings.protocol = kProtocolRs232;
+    g_linkSettings.serialDevice = sim.ptyPath();
+    g_linkSettings.baudIndex = 7;
+    OpenComPort();
+    ASSERT_EQ(g_link.openResult, 0);
+    ReadFirmwareVersion();
+    ASSERT_FALSE(Firmware().isEmpty());
+    EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+}
+
+TEST_F(ConnectionSimTest, BaudRateChangeIsLoggedInOrderAndTheSensorAnswersAtTheNewRate) {
+    SimProcess::Options options;
+    options.pty = true;
+    options.baudIndex = 4;
+    options.trace = true;
+    ASSERT_TRUE(sim.start(options));
+    FillPageForSerial(sim.ptyPath(), 4);
+    PressTryToConnect();
+    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    const QString firmware = Firmware();
+    ASSERT_FALSE(firmware.isEmpty());
+
+    // Only the selector changes: Change baud rate stays usable for sending the new rate.
+    SetCtrlVal(g_ui.conn.baudRate, 1);
+    FireEvent(g_ui.conn.baudRate, EVENT_VAL_CHANGED);
+    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
+    ASSERT_FALSE(IsCtrlDimmed(g_ui.conn.changeBaud));
+    ClearLog();
+    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\nSUCCESS!\nTRY TO CONNECT!\n") +
+                         firmware +
+                         QStringLiteral("\n\nATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND "
+                                        "SEND!\n\n"));
+    EXPECT_TRUE(sim.waitForTrace(QStringLiteral("BAUD 19200")));
+    EXPECT_EQ(g_linkSettings.baudIndex, 1);
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+}
+
+TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
+    SimProcess::Options options;
+    options.pty = true;
+    ASSERT_TRUE(sim.start(options));
+    FillPageForSerial(sim.ptyPath(), 4);
+    PressTryToConnect();
+    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ASSERT_TRUE(sim.control(QStringLiteral("fault drop@cmd=190@count=1")));
+
+    SetCtrlVal(g_ui.conn.baudRate, 2);
+    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
+    ClearLog();
+    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\n") +
+                         QString::fromLatin1(kTimeoutText) + QStringLiteral("\n\n"));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+    // A later reconnect uses the new index; the port itself still runs at the old rate.
+    EXPECT_EQ(g_linkSettings.baudIndex, 2);
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
+    ASSERT_TRUE(ComPortIsOpen());
+    ClearLog();
+    ReadFirmwareVersion();
+    EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
+}
+
+}  // namespace
