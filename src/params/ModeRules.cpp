@@ -93,7 +93,7 @@ void ApplyPowerRule() {
             Dim(w, true);
         }
         Force(p.powerMode, kPowerStat);
-        Force(p.power, 0);
+        SetPowerControl(0);
         if (ext == kExtDyn1) Force(p.exteach, kExtOff);
         return;
     }
@@ -191,6 +191,8 @@ void ApplyDataPageRule(std::uint16_t eval, std::uint16_t calc) {
     DataPanelUi& d = g_ui.data;
     const bool thd = IsThresholdMode(eval);
     const bool threeD = IsThreeDimensional(calc);
+    // Read before hiding: a tab widget moves off a page that becomes hidden.
+    const int active = GetActiveTabPage(d.tab);
     d.tab->setTabVisible(kDataPageInt, !thd);
     d.tab->setTabVisible(kDataPage2d, !thd && !threeD);
     d.tab->setTabVisible(kDataPage3d, !thd && threeD);
@@ -199,7 +201,6 @@ void ApplyDataPageRule(std::uint16_t eval, std::uint16_t calc) {
         SetCtrlVisible(w, !thd);
     }
     if (thd) return;
-    const int active = GetActiveTabPage(d.tab);
     if (active == kDataPage2d || active == kDataPage3d) {
         SetActiveTabPage(d.tab, threeD ? kDataPage3d : kDataPage2d);
     }

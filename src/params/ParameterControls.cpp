@@ -169,6 +169,12 @@ void RunHook(GraphRedrawHook hook) {
 
 }  // namespace
 
+void SetPowerControl(std::uint16_t power) {
+    // The readout follows the slider only on operator input; a programmatic value sets both.
+    SetCtrlVal(g_ui.param.power, static_cast<int>(power));
+    SetCtrlVal(g_ui.param.powerValue, static_cast<int>(power));
+}
+
 void ControlsToParameterBlock() {
     const ParameterPageUi& p = g_ui.param;
     const GroupHoldPageUi& g = g_ui.groupHold;
@@ -207,7 +213,7 @@ void ParameterBlockToControls() {
     const ParameterBlock& b = g_parameterBlock;
     SetWord(p.exteach, b.general[kPwExteach]);
     ApplyTriggerListRule(b.general[kPwExteach]);
-    SetWord(p.power, b.general[kPwPower]);
+    SetPowerControl(b.general[kPwPower]);
     SetWord(p.powerMode, b.general[kPwPowerMode]);
     SetWord(p.average, b.general[kPwAverage]);
     SetWord(p.evalMode, b.general[kPwEvalMode]);

@@ -18,6 +18,9 @@ void ControlsToParameterBlock();
 // ring value without an item leaves that ring as it was. The mode rules are not applied.
 void ParameterBlockToControls();
 
+// Sets the POWER slider and its numeric readout.
+void SetPowerControl(std::uint16_t power);
+
 // Re-applies the eight mode rules (power, evaluation mode with the coordinate captions,
 // teach-table captions with the DATAP pages, trigger list, trigger with the trigger LED,
 // colour-group display, limits and row colours, teach panel captions) in that order.

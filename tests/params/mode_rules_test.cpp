@@ -75,6 +75,7 @@ const RuleCase kCases[] = {
          EXPECT_EQ(GetCtrlValInt(P().exteach), kExtOff);
          EXPECT_EQ(GetCtrlValInt(P().powerMode), kPowerStat);
          EXPECT_EQ(GetCtrlValInt(P().power), 0);
+         EXPECT_EQ(GetCtrlValInt(P().powerValue), 0);
          EXPECT_TRUE(IsCtrlDimmed(P().power));
          EXPECT_TRUE(IsCtrlDimmed(P().powerMode));
          EXPECT_TRUE(IsCtrlDimmed(P().dynWinLo));
@@ -222,6 +223,7 @@ const RuleCase kCases[] = {
      }},
     {"SiThreeDimensionalCaptionsColoursAndPages",
      [] {
+         g_ui.mainp->show();  // a shown tab widget moves off a page that is hidden
          SetActiveTabPage(g_ui.data.tab, kDataPage2d);
          Edit(P().calcMode, kCalcSi3d);
      },

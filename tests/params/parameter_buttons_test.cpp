@@ -45,6 +45,7 @@ TEST_F(PanelsFixture, GetShowsTheSensorsParametersAndAppliesTheModeRules) {
 
     EXPECT_EQ(Requests(), (Strings{"cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0"}));
     EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 321);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.powerValue), 321);
     EXPECT_EQ(GetCtrlValInt(g_ui.param.average), 4);
     EXPECT_EQ(GetCtrlValInt(g_ui.param.trigger), kTrigSelf);
     EXPECT_EQ(GetCtrlValInt(g_ui.param.maxVecNo), 3);
