@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -119,6 +121,37 @@ TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
     EXPECT_EQ(Requests(), (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512",
                                    "cmd=1 par=3 len=512", "cmd=3 par=0 len=0"}));
     EXPECT_EQ(g_app.goRunning, 0);
+}
+
+TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
+    QTemporaryDir dir;
+    const QString eeprom = dir.filePath("eeprom.bin");
+    StartSim({}, eeprom);
+    g_link.commandInProgress = kCmdStoreEeprom;  // the factory set goes into the file
+    BuildFrame(g_link.frames, kCmdStoreEeprom, 0, 0, 0);
+    ASSERT_EQ(Transact(8), 1);
+    DisconnectTcpServer();
+    sim.stop();
+
+    // Set 0 starts with POWER 500, POWER MODE 0, AVERAGE 1: make POWER 60000 in the file.
+    QFile file(eeprom);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(QByteArray::fromHex("f40100000100"));
+    ASSERT_GE(at, 0);
+    bytes[at] = static_cast<char>(0x60);
+    bytes[at + 1] = static_cast<char>(0xEA);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    consumed_ = 0;
+    StartSim({}, eeprom);
+    ParameterBlock block;
+    EXPECT_EQ(ReadParameterBlock(block, 0, true), 1);
+    EXPECT_EQ(Reports(), Strings{"INFO!\n1 PARAMETER FROM EEPROM DID NOT PASS PLAUSIBILITY CHECK "
+                                 "AND WERE SET TO DEFAULT VALUE!"});
+    EXPECT_EQ(block.general[kPwPower], 500);  // the sensor's default took its place
 }
 
 struct FailureCase {

@@ -45,11 +45,13 @@ class SimFixture : public ::testing::Test {
         SetLinkReportSink(nullptr);
     }
 
-    // Starts the simulator (with its trace and the given faults) and connects the link to it.
-    void StartSim(const QStringList& faults = {}) {
+    // Starts the simulator (with its trace, the given faults and, if named, that EEPROM file)
+    // and connects the link to it.
+    void StartSim(const QStringList& faults = {}, const QString& eepromFile = {}) {
         SimProcess::Options options;
         options.trace = true;
         options.faults = faults;
+        options.eepromFile = eepromFile;
         ASSERT_TRUE(sim.start(options));
         g_linkSettings.protocol = kProtocolTcp;
         std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
