@@ -230,9 +230,11 @@ QWidget* BuildDataPanel(QWidget* parent) {
     grid->setVerticalSpacing(1);
     // Status line.
     auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    // The status gets the room: it shows the sensor's firmware text in full.
     for (QWidget* w : std::initializer_list<QWidget*>{d.status, d.comPort, d.ipAddress}) {
         top->addWidget(CaptionOf(w));
-        top->addWidget(w, w == d.status ? 3 : (w == d.comPort ? 0 : 2));
+        top->addWidget(w, w == d.status ? 3 : (w == d.comPort ? 0 : 1));
     }
     d.comPort->setMaximumWidth(40);
     grid->addLayout(top, 0, 0, 1, 8);

@@ -146,6 +146,7 @@ void ReadFirmwareVersion() {
 
     const QString shown = QString::fromLatin1(g_link.messageText);
     SetCtrlVal(g_ui.data.status, shown);
+    g_ui.data.status->setCursorPosition(0);  // a text longer than the field shows its start
     AppendConnectionLog(shown + QStringLiteral("\n\n"));
 
     g_link.linkOk = 1;
