@@ -1,0 +1,249 @@
+// The GO loop with every display and graph updating, against the simulated sensor in the same
+// run:
+//  1. frames per second over TCP loopback, divided by the simulator's minimal client rate
+//     (target: at least 0.9);
+//  2. frames per second over a pty with the simulator pacing 115200 baud, divided by the wire
+//     limit of 205.7 frames per second (8-byte request, 48-byte reply, 10 bits per byte;
+//     target: at least 0.97);
+//  3. resident memory during a long GO run (default 60 s): it must stay flat.
+// With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
+// page and of GRAPHP (run it under Xvfb to see what an operator sees).
+//
+// Usage: live_go_bench [--memory-seconds N] [--screens DIR]
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "AppState.h"
+#include "Clock.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Link.h"
+#include "Live.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "Popups.h"
+#include "SimClient.h"
+#include "Wait.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
+constexpr double kRoundSeconds = 3.0;
+constexpr int kRounds = 3;
+
+long ResidentKiB(const char* key = "VmRSS:") {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+bool ConnectTcp(quint16 port) {
+    g_linkSettings.protocol = kProtocolTcp;
+    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
+    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+                  static_cast<unsigned>(port));
+    ConnectTcpServer();
+    return g_link.tcpConnected == 1;
+}
+
+// Runs GO through its button for the given time; every tick runs inside the loop's waits.
+// Returns frames per second.
+double RunGo(double seconds, const std::function<void()>& tick = {}) {
+    const std::uint32_t before = g_goFramesShown;
+    const double start = Timer();
+    QTimer timer;
+    timer.setInterval(tick ? 20 : 100);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tick) tick();
+        if (Timer() - start >= seconds) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    });
+    timer.start();
+    FireEvent(g_ui.main.go, EVENT_COMMIT);
+    timer.stop();
+    return (g_goFramesShown - before) / (Timer() - start);
+}
+
+double ClientRate(quint16 port) {
+    SimClient client;
+    if (!client.ConnectTcp(port)) return 0.0;
+    int done = 0;
+    const double start = Timer();
+    while (Timer() - start < kRoundSeconds) {
+        if (RunDataFrameRoundTrips(client, 50) != 50) return 0.0;
+        done += 50;
+    }
+    return done / (Timer() - start);
+}
+
+// A table of five taught colours taken from the frames GO has just shown, so that the circles
+// lie where the simulated scene moves.
+void TeachFromHistory(int calcMode) {
+    SetCtrlVal(g_ui.param.calcMode, calcMode);
+    for (int r = 0; r < 5; ++r) {
+        const std::size_t i = static_cast<std::size_t>(10 + 20 * r);
+        const int x = static_cast<int>(g_graphHistory.first[i]);
+        const int y = static_cast<int>(g_graphHistory.second[i]);
+        const int in = static_cast<int>(g_graphHistory.intensity[i]);
+        const int row[5] = {x, y, calcMode >= 2 ? in : 40, calcMode >= 2 ? 40 : in, 150};
+        for (int c = 0; c < 5; ++c)
+            SetTableCellVal(g_ui.teachTable, r, c, row[c]);
+    }
+    ApplyModeRules();
+}
+
+int Screens(const QString& dir, quint16 port) {
+    QDir().mkpath(dir);
+    g_ui.mainp->show();
+    if (!ConnectTcp(port)) return 1;
+    RunGo(2.5);  // fills the histories with the scene's colours
+    auto save = [&](const QString& name) {
+        ProcessSystemEvents();
+        const QString path = dir + QStringLiteral("/") + name + QStringLiteral(".png");
+        g_ui.mainp->grab().save(path);
+        std::printf("saved %s\n", qPrintable(path));
+    };
+    for (int mode : {0, 2}) {
+        TeachFromHistory(mode);
+        int step = 0;
+        const double start = Timer();
+        RunGo(60.0, [&] {
+            const double t = Timer() - start;
+            UpdateSignalGraphPanel();  // stands in for the recorder's samples
+            if (mode == 0 && step == 0 && t > 1.5) {
+                SetActiveTabPage(g_ui.data.tab, kDataPageRgb), ++step;
+            } else if (mode == 0 && step == 1 && t > 3.0) {
+                save(QStringLiteral("datap-rgb"));
+                SetActiveTabPage(g_ui.data.tab, kDataPageInt), ++step;
+            } else if (mode == 0 && step == 2 && t > 4.5) {
+                save(QStringLiteral("datap-int"));
+                SetActiveTabPage(g_ui.data.tab, kDataPage2d), ++step;
+            } else if (mode == 0 && step == 3 && t > 6.0) {
+                save(QStringLiteral("datap-2d"));
+                ResetSignalGraphPanel();
+                FireEvent(g_ui.data.showGraph, EVENT_COMMIT), ++step;
+            } else if (mode == 0 && step == 4 && t > 9.0) {
+                save(QStringLiteral("graphp"));
+                FireEvent(g_ui.main.stop, EVENT_COMMIT), ++step;
+            } else if (mode == 2 && step == 0 && t > 1.5) {
+                SetActiveTabPage(g_ui.data.tab, kDataPage3d), ++step;
+            } else if (mode == 2 && step == 1 && t > 3.0) {
+                save(QStringLiteral("datap-3d"));
+                FireEvent(g_ui.main.stop, EVENT_COMMIT), ++step;
+            }
+        });
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    QApplication app(argc, argv);
+    double memorySeconds = 60.0;
+    QString screensDir;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory-seconds") == 0)
+            memorySeconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--screens") == 0)
+            screensDir = QString::fromLocal8Bit(argv[++i]);
+    }
+    ScriptedPopups quietPopups;  // a bench never waits for an operator
+    if (LoadPanels() != 0) return 1;
+    BindParameterCallbacks();
+    BindLiveCallbacks();
+    ApplyModeRules();
+
+    SimProcess tcpSim;
+    if (!tcpSim.start()) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    if (!screensDir.isEmpty()) return Screens(screensDir, tcpSim.port());
+
+    g_ui.mainp->show();
+    // 1. TCP: best of alternating rounds of the minimal client and of GO.
+    double client = 0.0, go = 0.0;
+    for (int round = 0; round < kRounds; ++round) {
+        client = std::max(client, ClientRate(tcpSim.port()));
+        if (!ConnectTcp(tcpSim.port())) return 1;
+        go = std::max(go, RunGo(kRoundSeconds));
+        DisconnectTcpServer();
+    }
+    std::printf(
+        "tcp: minimal client %.0f frames/s, GO with displays %.0f frames/s, ratio %.3f "
+        "(target >= 0.9)\n",
+        client, go, client > 0 ? go / client : 0.0);
+
+    // 2. pty at 115200 baud, paced by the simulator.
+    SimProcess ptySim;
+    SimProcess::Options pty;
+    pty.pty = true;
+    pty.pace = true;
+    pty.baudIndex = 4;
+    if (ptySim.start(pty)) {
+        g_linkSettings.protocol = kProtocolRs232;
+        g_linkSettings.serialDevice = ptySim.ptyPath();
+        g_linkSettings.baudIndex = 4;
+        OpenComPort();
+        const double serial = g_link.openResult >= 0 ? RunGo(kRoundSeconds * 2) : 0.0;
+        int bare = 0;
+        const double bareStart = Timer();
+        while (g_link.openResult >= 0 && Timer() - bareStart < kRoundSeconds) {
+            BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
+            if (Transact(8) != 1) break;
+            ++bare;
+        }
+        std::printf("pty 115200: Transact alone (no displays) %.1f frames/s\n",
+                    bare / (Timer() - bareStart));
+        CloseComPort();
+        std::printf(
+            "pty 115200: GO with displays %.1f frames/s, wire limit %.1f, ratio %.3f "
+            "(target >= 0.97)\n",
+            serial, kWireLimit, serial / kWireLimit);
+    } else {
+        std::printf("pty 115200: simulator did not start\n");
+    }
+
+    // 3. Memory during a long GO run over TCP.
+    if (!ConnectTcp(tcpSim.port())) return 1;
+    long first = -1, peak = 0, last = 0;
+    const double start = Timer();
+    double nextSample = 5.0;
+    const double rate = RunGo(memorySeconds, [&] {
+        const double t = Timer() - start;
+        if (t < nextSample) return;
+        nextSample += 5.0;
+        last = ResidentKiB();
+        if (first < 0) first = last;
+        peak = std::max(peak, last);
+    });
+    std::printf(
+        "memory: %.0f s of GO at %.0f frames/s, resident %ld KiB after 5 s, %ld KiB at "
+        "the end, peak sample %ld KiB, growth %ld KiB, VmHWM %ld KiB\n",
+        memorySeconds, rate, first, last, peak, last - first, ResidentKiB("VmHWM:"));
+    DisconnectTcpServer();
+    return 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// Live measurement: the GO loop that polls the sensor for data frames, the current data frame,
+// and the displays and graphs that show each frame. Works on the panels of g_ui.
+
+#include <cstdint>
+
+#include "DataFrame.h"
+#include "LiveMath.h"
+
+class QCustomPlot;
+class QWidget;
+
+inline constexpr std::uint8_t kCmdDataFrame = 8;
+
+// The current measurement, overwritten in place by every good data-frame reply.
+extern DataFrame g_dataFrame;
+// max - min of the raw words 11..13 of the last frame shown (for the white calibration).
+extern std::uint16_t g_rawSpread;
+// Data frames shown since the program started (counts every frame the GO loop displayed).
+extern std::uint32_t g_goFramesShown;
+// Strip-chart histories of the last 100 frames.
+extern GraphHistory g_graphHistory;
+// Bounds of the taught regions as the last PlotTaughtRegions computed them.
+extern TaughtBounds g_graphBounds;
+// Colour of the last frame (0xRRGGBB), for the automatic row colour.
+extern std::uint32_t g_currentColor;
+
+// Colour (0xRRGGBB) of teach row 0..63, the outline of its taught region. The table
+// attributes install their row colour list here; until then the colour shown in the teach
+// table's colour column is used.
+using RowColorLookup = std::uint32_t (*)(int row);
+extern RowColorLookup g_rowColorLookup;
+
+// Sets the GO-running flag and polls data frames until a party clears it: a pending SEND,
+// then a pending GET before each frame, then command 8; each good reply is shown. The
+// transaction in progress always completes; the displays keep the last frame.
+void RunGoLoop();
+
+// The raw words 11..13 and their spread on the white calibration page; keeps g_rawSpread.
+void ShowRawRgb();
+
+// Every display, the colour indicator and the output LEDs from g_dataFrame, then
+// PushGraphHistory.
+void UpdateLiveDisplays();
+void PushGraphHistory();
+// Re-plots the strip charts from the histories and moves the 2D or 3D graphs (by the
+// calculation mode control). Paints are queued: a burst of refreshes costs one paint.
+void RefreshGraphs();
+void Update2DGraphs();
+void Update3DGraphs();
+// Redraws the 64 taught regions (row colours, transparent fill) and the intensity band, and
+// recomputes g_graphBounds. The only place where the taught regions change.
+void PlotTaughtRegions();
+void PlotSelectedIntensityBand();
+
+// GRAPHP: shows the graph of the selected signal (any unknown selection shows RED).
+void ShowSelectedSignalGraph();
+// GRAPHP per recorded sample: the seven displays and one segment per signal graph from the
+// previous sample to this one; then the sample counter advances.
+void UpdateSignalGraphPanel();
+// Clears the seven graphs, sets the sample counter and both remembered sample numbers to 0
+// and both remembered values of each signal to its current value.
+void ResetSignalGraphPanel();
+// Sample counter of the signal graphs (the recorder reads it).
+int SignalGraphSampleCount();
+
+// Asks for a repaint of plot. Repaints are gathered and done at most once per paint interval
+// (about 40 per second), and only for plots that are on screen; a hidden plot is repainted
+// when it is shown. So a burst of frames costs one paint, however fast the sensor answers.
+void QueuePlotPaint(QCustomPlot* plot);
+
+// Binds every callback of the live displays, GO, STOP and the two big display panels.
+void BindLiveCallbacks();
+
+#define KOLVEX_LIVE_CALLBACK(name)                                                            \
+    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
+             int eventData2)
+KOLVEX_LIVE_CALLBACK(CBF_ButtonGo);
+KOLVEX_LIVE_CALLBACK(CBF_ButtonStop);
+KOLVEX_LIVE_CALLBACK(CBF_TabDataP1);
+KOLVEX_LIVE_CALLBACK(CBF_DispX);
+KOLVEX_LIVE_CALLBACK(CBF_DispY);
+KOLVEX_LIVE_CALLBACK(CBF_DispINT);
+KOLVEX_LIVE_CALLBACK(CBF_DispRGB);
+KOLVEX_LIVE_CALLBACK(CBF_DispMinMaxRGB);
+KOLVEX_LIVE_CALLBACK(CBF_DispDeltaC);
+KOLVEX_LIVE_CALLBACK(CBF_DispCOL);
+KOLVEX_LIVE_CALLBACK(CBF_DispGroup);
+KOLVEX_LIVE_CALLBACK(CBF_LedTrig);
+KOLVEX_LIVE_CALLBACK(CBF_DispRED);
+KOLVEX_LIVE_CALLBACK(CBF_DispGREEN);
+KOLVEX_LIVE_CALLBACK(CBF_DispBLUE);
+KOLVEX_LIVE_CALLBACK(CBF_DispStatus);
+KOLVEX_LIVE_CALLBACK(CBF_DispTemp);
+KOLVEX_LIVE_CALLBACK(CBF_GraphRGB);
+KOLVEX_LIVE_CALLBACK(CBF_GraphINT1);
+KOLVEX_LIVE_CALLBACK(CBF_Graph2D);
+KOLVEX_LIVE_CALLBACK(CBF_Graph3D);
+KOLVEX_LIVE_CALLBACK(CBF_ButtonShowGraph);
+KOLVEX_LIVE_CALLBACK(CBF_ButtonGpClose);
+KOLVEX_LIVE_CALLBACK(CBF_EditSignal);
+KOLVEX_LIVE_CALLBACK(CBF_PanelGraphGraph);
+#undef KOLVEX_LIVE_CALLBACK
+
+// Panel callbacks (panel, event, callback data, two event data values; return 0).
+int CBF_GRAPHP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
+int CBF_COLBIGP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
+int CBF_GRPBIGP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);

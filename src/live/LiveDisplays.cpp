@@ -1,0 +1,256 @@
+// What the operator sees of each frame: numeric displays, LEDs, colour indicator, strip charts
+// and the cursors of the 2D/3D graphs.
+
+#include <qcustomplot.h>
+#include <QComboBox>
+#include <QFrame>
+#include <QLCDNumber>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "Controls.h"
+#include "GraphCursors.h"
+#include "Live.h"
+#include "LiveInternal.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+
+GraphHistory g_graphHistory;
+std::uint32_t g_currentColor = 0;
+
+namespace {
+
+constexpr int kPaintIntervalMs = 25;
+
+// The plots waiting for a paint. Small and fixed: every plot of the live pages fits.
+class PaintQueue : public QObject {
+  public:
+    PaintQueue() {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kPaintIntervalMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { Flush(); });
+    }
+
+    void Add(QCustomPlot* plot) {
+        if (!plot) return;
+        if (!plot->property(kWatched).toBool()) {
+            plot->setProperty(kWatched, true);
+            plot->installEventFilter(this);
+        }
+        plot->setProperty(kDirty, true);
+        bool listed = false;
+        for (const QPointer<QCustomPlot>& p : waiting_)
+            listed = listed || p == plot;
+        if (!listed) {
+            for (QPointer<QCustomPlot>& p : waiting_) {
+                if (!p) {
+                    p = plot;
+                    listed = true;
+                    break;
+                }
+            }
+        }
+        if (!listed) plot->replot(QCustomPlot::rpQueuedReplot);  // more plots than slots
+        if (!timer_.isActive()) timer_.start();
+    }
+
+  protected:
+    // A plot that was hidden while its content changed is painted when it comes into view.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->property(kDirty).toBool()) {
+            auto* plot = static_cast<QCustomPlot*>(object);
+            plot->setProperty(kDirty, false);
+            plot->replot(QCustomPlot::rpQueuedReplot);
+        }
+        return false;
+    }
+
+  private:
+    void Flush() {
+        for (QPointer<QCustomPlot>& p : waiting_) {
+            if (!p) continue;
+            if (p->isVisible()) {
+                p->setProperty(kDirty, false);
+                p->replot(QCustomPlot::rpImmediateRefresh);
+            }
+            p = nullptr;  // a hidden one keeps its dirty mark for its Show event
+        }
+    }
+
+    static constexpr const char* kWatched = "kolvexPaintWatched";
+    static constexpr const char* kDirty = "kolvexPaintDirty";
+    QTimer timer_;
+    std::array<QPointer<QCustomPlot>, 32> waiting_;
+};
+
+PaintQueue& ThePaintQueue() {
+    static PaintQueue* queue = new PaintQueue;
+    return *queue;
+}
+
+int CalculationMode() {
+    return g_ui.param.calcMode ? GetCtrlValInt(g_ui.param.calcMode) : 0;
+}
+
+void SetTriple(const std::array<QSpinBox*, 3>& displays, const DataFrame& f) {
+    for (std::size_t i = 0; i < 3; ++i)
+        ShowValue(displays[i], static_cast<int>(f.words[i]));
+}
+
+// Puts count values (every stride-th entry of values) into a trace as points 0..count-1.
+// Once the trace holds count points only the values are overwritten: no allocation per frame.
+void PlotTrace(QCPGraph* trace, const double* values, int count, int stride) {
+    QSharedPointer<QCPGraphDataContainer> data = trace->data();
+    if (data->size() != count) {
+        QVector<QCPGraphData> points(count);
+        for (int i = 0; i < count; ++i)
+            points[i] = QCPGraphData(i, values[i * stride]);
+        data->set(points, true);
+        return;
+    }
+    auto it = data->begin();
+    for (int i = 0; i < count; ++i, ++it)
+        it->value = values[i * stride];
+}
+
+void FinishChart(QCustomPlot* chart) {
+    if (IsAxisAutoscaled(chart->yAxis)) chart->yAxis->rescale();
+    QueuePlotPaint(chart);
+}
+
+void PlotRgbChart(QCustomPlot* chart) {
+    if (!chart) return;
+    for (int t = 0; t < 3 && t < chart->graphCount(); ++t) {
+        PlotTrace(chart->graph(t), g_graphHistory.rgb.data() + t, kHistoryFrames, 3);
+    }
+    FinishChart(chart);
+}
+
+void PlotSingleChart(QCustomPlot* chart, const std::array<double, kHistoryFrames>& history) {
+    if (!chart || chart->graphCount() < 1) return;
+    PlotTrace(chart->graph(0), history.data(), kHistoryFrames, 1);
+    FinishChart(chart);
+}
+
+// Cursor 1 to (x, y); a cursor already there is not repainted.
+void MoveCursor(QCustomPlot* plot, double x, double y) {
+    double oldX = 0.0, oldY = 0.0;
+    if (GetGraphCursor(plot, 1, &oldX, &oldY) && oldX == x && oldY == y) return;
+    SetGraphCursor(plot, 1, x, y);
+}
+
+// Sets the manual ranges of an XY graph and places its cursor. A changed range needs a full
+// paint (queued); an unchanged one leaves the paint to the cursor layer alone.
+void MoveXyGraph(QCustomPlot* plot, const XyRanges& ranges, double cursorX, double cursorY) {
+    if (!plot) return;
+    const QCPRange x(ranges.x.lo, ranges.x.hi);
+    const QCPRange y(ranges.y.lo, ranges.y.hi);
+    if (plot->xAxis->range() != x || plot->yAxis->range() != y) {
+        plot->xAxis->setRange(x);
+        plot->yAxis->setRange(y);
+        QueuePlotPaint(plot);
+    }
+    MoveCursor(plot, cursorX, cursorY);
+}
+
+}  // namespace
+
+void UpdateLiveDisplays() {
+    const DataFrame& f = g_dataFrame;
+    DataPanelUi& d = g_ui.data;
+    if (!d.red) return;  // panels not loaded
+    const int red = f.words[kDwRed], green = f.words[kDwGreen], blue = f.words[kDwBlue];
+
+    SetTriple(d.rgbPageValues, f);
+    SetTriple(d.intPageValues, f);
+    SetTriple(d.page2dValues, f);
+
+    ShowValue(d.red, red);
+    ShowValue(d.green, green);
+    ShowValue(d.blue, blue);
+    ShowValue(d.x, static_cast<int>(f.words[kDwXs]));
+    ShowValue(d.y, static_cast<int>(f.words[kDwYi]));
+    ShowValue(d.intensity, static_cast<int>(f.words[kDwIntM]));
+    ShowValue(d.deltaC, static_cast<int>(f.deltaC()));
+    ShowValue(d.col, static_cast<int>(f.words[kDwColor]));
+    ShowValue(d.group, static_cast<int>(f.words[kDwGroup]));
+    ShowValue(d.ledTrig, f.words[kDwTrigger] != 0 ? 1 : 0);
+
+    for (std::size_t i = 0; i < d.minMax.size(); ++i) {
+        ShowValue(d.minMax[i], static_cast<int>(f.words[kDwMinMax0 + i]));
+    }
+
+    ShowValue(g_ui.attr.temperature, static_cast<int>(f.words[kDwTemp]));
+
+    ShowValue(g_ui.colBig.display, static_cast<int>(f.words[kDwColor]));
+    ShowValue(g_ui.grpBig.display, static_cast<int>(f.words[kDwGroup]));
+
+    ShowValue(g_ui.tp1.red, red);
+    ShowValue(g_ui.tp1.green, green);
+    ShowValue(g_ui.tp1.blue, blue);
+
+    g_currentColor = CurrentColorOf(f.words[kDwRed], f.words[kDwGreen], f.words[kDwBlue]);
+    if (BackgroundColor(d.colorIndicator) != g_currentColor) {
+        SetBackgroundColor(d.colorIndicator, g_currentColor);
+    }
+
+    if (ShowsOutputLeds(GetCtrlValInt(g_ui.param.evalMode))) {
+        const OutputLeds leds = OutputLedsOfColor(f.words[kDwColor]);
+        ShowValue(d.out1, leds.out1 ? 1 : 0);
+        ShowValue(d.out0, leds.out0 ? 1 : 0);
+    }
+
+    PushGraphHistory();
+}
+
+void QueuePlotPaint(QCustomPlot* plot) {
+    ThePaintQueue().Add(plot);
+}
+
+void PushGraphHistory() {
+    PushFrameIntoHistory(g_graphHistory, g_dataFrame);
+}
+
+void RefreshGraphs() {
+    const DataPanelUi& d = g_ui.data;
+    if (!d.rgbChart) return;
+    PlotRgbChart(d.rgbChart);
+    PlotSingleChart(d.intCharts[0], g_graphHistory.first);
+    PlotSingleChart(d.intCharts[1], g_graphHistory.second);
+    PlotSingleChart(d.intCharts[2], g_graphHistory.intensity);
+    if (IsThreeDimensional(static_cast<std::uint16_t>(CalculationMode()))) {
+        Update3DGraphs();
+    } else {
+        Update2DGraphs();
+    }
+}
+
+void Update2DGraphs() {
+    const DataPanelUi& d = g_ui.data;
+    const int c1 = g_dataFrame.words[kDwXs];
+    const int c2 = g_dataFrame.words[kDwYi];
+    const SpanCentre s1 = SpanAndCentre(c1, g_graphBounds.min[0], g_graphBounds.max[0]);
+    const SpanCentre s2 = SpanAndCentre(c2, g_graphBounds.min[1], g_graphBounds.max[1]);
+    MoveXyGraph(d.graph2dXy, XyGraphRanges(s1, s2), c1, c2);
+    if (d.graph2dInt) {
+        MoveCursor(d.graph2dInt, IntensityCursorX(g_dataFrame.words[kDwIntM], CalculationMode()),
+                   50.0);
+    }
+}
+
+void Update3DGraphs() {
+    const DataPanelUi& d = g_ui.data;
+    const int c[3] = {g_dataFrame.words[kDwXs], g_dataFrame.words[kDwYi],
+                      g_dataFrame.words[kDwIntM]};
+    SpanCentre s[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        s[i] = SpanAndCentre(c[i], g_graphBounds.min[i], g_graphBounds.max[i]);
+    }
+    MoveXyGraph(d.graph3dXy, XyGraphRanges(s[0], s[1]), c[0], c[1]);
+    MoveXyGraph(d.graph3dXi, XyGraphRanges(s[0], s[2]), c[0], c[2]);
+    MoveXyGraph(d.graph3dYi, XyGraphRanges(s[1], s[2]), c[1], c[2]);
+    PlotRgbChart(d.rgbChart3d);
+}

@@ -1,0 +1,224 @@
+// The GO loop against the simulated sensor over loopback TCP: what it asks, what it shows, and
+// every way it ends.
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Link.h"
+#include "Popups.h"
+#include "live_fixture.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<std::string>& LinkReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+void CollectReport(const char* message) {
+    LinkReports().emplace_back(message);
+}
+
+constexpr const char* kRamCheck =
+    "INFO!\n1 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND WERE SET TO DEFAULT VALUE!";
+
+// Frames shown since the history was cleared (the simulated scene never gives RED 0).
+int FramesShown() {
+    int n = 0;
+    for (int i = 0; i < kHistoryFrames; ++i)
+        n += g_graphHistory.rgb[static_cast<std::size_t>(3 * i)] != 0.0;
+    return n;
+}
+
+class GoLoop : public LiveUiTest {
+  protected:
+    SimProcess sim;
+    ScriptedPopups popups;
+    std::size_t consumed_ = 0;
+
+    void SetUp() override {
+        LiveUiTest::SetUp();
+        LinkReports().clear();
+        SetLinkReportSink(&CollectReport);
+        g_linkSettings = LinkSettings{};
+        g_link = LinkState{};
+        for (int r = 0; r < kTeachRowCount; ++r) {
+            for (int c = 0; c < kTeachValueColumns; ++c)
+                SetTableCellVal(g_ui.teachTable, r, c, 1);
+        }
+    }
+
+    void TearDown() override {
+        DisconnectTcpServer();
+        SetLinkReportSink(nullptr);
+    }
+
+    void StartSim(const QStringList& faults = {}) {
+        SimProcess::Options options;
+        options.trace = true;
+        options.faults = faults;
+        ASSERT_TRUE(sim.start(options));
+        ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
+        g_linkSettings.protocol = kProtocolTcp;
+        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
+        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+                      static_cast<unsigned>(sim.port()));
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.tcpConnected, 1);
+    }
+
+    // Requests received since the last call, as "cmd=C par=P len=L". A firmware read closes
+    // the list so that no request still in the simulator's trace pipe is missed.
+    Strings Requests() {
+        g_link.commandInProgress = 7;
+        BuildFrame(g_link.frames, 7, 0, 0, 0);
+        EXPECT_EQ(Transact(8), 1);
+        Strings all;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            all.clear();
+            for (const QString& line : sim.traceLines()) {
+                if (line.startsWith(QStringLiteral("REQ ")))
+                    all.push_back(line.mid(4).toStdString());
+            }
+            if (all.size() > consumed_ && all.back().rfind("cmd=7 ", 0) == 0) break;
+            sim.waitForTrace(QStringLiteral("cmd=7 "), 100);
+        }
+        Strings fresh;
+        for (std::size_t i = consumed_; i + 1 < all.size(); ++i)
+            fresh.push_back(all[i]);
+        consumed_ = all.size();
+        return fresh;
+    }
+
+    // Runs step on every pass of the event loop while GO runs (inside the transactions' waits).
+    static QTimer* Watch(std::function<void()> step) {
+        auto* timer = new QTimer;
+        timer->setInterval(1);
+        QObject::connect(timer, &QTimer::timeout, step);
+        timer->start();
+        return timer;
+    }
+};
+
+TEST_F(GoLoop, PollsDataFramesUntilStopAndShowsEveryOne) {
+    StartSim();
+    std::unique_ptr<QTimer> watch(Watch([] {
+        if (FramesShown() >= 5) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    }));
+    ASSERT_TRUE(FireEvent(g_ui.main.go, EVENT_COMMIT));
+    watch->stop();
+
+    const Strings requests = Requests();
+    ASSERT_GE(requests.size(), 5u);
+    for (const std::string& r : requests)
+        EXPECT_EQ(r, "cmd=8 par=0 len=0");
+    EXPECT_EQ(FramesShown(), static_cast<int>(requests.size()));  // every reply was shown once
+    EXPECT_TRUE(LinkReports().empty());
+    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+    EXPECT_FALSE(g_ui.datap->isHidden());
+    // The last frame stays on the displays and the calibration page.
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.red), g_dataFrame.words[kDwRed]);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.x), g_dataFrame.words[kDwXs]);
+    EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawRed), 1000);
+    EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawDelta), 300);
+}
+
+TEST_F(GoLoop, StopWhileAFrameIsAwaitedLetsThatFrameCompleteAndShow) {
+    StartSim({QStringLiteral("delay-header:300@cmd=8@count=1")});
+    // Runs inside the first transaction's wait, while the reply is held back.
+    QTimer::singleShot(0, [] { FireEvent(g_ui.main.stop, EVENT_COMMIT); });
+    RunGoLoop();
+    EXPECT_EQ(Requests(), Strings{"cmd=8 par=0 len=0"});
+    EXPECT_EQ(FramesShown(), 1);
+    EXPECT_NE(g_dataFrame.words[kDwRed], 0);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.red), g_dataFrame.words[kDwRed]);
+    EXPECT_TRUE(LinkReports().empty());
+}
+
+TEST_F(GoLoop, SendAndGetPressedDuringGoRunOnceBeforeTheNextFrame) {
+    StartSim();
+    int pressedAt = -1;
+    std::unique_ptr<QTimer> watch(Watch([&] {
+        if (pressedAt < 0 && FramesShown() >= 2) {
+            pressedAt = FramesShown();
+            FireEvent(g_ui.main.send, EVENT_COMMIT);
+            FireEvent(g_ui.main.get, EVENT_COMMIT);
+            FireEvent(g_ui.main.send, EVENT_COMMIT);  // a second press before the loop got to it
+        }
+        if (pressedAt >= 0 && FramesShown() >= pressedAt + 2)
+            FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    }));
+    RunGoLoop();
+    watch->stop();
+
+    const Strings transfer = {"cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512",
+                              "cmd=2 par=0 len=0",  "cmd=2 par=2 len=0",   "cmd=2 par=3 len=0"};
+    const Strings requests = Requests();
+    auto first = std::search(requests.begin(), requests.end(), transfer.begin(), transfer.end());
+    ASSERT_NE(first, requests.end());
+    const auto before = static_cast<std::size_t>(first - requests.begin());
+    // Only data frames around the one transfer, and at least one frame after it.
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (i >= before && i < before + transfer.size()) continue;
+        EXPECT_EQ(requests[i], "cmd=8 par=0 len=0") << i;
+    }
+    EXPECT_GE(before, 2u);
+    EXPECT_GT(requests.size(), before + transfer.size());
+    EXPECT_EQ(g_app.sendPending, 0);
+    EXPECT_EQ(g_app.getPending, 0);
+    EXPECT_TRUE(LinkReports().empty());
+}
+
+TEST_F(GoLoop, PlausibilityReportOfASendEndsGoAfterTheTransfer) {
+    StartSim();
+    SetTableCellVal(g_ui.teachTable, 40, 0, 60000);  // above what the sensor accepts
+    bool pressed = false;
+    std::unique_ptr<QTimer> watch(Watch([&] {
+        if (!pressed && FramesShown() >= 1) {
+            pressed = true;
+            FireEvent(g_ui.main.send, EVENT_COMMIT);
+        }
+    }));
+    RunGoLoop();
+    watch->stop();
+    const Strings requests = Requests();
+    ASSERT_GE(requests.size(), 4u);
+    const Strings tail(requests.end() - 3, requests.end());
+    EXPECT_EQ(tail, (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512"}));
+    EXPECT_EQ(LinkReports(), Strings{kRamCheck});
+    EXPECT_EQ(g_app.goRunning, 0);
+}
+
+TEST_F(GoLoop, SilentLinkEndsGoAfterTheTimeOutKeepingTheLastFrame) {
+    StartSim({QStringLiteral("silent@cmd=8@every=4@count=1")});
+    RunGoLoop();
+    EXPECT_EQ(LinkReports(), Strings{kMsgTimeout});
+    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(FramesShown(), 3);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.red), static_cast<int>(g_graphHistory.rgb[297]));
+    EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawDelta), 300);
+}
+
+TEST_F(GoLoop, ErrorReplyToADataFrameShowsTheLastWordsOnceMoreAndEndsGo) {
+    StartSim({QStringLiteral("error1@cmd=8@every=3@count=1")});
+    RunGoLoop();
+    EXPECT_EQ(LinkReports(), Strings{kMsgErrorReply1});
+    EXPECT_EQ(Requests(), Strings(3, "cmd=8 par=0 len=0"));
+    EXPECT_EQ(FramesShown(), 3);
+    // The third entry repeats the second frame's words.
+    EXPECT_EQ(g_graphHistory.rgb[297], g_graphHistory.rgb[294]);
+    EXPECT_EQ(g_graphHistory.first[99], g_graphHistory.first[98]);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Shared set-up of the live tests: one Qt application, the panels loaded once with the
+// parameter and live callbacks bound, and clean frame, history and flags for every test.
+
+#include <gtest/gtest.h>
+
+#include "AppState.h"
+#include "Events.h"
+#include "Live.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "platform/TestApp.h"
+
+inline void LoadLiveUi() {
+    TestApp();
+    if (g_ui.mainp) return;
+    ASSERT_EQ(LoadPanels(), 0);
+    BindParameterCallbacks();
+    BindLiveCallbacks();
+}
+
+class LiveUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LoadLiveUi();
+        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
+        g_app.memoryTarget = kMemRam;
+        g_app.parameterSet = 0;
+        g_dataFrame = DataFrame{};
+        g_graphHistory = GraphHistory{};
+    }
+};
