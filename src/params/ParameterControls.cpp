@@ -205,8 +205,6 @@ void ControlsToParameterBlock() {
     }
 }
 
-void ApplyTriggerListRule(std::uint16_t externTeach);  // ModeRules.cpp
-
 void ParameterBlockToControls() {
     const ParameterPageUi& p = g_ui.param;
     const GroupHoldPageUi& g = g_ui.groupHold;

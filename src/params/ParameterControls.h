@@ -26,6 +26,10 @@ void SetPowerControl(std::uint16_t power);
 // colour-group display, limits and row colours, teach panel captions) in that order.
 void ApplyModeRules();
 
+// The trigger-list rule alone: the TRIGGER ring holds EXT1..PARA only while externTeach is
+// OFF (a TRIGGER value of EXT1 or above becomes CONT otherwise).
+void ApplyTriggerListRule(std::uint16_t externTeach);
+
 // The mode update of the two teach panels and of the teach page's teach controls; takes
 // EVALUATION MODE from its control and CALCULATION MODE from g_parameterBlock.
 void ApplyTeachPanelCaptions();
