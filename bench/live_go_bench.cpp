@@ -119,7 +119,12 @@ int Screens(const QString& dir, quint16 port) {
     auto save = [&](const QString& name) {
         ProcessSystemEvents();
         const QString path = dir + QStringLiteral("/") + name + QStringLiteral(".png");
+        // GO holds the window's updates back between its paced paints; a picture is one of
+        // those paints.
+        const bool held = !g_ui.mainp->updatesEnabled();
+        g_ui.mainp->setUpdatesEnabled(true);
         g_ui.mainp->grab().save(path);
+        g_ui.mainp->setUpdatesEnabled(!held);
         std::printf("saved %s\n", qPrintable(path));
     };
     for (int mode : {0, 2}) {
