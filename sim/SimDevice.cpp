@@ -435,7 +435,7 @@ void SimDevice::ScopeSample(double t, std::vector<Outgoing>& out) {
                 fire = scan_.lastLine >= scan_.settings.level && line < scan_.settings.level;
                 break;
             case 3:
-                fire = set.general[kGwEvaluationMode] < kEvalCol2 && c.color == 0;
+                fire = set.general[kPwEvalMode] < kEvalCol2 && c.color == 0;
                 break;
             case 4:
                 fire = !scan_.lastIn0 && in0;

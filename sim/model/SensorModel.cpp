@@ -20,14 +20,15 @@ std::uint16_t Clamp12(double v) {
 }
 
 double GainFactor(std::uint16_t gain) {
-    return 0.28 * std::clamp<int>(gain, 1, 8);
+    // Codes 0..7 are AMP1..AMP8; the factory code 5 (AMP6) gives the scene's nominal level.
+    return 1.4 * (std::clamp<int>(gain, 0, 7) + 1) / 6.0;
 }
 
 double LedFactor(std::uint16_t ledMode) {
     switch (ledMode) {
-        case kLedModeAc:
+        case kLedAc:
             return 0.9;
-        case kLedModePulse:
+        case kLedPulse:
             return 1.1;
         default:
             return 1.0;
@@ -44,7 +45,7 @@ std::uint64_t Mix(std::uint64_t x) {
 }
 
 bool Is3d(const ParameterSet& set) {
-    return set.general[kGwCalculationMode] >= 2;
+    return set.general[kPwCalcMode] >= 2;
 }
 
 long Distance(const std::array<std::uint16_t, 3>& coords, const ParameterSet& set,
@@ -96,9 +97,9 @@ std::array<std::uint16_t, 3> SiMCoordinates(const std::array<std::uint16_t, 3>& 
 Classification Classify(const ParameterSet& set, const std::array<std::uint16_t, 3>& coords,
                         std::uint16_t intensity, const std::array<std::uint16_t, 3>& calibrated) {
     Classification none;
-    if (intensity < set.general[kGwIntlim]) return none;
-    const std::uint16_t mode = set.general[kGwEvaluationMode];
-    const std::size_t rows = std::min<std::size_t>(set.general[kGwMaxVecNo], kTeachRows);
+    if (intensity < set.general[kPwIntlim]) return none;
+    const std::uint16_t mode = set.general[kPwEvalMode];
+    const std::size_t rows = std::min<std::size_t>(set.general[kPwMaxVecNo], kTeachRows);
 
     if (mode >= kEvalThdRedGreen) {
         // Outputs as COL bits: bit 0 OUT0, bit 1 OUT1.
@@ -256,12 +257,12 @@ bool SensorModel::LastHighPhase(double t, double& start, double& end) const {
 }
 
 double SensorModel::CycleSec(const ParameterSet& set) {
-    return kBaseCycleSec * std::max<int>(1, set.general[kGwAverage]);
+    return kBaseCycleSec * std::max<int>(1, set.general[kPwAverage]);
 }
 
 std::size_t SensorModel::ActiveSet(const std::array<ParameterSet, kParameterSets>& sets,
                                    double t) const {
-    return sets[0].general[kGwTrigger] == kTrigPara && In0At(t) ? 1 : 0;
+    return sets[0].general[kPwTrigger] == kTrigPara && In0At(t) ? 1 : 0;
 }
 
 double SensorModel::NoiseAt(double t, int channel, double amplitude) const {
@@ -305,22 +306,22 @@ std::array<double, 3> SensorModel::ReflectanceAt(double t) const {
 ScanValues SensorModel::Scan(const ParameterSet& set, double t) const {
     ScanValues v;
     const auto& g = set.general;
-    const int samples = std::max<int>(1, g[kGwAverage]) * std::max<int>(1, g[kGwIntegral]);
+    const int samples = std::max<int>(1, g[kPwAverage]) * std::max<int>(1, g[kPwIntegral]);
     const double noise = scene.noise / std::sqrt(double(samples));
-    bool ledOn = g[kGwLedMode] != kLedModeOff;
-    if (g[kGwTrigger] == kTrigTrans && !In0At(t)) ledOn = false;
+    bool ledOn = g[kPwLedMode] != kLedOff;
+    if (g[kPwTrigger] == kTrigTrans && !In0At(t)) ledOn = false;
     std::array<double, 3> signal{};
     if (scene.exact) {
         for (int c = 0; c < 3; ++c)
             signal[c] = scene.exactRaw[c];
-        v.power = g[kGwPower];
+        v.power = g[kPwPower];
     } else {
         const auto refl = ReflectanceAt(t);
-        const double gain = GainFactor(g[kGwGain]) * LedFactor(g[kGwLedMode]);
-        double power = ledOn ? g[kGwPower] : 0;
-        if (ledOn && g[kGwPowerMode] == kPowerModeDyn) {
+        const double gain = GainFactor(g[kPwGain]) * LedFactor(g[kPwLedMode]);
+        double power = ledOn ? g[kPwPower] : 0;
+        if (ledOn && g[kPwPowerMode] == kPowerDyn) {
             // Ideal regulation: the brightest channel sits in the middle of the window.
-            const double target = (double(g[kGwDynwinLo]) + g[kGwDynwinHi]) / 2;
+            const double target = (double(g[kPwDynWinLo]) + g[kPwDynWinHi]) / 2;
             double brightest = 0;
             for (int c = 0; c < 3; ++c)
                 brightest = std::max(brightest, refl[c] * kSensitivity[c]);
@@ -332,7 +333,7 @@ ScanValues SensorModel::Scan(const ParameterSet& set, double t) const {
         for (int c = 0; c < 3; ++c) {
             signal[c] =
                 kDarkLevel[c] + refl[c] * kSensitivity[c] * gain * kFullScale * power / 1000;
-            if (g[kGwLedMode] == kLedModeDc) signal[c] += kAmbientDc;
+            if (g[kPwLedMode] == kLedDc) signal[c] += kAmbientDc;
         }
     }
     for (int c = 0; c < 3; ++c) {
@@ -341,14 +342,14 @@ ScanValues SensorModel::Scan(const ParameterSet& set, double t) const {
         v.raw[c] = raw > offset ? static_cast<std::uint16_t>(raw - offset) : 0;
         v.calibrated[c] = Clamp12(std::floor(double(v.raw[c]) * calibration.factors[c] / 1024.0));
     }
-    const bool sim = g[kGwCalculationMode] == 1 || g[kGwCalculationMode] == 3;
+    const bool sim = g[kPwCalcMode] == 1 || g[kPwCalcMode] == 3;
     v.coords = sim ? SiMCoordinates(v.calibrated) : XyIntCoordinates(v.calibrated);
     v.intensity = v.coords[2];
     return v;
 }
 
 Classification SensorModel::Evaluate(const ParameterSet& set, double t) const {
-    const std::uint16_t trigger = set.general[kGwTrigger];
+    const std::uint16_t trigger = set.general[kPwTrigger];
     const bool holdMode = trigger == kTrigExt1 || trigger == kTrigExt2 || trigger == kTrigExt3;
     if (!holdMode || In0At(t)) {
         const ScanValues v = Scan(set, t);
@@ -391,12 +392,12 @@ DataFrame SensorModel::Frame(const std::array<ParameterSet, kParameterSets>& set
         f.words[kDwRawRed + i] = v.raw[i];
     }
     // With dynamic power the intensity display shows the LED power instead.
-    if (set.general[kGwPowerMode] == kPowerModeDyn) f.words[kDwIntM] = v.power;
+    if (set.general[kPwPowerMode] == kPowerDyn) f.words[kDwIntM] = v.power;
     f.words[kDwDeltaC] = static_cast<std::uint16_t>(c.deltaC);
     f.words[kDwColor] = c.color;
     f.words[kDwGroup] = c.group;
     const bool triggered =
-        set.general[kGwTrigger] == kTrigSelf ? (c.color != 0 && c.color != kNoDetection) : In0At(t);
+        set.general[kPwTrigger] == kTrigSelf ? (c.color != 0 && c.color != kNoDetection) : In0At(t);
     f.words[kDwTrigger] = triggered ? 1 : 0;
     f.words[kDwTemp] = Temperature(t);
     // Minimum and maximum of RED, GREEN, BLUE over the last 32 cycles: min R, max R, min G, ...

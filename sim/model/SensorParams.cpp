@@ -7,7 +7,7 @@ const std::array<WordRange, kGeneralWords> kGeneralRanges = {{
     {0, 1, 0},        // POWER MODE
     {1, 255, 1},      // AVERAGE
     {0, 6, 1},        // EVALUATION MODE
-    {0, 10000, 10},   // HOLD FAIL
+    {0, 65535, 10},   // HOLD FAIL
     {0, 4096, 0},     // INTLIM
     {0, 64, 1},       // MAX VEC NO
     {0, 2, 0},        // DIGITAL OUTMODE
@@ -18,7 +18,7 @@ const std::array<WordRange, kGeneralWords> kGeneralRanges = {{
     {0, 4095, 3300},  // DYNWIN HI
     {0, 1, 0},        // COLOR GROUP
     {0, 3, 0},        // LED MODE
-    {1, 8, 5},        // GAIN (AMP1..AMP8)
+    {0, 7, 5},        // GAIN (AMP1..AMP8)
     {0, 250, 1},      // INTEGRAL
 }};
 
@@ -29,7 +29,7 @@ const std::array<WordRange, kRowWords - 1> kRowRanges = {{
     {0, 10000, 1},   // cell 4
     {0, 10000, 1},   // cell 5
     {0, 63, 0},      // group
-    {0, 10000, 10},  // hold
+    {0, 65535, 10},  // hold
 }};
 
 ParameterSet FactoryParameterSet() {

@@ -1,75 +1,21 @@
 #pragma once
-// The sensor's parameter block as it lives in the device: 17 general words and 64 teach rows
-// of 8 words per parameter set, with the valid range and default of every word.
-// Pure C++: no I/O, shared by the simulated sensor and, later, the PC program.
+// The sensor's parameter sets as they live in the device, in the program's block layout, with
+// the valid range and factory default of every word. Pure C++: no I/O.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t kGeneralWords = 17;
-inline constexpr std::size_t kTeachRows = 64;
-inline constexpr std::size_t kRowWords = 8;
-inline constexpr std::size_t kTeachWords = kTeachRows * kRowWords;  // 512
-inline constexpr std::size_t kTeachHalfWords = kTeachWords / 2;     // 256
+#include "ParameterBlock.h"
+
 inline constexpr std::size_t kParameterSets = 2;
 
-enum GeneralWord : std::size_t {
-    kGwPower = 0,
-    kGwPowerMode = 1,
-    kGwAverage = 2,
-    kGwEvaluationMode = 3,
-    kGwHoldFail = 4,
-    kGwIntlim = 5,
-    kGwMaxVecNo = 6,
-    kGwDigitalOutmode = 7,
-    kGwTrigger = 8,
-    kGwExternTeach = 9,
-    kGwCalculationMode = 10,
-    kGwDynwinLo = 11,
-    kGwDynwinHi = 12,
-    kGwColorGroup = 13,
-    kGwLedMode = 14,
-    kGwGain = 15,
-    kGwIntegral = 16,
-};
-
-enum RowWord : std::size_t {
-    kRwCell1 = 0,  // X / s / THD threshold
-    kRwCell2 = 1,  // Y / i
-    kRwCell3 = 2,  // CTO / siTO (2D), INT / M (3D)
-    kRwCell4 = 3,  // INT / M (2D), TOL (3D)
-    kRwCell5 = 4,  // ITO / MTO (2D), unused (3D)
-    kRwGroup = 5,
-    kRwHold = 6,
-    kRwReserved = 7,
-};
-
-enum EvaluationMode : std::uint16_t {
-    kEvalFirstHit = 0,
-    kEvalBestHit = 1,
-    kEvalMinDist = 2,
-    kEvalCol2 = 3,
-    kEvalThdRedGreen = 4,
-    kEvalThdRedBlue = 5,
-    kEvalThdGreenBlue = 6,
-};
-
-enum TriggerMode : std::uint16_t {
-    kTrigCont = 0,
-    kTrigSelf = 1,
-    kTrigExt1 = 2,
-    kTrigExt2 = 3,
-    kTrigExt3 = 4,
-    kTrigTrans = 5,
-    kTrigPara = 6,
-};
-
-inline constexpr std::uint16_t kPowerModeDyn = 1;
-inline constexpr std::uint16_t kLedModeDc = 0;
-inline constexpr std::uint16_t kLedModeAc = 1;
-inline constexpr std::uint16_t kLedModeOff = 2;
-inline constexpr std::uint16_t kLedModePulse = 3;
+// The five value cells of a teach row as the sensor reads them.
+inline constexpr RowWord kRwCell1 = kRwValue0;                // X / s / THD threshold
+inline constexpr RowWord kRwCell2 = static_cast<RowWord>(1);  // Y / i
+inline constexpr RowWord kRwCell3 = static_cast<RowWord>(2);  // CTO / siTO (2D), INT / M (3D)
+inline constexpr RowWord kRwCell4 = static_cast<RowWord>(3);  // INT / M (2D), TOL (3D)
+inline constexpr RowWord kRwCell5 = static_cast<RowWord>(4);  // ITO / MTO (2D), unused (3D)
 
 struct WordRange {
     std::uint16_t min;

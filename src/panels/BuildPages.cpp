@@ -158,9 +158,9 @@ QWidget* BuildParameterPage() {
     for (int g = 0; g < 8; ++g)
         gains.emplace_back(QStringLiteral("AMP%1").arg(g + 1), g);
     p.gain = build::Ring(page, N(P, "GAIN"), QStringLiteral("GAIN"), gains, 5);
-    p.average = build::Numeric(page, N(P, "AVERAGE"), QStringLiteral("AVERAGE"), 1, 1000, 1);
+    p.average = build::Numeric(page, N(P, "AVERAGE"), QStringLiteral("AVERAGE"), 1, 255, 1);
     p.integral = build::Numeric(page, N(P, "INTEGRAL"), QStringLiteral("INTEGRAL"), 0, 250, 1);
-    p.intlim = build::Numeric(page, N(P, "INTLIM"), QStringLiteral("INTLIM"), 0, 4095, 0);
+    p.intlim = build::Numeric(page, N(P, "INTLIM"), QStringLiteral("INTLIM"), 0, 4096, 0);
     p.evalMode = build::Ring(page, N(P, "EVALUATION_MODE"), QStringLiteral("EVALUATION MODE"),
                              {{QStringLiteral("FIRST HIT"), 0},
                               {QStringLiteral("BEST HIT"), 1},

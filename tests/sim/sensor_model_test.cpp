@@ -22,10 +22,10 @@ TEST(SensorCoordinates, XyIntAndSiMFromCalibratedRgb) {
 // row 1 at (1300, 1000), CTO 100, INT 2000 +- 200, group 7. INTLIM 500.
 ParameterSet TwoRows(std::uint16_t evaluationMode, std::uint16_t calculationMode = 0) {
     ParameterSet set = FactoryParameterSet();
-    set.general[kGwEvaluationMode] = evaluationMode;
-    set.general[kGwCalculationMode] = calculationMode;
-    set.general[kGwMaxVecNo] = 2;
-    set.general[kGwIntlim] = 500;
+    set.general[kPwEvalMode] = evaluationMode;
+    set.general[kPwCalcMode] = calculationMode;
+    set.general[kPwMaxVecNo] = 2;
+    set.general[kPwIntlim] = 500;
     const std::uint16_t rows[2][7] = {{1000, 1000, 250, 2000, 200, 5, 10},
                                       {1300, 1000, 100, 2000, 200, 7, 10}};
     for (std::size_t r = 0; r < 2; ++r)
@@ -100,11 +100,11 @@ TEST(Classification3d, TolIsTheRadiusOfASphere) {
     EXPECT_EQ(Classify(set, {1060, 1000, 2080}, 2080, {}).deltaC, 100);
     // 150 above row 0 in intensity: outside every sphere.
     EXPECT_EQ(Classify(set, {1000, 1000, 2150}, 2150, {}).deltaC, -1);
-    set.general[kGwEvaluationMode] = kEvalMinDist;  // nearest centre, tolerance not used
+    set.general[kPwEvalMode] = kEvalMinDist;  // nearest centre, tolerance not used
     const Classification nearest = Classify(set, {1000, 1000, 2150}, 2150, {});
     EXPECT_EQ(nearest.color, 0);
     EXPECT_EQ(nearest.deltaC, 150);
-    set.general[kGwEvaluationMode] = kEvalFirstHit;  // no hit: distance to the last row
+    set.general[kPwEvalMode] = kEvalFirstHit;  // no hit: distance to the last row
     EXPECT_EQ(Classify(set, {1000, 1000, 2150}, 2150, {}).deltaC, 335);  // sqrt(300^2+150^2)
 }
 
@@ -119,7 +119,7 @@ TEST(ClassificationThd, ThresholdsOfRows0And1DriveTheTwoOutputs) {
         {kEvalThdGreenBlue, 3},  // G 3000 > 1500, B 2600 > 2500
     };
     for (const auto& [mode, color] : cases) {
-        set.general[kGwEvaluationMode] = mode;
+        set.general[kPwEvalMode] = mode;
         const Classification c = Classify(set, {0, 0, 0}, 2000, rgb);
         EXPECT_EQ(c.color, color) << "mode " << mode;
         EXPECT_EQ(c.deltaC, -1);
@@ -128,7 +128,7 @@ TEST(ClassificationThd, ThresholdsOfRows0And1DriveTheTwoOutputs) {
 
 TEST(Classification, MaxVecNoZeroDetectsNothing) {
     ParameterSet set = TwoRows(kEvalFirstHit);
-    set.general[kGwMaxVecNo] = 0;
+    set.general[kPwMaxVecNo] = 0;
     const Classification c = Classify(set, {1000, 1000, 2000}, 2000, {});
     EXPECT_EQ(c.color, 255);
     EXPECT_EQ(c.deltaC, -1);

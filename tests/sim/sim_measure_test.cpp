@@ -61,15 +61,15 @@ TEST_F(SimMeasureTest, DataFrameAppliesOffsetsThenFactorsAndClassifies) {
     EXPECT_EQ(frame.words[19], 500);
 
     // s/i/M mode: s = 5000*4095/4095, i = 2500*(8190+4000-1000)/8190, M = 1200*4500/12285.
-    SetGeneral(kGwCalculationMode, 1);
+    SetGeneral(kPwCalcMode, 1);
     const auto sim = Words(Ok(8, 0));
     EXPECT_EQ(sim[kDwXs], 5000);
     EXPECT_EQ(sim[kDwYi], 3415);
     EXPECT_EQ(sim[kDwIntM], 439);
 
     // Below INTLIM nothing is detected.
-    SetGeneral(kGwCalculationMode, 0);
-    SetGeneral(kGwIntlim, 1501);
+    SetGeneral(kPwCalcMode, 0);
+    SetGeneral(kPwIntlim, 1501);
     const auto below = Words(Ok(8, 0));
     EXPECT_EQ(below[kDwColor], 255);
     EXPECT_EQ(below[kDwGroup], 255);

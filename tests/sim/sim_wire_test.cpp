@@ -138,9 +138,9 @@ std::vector<std::uint16_t> TeachHalf(std::uint16_t base) {
 TEST_F(SimTcpTest, BothSetsReadBackWhatWasWritten) {
     Start();
     const std::vector<std::uint16_t> general0 = {900, 1, 4,    2,    30, 100, 12, 1,  6,
-                                                 0,   3, 3000, 3500, 1,  3,   8,  250};
+                                                 0,   3, 3000, 3500, 1,  3,   7,  250};
     const std::vector<std::uint16_t> general1 = {0, 0, 255, 6,    0, 4096, 64, 2, 5,
-                                                 3, 2, 0,   4095, 0, 2,    1,  0};
+                                                 3, 2, 0,   4095, 0, 2,    0,  0};
     EXPECT_EQ(Ok(1, 0, general0).parameter, 0);
     EXPECT_EQ(Ok(1, 1, general1).parameter, 0);
     for (std::uint16_t block = 2; block <= 5; ++block)
@@ -206,9 +206,9 @@ TEST_F(SimTcpTest, EepromLoadCountsImplausibleValuesOfAFile) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("eeprom.bin").toStdString();
     EepromImage image = FactoryEeprom();
-    image.sets[0].general[kGwEvaluationMode] = 9;
-    image.sets[1].general[kGwGain] = 0;
-    image.sets[1].teach[8 * 40 + kRwHold] = 20000;
+    image.sets[0].general[kPwEvalMode] = 9;
+    image.sets[1].general[kPwGain] = 8;  // codes 0..7 are AMP1..AMP8
+    image.sets[1].teach[8 * 40 + kRwCell1] = 20000;
     image.calibration.factors[2] = 5000;
     ASSERT_TRUE(WriteEepromFile(path, image));
     SimProcess::Options options;
@@ -217,9 +217,9 @@ TEST_F(SimTcpTest, EepromLoadCountsImplausibleValuesOfAFile) {
 
     Ok(1, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     EXPECT_EQ(Ok(4, 0).parameter, 4);
-    EXPECT_EQ(Words(Ok(2, 0))[kGwEvaluationMode], 1);
-    EXPECT_EQ(Words(Ok(2, 1))[kGwGain], 5);
-    EXPECT_EQ(Words(Ok(2, 5))[8 * 8 + kRwHold], 10);
+    EXPECT_EQ(Words(Ok(2, 0))[kPwEvalMode], 1);
+    EXPECT_EQ(Words(Ok(2, 1))[kPwGain], 5);
+    EXPECT_EQ(Words(Ok(2, 5))[8 * 8 + kRwCell1], 1);
     EXPECT_EQ(Words(Ok(102, 0))[2], 1024);
 }
 
