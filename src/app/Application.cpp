@@ -17,9 +17,11 @@
 #include "Events.h"
 #include "HistoryCombo.h"
 #include "Link.h"
+#include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "TableAttributes.h"
 
 AppActions g_appActions;
 
@@ -118,6 +120,7 @@ bool QuitRequested() {
 }
 
 void InitApplication(const StartOptions& options) {
+    InstallPanelSettings();
     g_link.tcpConnected = 0;
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
@@ -136,6 +139,7 @@ void InitApplication(const StartOptions& options) {
     BindControl(g_ui.mainp, g_ui.main.tab, &CBF_TabMain1);
     BindPanel(g_ui.mainp, &CBF_MAINP);
     BindConnectionCallbacks();
+    BindTableAttributeCallbacks();
     BindParameterCallbacks();
 
     ControlsToParameterBlock();

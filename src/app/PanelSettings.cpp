@@ -1,0 +1,312 @@
+#include "PanelSettings.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "AppState.h"
+#include "Application.h"
+#include "Connection.h"
+#include "Controls.h"
+#include "HistoryCombo.h"
+#include "IniText.h"
+#include "Link.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterFile.h"
+#include "TableAttributes.h"
+
+QString g_recordFilePath;
+QString g_hardwareFilePath;
+
+namespace {
+
+constexpr const char* kInfo = "GENERAL INFO";
+constexpr const char* kPosition = "PANEL POSITION";
+constexpr const char* kDirectories = "DIRECTORIES";
+constexpr const char* kIpAddresses = "IP ADDRESSES";
+constexpr const char* kCommunication = "COMMUNICATION SETTINGS";
+
+constexpr const char* kKeyFileType = "FILE TYPE:";
+constexpr const char* kKeyVersion = "SCOPE VERSION:";
+constexpr const char* kKeyPanelId = "PANEL ID:";
+constexpr const char* kKeyFullscreen = "MAINPANEL FULLSCREEN";
+constexpr const char* kKeyLeft = "MAINPANEL LEFT";
+constexpr const char* kKeyTop = "MAINPANEL TOP";
+constexpr const char* kKeyWidth = "MAINPANEL WIDTH";
+constexpr const char* kKeyHeight = "MAINPANEL HEIGHT";
+constexpr const char* kKeyParameterFile = "PARAMETER FILE";
+constexpr const char* kKeyRecorderFile = "RECORDER FILE";
+constexpr const char* kKeyHardwareFile = "HARDWARE INI FILE";
+constexpr const char* kKeyAttributesFile = "TABLE ATTRIBUTES FILE";
+constexpr const char* kKeyListItems = "LIST ITEMS";
+constexpr const char* kKeyIpPrefix = "IP ADDR ";
+constexpr const char* kKeyProtocol = "COMPROTOCOL";
+constexpr const char* kKeyComPort = "COMPORT";
+constexpr const char* kKeyBaudrate = "BAUDRATE";
+constexpr const char* kKeyIpAddress = "IP ADRESS";
+constexpr const char* kKeyPortNumber = "PORT NUMBER";
+// Serial ports here are device paths as well as COM numbers; the device chosen is kept too.
+constexpr const char* kKeySerialDevice = "SERIAL DEVICE";
+
+constexpr const char* kParameterFileName = "Parameter.ini";
+constexpr const char* kRecordFileName = "RecordFile.dat";
+constexpr const char* kHardwareFileName = "HardwareInitialFile.ini";
+
+constexpr int kIpHistoryMax = 10;
+constexpr const char* kDefaultPortText = "10001";
+
+// Window geometry used for each missing key once a window state is present.
+constexpr int kDefaultLeft = 10;
+constexpr int kDefaultTop = 40;
+
+// Light grey of the value cells of teach rows 3..63.
+constexpr std::uint32_t kUnusedRowGrey = 0xE0E0E0;
+constexpr int kFirstGreyRow = 3;
+
+QString InProjectDir(const char* name) {
+    return g_app.projectDir + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Opens the settings file as a document when it exists and is a panel settings file; the
+// caller disposes of it. nullptr otherwise (the file is then treated as missing).
+IniText* OpenSettings() {
+    const QFileInfo info(g_app.panelSettingsPath);
+    if (g_app.panelSettingsPath.isEmpty() || !info.isFile()) return nullptr;
+    IniText* ini = Ini_New(0);
+    if (!ini) return nullptr;
+    Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData());
+    char fileType[1024];
+    Ini_GetStringIntoBuffer(ini, kInfo, kKeyFileType, fileType, sizeof fileType);
+    if (std::strcmp(fileType, kPanelSettingsFileType) != 0) {
+        Ini_Dispose(ini);
+        return nullptr;
+    }
+    return ini;
+}
+
+// Window state and geometry; nothing when the state is missing.
+void LoadWindowPosition(IniText* ini) {
+    QWidget* window = g_ui.mainp;
+    std::int32_t state = 0;
+    if (!window || Ini_GetInt(ini, kPosition, kKeyFullscreen, &state) != 1) return;
+    if (state == kWindowStateMaximised) {
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    std::int32_t left = kDefaultLeft;
+    std::int32_t top = kDefaultTop;
+    std::int32_t width = kMainWidth;
+    std::int32_t height = kMainHeight;
+    Ini_GetInt(ini, kPosition, kKeyLeft, &left);
+    Ini_GetInt(ini, kPosition, kKeyTop, &top);
+    Ini_GetInt(ini, kPosition, kKeyWidth, &width);
+    Ini_GetInt(ini, kPosition, kKeyHeight, &height);
+    // A hand-edited file must not ask the window system for absurd windows.
+    constexpr std::int32_t kCoordLimit = 32767;
+    left = std::clamp(left, -kCoordLimit, kCoordLimit);
+    top = std::clamp(top, -kCoordLimit, kCoordLimit);
+    width = std::clamp(width, 1, kCoordLimit);
+    height = std::clamp(height, 1, kCoordLimit);
+    window->setWindowState(window->windowState() &
+                           ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    window->setGeometry(left, top, width, height);
+}
+
+// A path from "DIRECTORIES", or fallback when the key is missing.
+QString ReadPath(IniText* ini, const char* key, const QString& fallback) {
+    char buffer[260];
+    if (Ini_GetStringIntoBuffer(ini, kDirectories, key, buffer, sizeof buffer) != 1)
+        return fallback;
+    return QString::fromUtf8(buffer);
+}
+
+void LoadIpHistory(IniText* ini) {
+    QComboBox* combo = g_ui.conn.ipAddress;
+    std::int32_t count = 0;
+    if (!combo || Ini_GetInt(ini, kIpAddresses, kKeyListItems, &count) != 1) return;
+    const int n = std::min(count, kIpHistoryMax);
+    for (int i = 1; i <= n; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%s%d", kKeyIpPrefix, i);
+        char entry[1024];
+        if (Ini_GetStringIntoBuffer(ini, kIpAddresses, key, entry, sizeof entry) == 1)
+            Combo_InsertItem(combo, -1, QString::fromUtf8(entry));
+    }
+}
+
+void ShowSensorId(const QString& text) {
+    if (g_ui.conn.sensorId) SetCtrlVal(g_ui.conn.sensorId, text);
+    if (g_ui.recorder.sensorId) SetCtrlVal(g_ui.recorder.sensorId, text);
+    if (g_ui.colBig.sensorId) SetCtrlVal(g_ui.colBig.sensorId, text);
+    if (g_ui.grpBig.sensorId) SetCtrlVal(g_ui.grpBig.sensorId, text);
+}
+
+void GreyUnusedValueCells() {
+    QTableWidget* table = g_ui.teachTable;
+    if (!table) return;
+    for (int r = kFirstGreyRow; r < kRowColourCount && r < table->rowCount(); ++r) {
+        for (int c = 0; c < kTeachValueColumns; ++c) {
+            QTableWidgetItem* item = table->item(r, c);
+            if (item) item->setBackground(ColorFromRgb(kUnusedRowGrey));
+        }
+    }
+}
+
+void CopyText(char* target, std::size_t size, const QByteArray& text) {
+    const std::size_t n = std::min<std::size_t>(size - 1, static_cast<std::size_t>(text.size()));
+    std::memcpy(target, text.constData(), n);
+    target[n] = '\0';
+}
+
+// The connection page's settings, edited or not yet used, into the link settings.
+void ReadConnectionPageSettings() {
+    const ConnectionPageUi& c = g_ui.conn;
+    if (c.protocol) g_linkSettings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
+    if (c.comPort) g_linkSettings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
+    if (c.baudRate) g_linkSettings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
+    if (c.serialDevice) g_linkSettings.serialDevice = c.serialDevice->currentText().trimmed();
+    if (c.ipAddress)
+        CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress,
+                 Combo_GetText(c.ipAddress).toUtf8());
+    if (c.portNumber)
+        CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
+                 GetCtrlValText(c.portNumber).toUtf8());
+}
+
+void PutText(IniText* ini, const char* section, const char* key, const QString& text) {
+    Ini_PutString(ini, section, key, text.toUtf8().constData());
+}
+
+}  // namespace
+
+void LoadPanelSettings() {
+    g_parameterFilePath = InProjectDir(kParameterFileName);
+    g_recordFilePath = InProjectDir(kRecordFileName);
+    g_hardwareFilePath = InProjectDir(kHardwareFileName);
+    g_tableAttributesPath = InProjectDir(kTableAttrDefaultName);
+
+    ResetRowColourList();
+    QString sensorId;
+    if (g_ui.conn.ipAddress) Combo_DeleteItems(g_ui.conn.ipAddress, 0, -1);
+
+    if (IniText* ini = OpenSettings()) {
+        char id[100];
+        Ini_GetStringIntoBuffer(ini, kInfo, kKeyPanelId, id, sizeof id);
+        sensorId = QString::fromUtf8(id);
+        LoadWindowPosition(ini);
+        g_parameterFilePath = ReadPath(ini, kKeyParameterFile, g_app.projectDir);
+        g_recordFilePath = ReadPath(ini, kKeyRecorderFile, InProjectDir(kRecordFileName));
+        g_hardwareFilePath = ReadPath(ini, kKeyHardwareFile, g_app.projectDir);
+        g_tableAttributesPath = ReadPath(ini, kKeyAttributesFile, g_app.projectDir);
+        LoadIpHistory(ini);
+        ReadTableAttributeSections(ini, false);
+        Ini_Dispose(ini);
+    }
+
+    if (g_ui.recorder.filePath) SetCtrlVal(g_ui.recorder.filePath, g_recordFilePath);
+    ShowSensorId(sensorId);
+    ShowRowColours();
+    GreyUnusedValueCells();
+}
+
+void LoadCommunicationSettings() {
+    g_linkSettings = LinkSettings{};
+    if (IniText* ini = OpenSettings()) {
+        std::int32_t value = 0;
+        if (Ini_GetInt(ini, kCommunication, kKeyProtocol, &value) == 1)
+            g_linkSettings.protocol = static_cast<std::int16_t>(value);
+        if (Ini_GetInt(ini, kCommunication, kKeyComPort, &value) == 1)
+            g_linkSettings.comPort = static_cast<std::uint16_t>(value);
+        if (Ini_GetInt(ini, kCommunication, kKeyBaudrate, &value) == 1)
+            g_linkSettings.baudIndex = static_cast<std::int16_t>(value);
+        Ini_GetStringIntoBuffer(ini, kCommunication, kKeyIpAddress, g_linkSettings.ipAddress,
+                                sizeof g_linkSettings.ipAddress);
+        if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeyPortNumber, g_linkSettings.portText,
+                                    sizeof g_linkSettings.portText) != 1)
+            std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%s",
+                          kDefaultPortText);
+        char device[260];
+        if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeySerialDevice, device, sizeof device) ==
+            1)
+            g_linkSettings.serialDevice = QString::fromUtf8(device);
+        Ini_Dispose(ini);
+    }
+
+    const ConnectionPageUi& c = g_ui.conn;
+    if (c.protocol) SetCtrlVal(c.protocol, static_cast<int>(g_linkSettings.protocol));
+    if (c.comPort) SetCtrlVal(c.comPort, static_cast<int>(g_linkSettings.comPort));
+    if (c.baudRate) SetCtrlVal(c.baudRate, static_cast<int>(g_linkSettings.baudIndex));
+    if (c.ipAddress) Combo_SetText(c.ipAddress, QString::fromUtf8(g_linkSettings.ipAddress));
+    if (c.portNumber) SetCtrlVal(c.portNumber, QString::fromUtf8(g_linkSettings.portText));
+    if (c.serialDevice) SetCtrlVal(c.serialDevice, g_linkSettings.serialDevice);
+}
+
+void SavePanelSettings() {
+    const QString sensorId = g_ui.conn.sensorId ? GetCtrlValText(g_ui.conn.sensorId) : QString();
+    IniText* ini = Ini_New(0);
+    if (!ini) return;
+
+    Ini_PutString(ini, kInfo, kKeyFileType, kPanelSettingsFileType);
+    Ini_PutString(ini, kInfo, kKeyVersion, kProgramTitle);
+    PutText(ini, kInfo, kKeyPanelId, sensorId);
+
+    if (QWidget* window = g_ui.mainp) {
+        const Qt::WindowStates state = window->windowState();
+        int stateValue = kWindowStateNormal;
+        if (state & Qt::WindowMaximized)
+            stateValue = kWindowStateMaximised;
+        else if (state & Qt::WindowMinimized)
+            stateValue = kWindowStateMinimised;
+        // The geometry to come back to: a maximised or minimised window keeps its normal one.
+        const QRect r = stateValue == kWindowStateNormal || window->normalGeometry().isEmpty()
+                            ? window->geometry()
+                            : window->normalGeometry();
+        Ini_PutInt(ini, kPosition, kKeyFullscreen, stateValue);
+        Ini_PutInt(ini, kPosition, kKeyLeft, r.left());
+        Ini_PutInt(ini, kPosition, kKeyTop, r.top());
+        Ini_PutInt(ini, kPosition, kKeyWidth, r.width());
+        Ini_PutInt(ini, kPosition, kKeyHeight, r.height());
+    }
+
+    PutText(ini, kDirectories, kKeyParameterFile, g_parameterFilePath);
+    PutText(ini, kDirectories, kKeyRecorderFile, g_recordFilePath);
+    PutText(ini, kDirectories, kKeyHardwareFile, g_hardwareFilePath);
+    PutText(ini, kDirectories, kKeyAttributesFile, g_tableAttributesPath);
+
+    const int n =
+        g_ui.conn.ipAddress ? std::min(Combo_GetItemCount(g_ui.conn.ipAddress), kIpHistoryMax) : 0;
+    Ini_PutInt(ini, kIpAddresses, kKeyListItems, n);
+    for (int i = 0; i < n; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%s%d", kKeyIpPrefix, i + 1);
+        PutText(ini, kIpAddresses, key, Combo_GetItemText(g_ui.conn.ipAddress, i));
+    }
+
+    ReadConnectionPageSettings();
+    Ini_PutInt(ini, kCommunication, kKeyProtocol, g_linkSettings.protocol);
+    Ini_PutInt(ini, kCommunication, kKeyComPort, g_linkSettings.comPort);
+    Ini_PutInt(ini, kCommunication, kKeyBaudrate, g_linkSettings.baudIndex);
+    Ini_PutString(ini, kCommunication, kKeyIpAddress, g_linkSettings.ipAddress);
+    Ini_PutString(ini, kCommunication, kKeyPortNumber, g_linkSettings.portText);
+    PutText(ini, kCommunication, kKeySerialDevice, g_linkSettings.serialDevice);
+
+    WriteTableAttributeSections(ini);
+
+    Ini_WriteToFile(ini, g_app.panelSettingsPath.toUtf8().constData());
+    Ini_Dispose(ini);
+}
+
+void InstallPanelSettings() {
+    g_appActions.loadPanelSettings = &LoadPanelSettings;
+    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
+    g_appActions.savePanelSettings = &SavePanelSettings;
+    g_savePanelSettingsAction = &SavePanelSettings;
+}

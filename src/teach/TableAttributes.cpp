@@ -1,0 +1,297 @@
+#include "TableAttributes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <cstdio>
+
+#include "AppState.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Help.h"
+#include "IniText.h"
+#include "Live.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "Popups.h"
+
+std::array<std::int32_t, kRowColourCount> g_rowColours = {};
+QString g_tableAttributesPath;
+
+namespace {
+
+QString S(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+constexpr std::array<std::int32_t, 15> kDefaultColourTable = {
+    0xFF0000, 0x80FF00, 0x0000FF, 0x000000, 0xFF80C0, 0xFFFF00, 0x808000, 0x800080,
+    0x80FFFF, 0xFF0080, 0x400080, 0xFF00FF, 0x008000, 0x408080, 0x800000};
+
+constexpr const char* kProgramVersionText = "KOLVEX-Dodid V1.1";
+
+// The page's popups carry this title, help included.
+constexpr const char* kInfoTitle = "Info";
+const QString kAttention = S("ATTENTION!");
+
+constexpr const char* kHelpColourMode =
+    "Set mode for the row indicator colors. \n\nManually: Indicator colors can be set "
+    "manually. \n\nAutomatically: Indicator colors will be set automatically, \naccording to "
+    "the color detected from the sensor.";
+constexpr const char* kHelpRow = "Select a row, which should be set.";
+constexpr const char* kHelpColour = "Select a indicator color.";
+constexpr const char* kHelpSet = "Assign selected color to row.";
+constexpr const char* kHelpSave =
+    "Indicator colors and row specifications \nwill be saved to a selectable file. "
+    "\nAttention! The table attributes will be stored \nat the hard disk and NOT in the sensor.";
+constexpr const char* kHelpLoad =
+    "Indicator colors and row specifications will be \nread from a selectable file from the "
+    "hard disk \nand assigned to the teach table and specification table.";
+constexpr const char* kHelpReset = "Set default row colors.";
+
+constexpr const char* kMsgResetQuestion = "Do you really want to reset the table?";
+constexpr const char* kMsgNoFile = "No file was selected!";
+constexpr const char* kMsgNotAttributesFile =
+    "Selected file is not a table attributes file! \nDo you want to proceed anyway?";
+constexpr const char* kMsgVersionMismatch =
+    "Selected file and scope version do not match! \nDo you want to proceed anyway?";
+constexpr const char* kMsgNothingRead = "No parameter where read!";
+constexpr const char* kMsgFailedRowsHead =
+    "Following teach vectors could not be read \nand where set to default value:\n\n";
+
+// Section name of teach row r ("%s%d").
+void SectionName(int row, char (&name)[64]) {
+    std::snprintf(name, sizeof name, "%s%d", kTableAttrSectionPrefix, row);
+}
+
+void SetCellBackground(QTableWidget* table, int row, int column, std::int32_t colour) {
+    if (!table || row < 0 || row >= table->rowCount() || column >= table->columnCount()) return;
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        const QSignalBlocker blocker(table);
+        table->setItem(row, column, item);
+    }
+    item->setBackground(ColorFromRgb(static_cast<std::uint32_t>(colour)));
+}
+
+std::int32_t CellBackground(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table ? table->item(row, column) : nullptr;
+    if (!item || item->background().style() == Qt::NoBrush) return DefaultRowColour(row);
+    return static_cast<std::int32_t>(RgbFromColor(item->background().color()));
+}
+
+// The colour the taught regions of row r are outlined with.
+std::uint32_t RowColourLookup(int row) {
+    if (row < 0 || row >= kRowColourCount) return 0;
+    return static_cast<std::uint32_t>(g_rowColours[static_cast<std::size_t>(row)]) & 0xFFFFFFu;
+}
+
+// The file dialogs start in the remembered file's directory (or the remembered directory).
+QString StartDirectory() {
+    if (g_tableAttributesPath.isEmpty()) return g_app.projectDir;
+    const QFileInfo info(g_tableAttributesPath);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+FileSelection SelectTableAttributesFile(bool save) {
+    FileSelection choice = FileSelectPopup(StartDirectory(), S(kTableAttrDefaultName), S("*.ini"),
+                                           S("TableAttributes"), save);
+    if (choice.result != kFileSelectCancelled) g_tableAttributesPath = choice.path;
+    return choice;
+}
+
+QString InfoText(IniText* ini, const char* key) {
+    char buffer[1024];
+    Ini_GetStringIntoBuffer(ini, kTableAttrInfoSection, key, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+// Asks whether to read a file that failed a check; false (and said so) when declined.
+bool ProceedAnyway(const char* question) {
+    if (ConfirmPopup(kAttention, S(question)) == 1) return true;
+    MessagePopup(kAttention, S(kMsgNothingRead));
+    return false;
+}
+
+bool CommitOrHelp(int event, const char* help) {
+    if (ShowHelpOnRightClick(event, help, kInfoTitle)) return false;
+    return event == EVENT_COMMIT;
+}
+
+}  // namespace
+
+std::int32_t DefaultRowColour(int row) {
+    const int index = ((row % 15) + 15) % 15;
+    return kDefaultColourTable[static_cast<std::size_t>(index)];
+}
+
+void ResetRowColourList() {
+    for (int r = 0; r < kRowColourCount; ++r)
+        g_rowColours[static_cast<std::size_t>(r)] = DefaultRowColour(r);
+}
+
+void SetRowCellColours(int row, std::int32_t colour) {
+    if (row < 0 || row >= kRowColourCount) return;
+    SetCellBackground(g_ui.teachTable, row, kTeachColorColumn, colour);
+    SetCellBackground(g_ui.attr.table, row, 1, colour);
+    SetCellBackground(g_ui.groupHold.groupTable, row, 1, colour);
+    SetCellBackground(g_ui.groupHold.holdTable, row + 1, 1, colour);
+}
+
+void ShowRowColours() {
+    for (int r = 0; r < kRowColourCount; ++r)
+        SetRowCellColours(r, g_rowColours[static_cast<std::size_t>(r)]);
+}
+
+void ApplyColourMode() {
+    const AttributesPageUi& a = g_ui.attr;
+    const bool automatic = GetCtrlValInt(a.colorMode) == 1;
+    SetCtrlDimmed(a.row, automatic);
+    SetCtrlDimmed(a.color, automatic);
+    SetCtrlDimmed(a.setRowColor, automatic);
+    if (g_ui.data.colorIndicator) SetCtrlVisible(g_ui.data.colorIndicator, automatic);
+}
+
+void SetRowColour() {
+    const int row = GetCtrlValInt(g_ui.attr.row);
+    if (row < 0 || row >= kRowColourCount) return;
+    const std::int32_t colour = GetCtrlValInt(g_ui.attr.color);
+    SetRowCellColours(row, colour);
+    g_rowColours[static_cast<std::size_t>(row)] = colour;
+    PlotTaughtRegions();
+}
+
+void ResetTableAttributes() {
+    if (ConfirmPopup(kAttention, S(kMsgResetQuestion)) != 1) return;
+    for (int r = 0; r < kRowColourCount; ++r) {
+        SetRowCellColours(r, DefaultRowColour(r));
+        SetTableCellVal(g_ui.attr.table, r, 0, QString());
+    }
+    ResetRowColourList();
+    PlotTaughtRegions();
+}
+
+void WriteTableAttributeSections(IniText* ini) {
+    for (int r = 0; r < kRowColourCount; ++r) {
+        char section[64];
+        SectionName(r, section);
+        const std::int32_t colour = CellBackground(g_ui.attr.table, r, 1);
+        g_rowColours[static_cast<std::size_t>(r)] = colour;
+        Ini_PutInt(ini, section, kRowColourKey, colour);
+        const QByteArray specification = GetTableCellValText(g_ui.attr.table, r, 0).toUtf8();
+        Ini_PutString(ini, section, kRowSpecificationKey, specification.constData());
+    }
+}
+
+int ReadTableAttributeSections(IniText* ini, bool report) {
+    QString failed;
+    int failedCount = 0;
+    for (int r = 0; r < kRowColourCount; ++r) {
+        char section[64];
+        SectionName(r, section);
+        std::int32_t colour = 0;
+        if (Ini_GetInt(ini, section, kRowColourKey, &colour) == 1) {
+            g_rowColours[static_cast<std::size_t>(r)] = colour;
+        } else {
+            g_rowColours[static_cast<std::size_t>(r)] = DefaultRowColour(r);
+            failed += S(section) + QLatin1Char('\n');
+            ++failedCount;
+        }
+        char specification[kRowSpecificationMax + 1];
+        Ini_GetStringIntoBuffer(ini, section, kRowSpecificationKey, specification,
+                                sizeof specification);
+        SetTableCellVal(g_ui.attr.table, r, 0, QString::fromUtf8(specification));
+    }
+    if (report && failedCount > 0) MessagePopup(S("Attention!"), S(kMsgFailedRowsHead) + failed);
+    return failedCount;
+}
+
+void SaveTableAttributes() {
+    const FileSelection choice = SelectTableAttributesFile(true);
+    if (choice.result == kFileSelectCancelled || choice.path.isEmpty()) {
+        MessagePopup(kAttention, S(kMsgNoFile));
+        return;
+    }
+    IniText* ini = Ini_New(0);
+    if (!ini) return;
+    Ini_PutString(ini, kTableAttrInfoSection, kTableAttrTypeKey, kTableAttrFileType);
+    Ini_PutString(ini, kTableAttrInfoSection, kTableAttrVersionKey, kProgramVersionText);
+    WriteTableAttributeSections(ini);
+    Ini_WriteToFile(ini, choice.path.toUtf8().constData());
+    Ini_Dispose(ini);
+}
+
+void LoadTableAttributes() {
+    const FileSelection choice = SelectTableAttributesFile(false);
+    if (choice.result != kFileSelectExisting || choice.path.isEmpty()) {
+        MessagePopup(kAttention, S(kMsgNoFile));
+        return;
+    }
+    IniText* ini = Ini_New(0);
+    if (!ini) return;
+    Ini_ReadFromFile(ini, choice.path.toUtf8().constData());
+    const bool proceed = (InfoText(ini, kTableAttrTypeKey) == S(kTableAttrFileType) ||
+                          ProceedAnyway(kMsgNotAttributesFile)) &&
+                         (InfoText(ini, kTableAttrVersionKey) == S(kProgramVersionText) ||
+                          ProceedAnyway(kMsgVersionMismatch));
+    if (proceed) {
+        ReadTableAttributeSections(ini, true);
+        ShowRowColours();
+        PlotTaughtRegions();
+    }
+    Ini_Dispose(ini);
+}
+
+void BindTableAttributeCallbacks() {
+    const AttributesPageUi& a = g_ui.attr;
+    QWidget* page = g_ui.main.pages[kPageAttributes];
+    BindControl(page, a.colorMode, &CBF_EditSetColor);
+    BindControl(page, a.row, &CBF_EditRow);
+    BindControl(page, a.color, &CBF_EditColorNumericRow);
+    BindControl(page, a.setRowColor, &CBF_ButtonSetRowColor);
+    BindControl(page, a.save, &CBF_ButtonSaveArray);
+    BindControl(page, a.load, &CBF_ButtonGetArray);
+    BindControl(page, a.reset, &CBF_ButtonTableAttrReset);
+    g_rowColorLookup = &RowColourLookup;
+}
+
+int CBF_EditSetColor(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpColourMode)) ApplyColourMode();
+    return 0;
+}
+
+int CBF_EditRow(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpRow)) ApplyColourMode();
+    return 0;
+}
+
+int CBF_EditColorNumericRow(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpColour)) ApplyColourMode();
+    return 0;
+}
+
+int CBF_ButtonSetRowColor(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpSet)) SetRowColour();
+    return 0;
+}
+
+int CBF_ButtonSaveArray(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpSave)) SaveTableAttributes();
+    return 0;
+}
+
+int CBF_ButtonGetArray(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpLoad)) LoadTableAttributes();
+    return 0;
+}
+
+int CBF_ButtonTableAttrReset(QWidget*, QWidget*, int event, void*, int, int) {
+    if (CommitOrHelp(event, kHelpReset)) ResetTableAttributes();
+    return 0;
+}

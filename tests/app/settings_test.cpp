@@ -1,0 +1,457 @@
+// The panel settings file: defaults, the fallbacks for missing keys, a file of another type,
+// the IP history limits, a save then load of every key, and two starts of the program against
+// the simulated sensor where the second one comes back as the first one was left.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "AppState.h"
+#include "Application.h"
+#include "Connection.h"
+#include "Controls.h"
+#include "Events.h"
+#include "HistoryCombo.h"
+#include "IniText.h"
+#include "Link.h"
+#include "PanelControls.h"
+#include "PanelSettings.h"
+#include "Panels.h"
+#include "ParameterFile.h"
+#include "Popups.h"
+#include "TableAttributes.h"
+#include "platform/TestApp.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+constexpr std::uint32_t kGrey = 0xE0E0E0;
+
+QByteArray PanelSettingsHead(const char* fileType = "Panel Settings") {
+    return QByteArray("[GENERAL INFO]\r\nFILE TYPE: = \"") + fileType + "\"\r\n\r\n";
+}
+
+QStringList History() {
+    QStringList list;
+    for (int i = 0; i < Combo_GetItemCount(g_ui.conn.ipAddress); ++i)
+        list << Combo_GetItemText(g_ui.conn.ipAddress, i);
+    return list;
+}
+
+std::uint32_t Background(QTableWidget* table, int row, int column) {
+    return RgbFromColor(table->item(row, column)->background().color());
+}
+
+// Teach row r's colour as its four cells show it (teach, attributes, GROUP, HOLD).
+std::array<std::uint32_t, 4> RowCells(int r) {
+    return {Background(g_ui.teachTable, r, kTeachColorColumn), Background(g_ui.attr.table, r, 1),
+            Background(g_ui.groupHold.groupTable, r, 1),
+            Background(g_ui.groupHold.holdTable, r + 1, 1)};
+}
+
+std::array<std::uint32_t, 4> Four(std::uint32_t c) {
+    return {c, c, c, c};
+}
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    QTemporaryDir home;
+    QString dir;
+    std::unique_ptr<ScriptedPopups> popups;
+
+    void SetUp() override {
+        TestApp();
+        ASSERT_TRUE(home.isValid());
+        dir = QDir(home.path()).absolutePath();
+        g_app.projectDir = dir;
+        g_app.panelSettingsPath = dir + QStringLiteral("/PanelSettings.cfg");
+        g_linkSettings = LinkSettings{};
+        g_link = LinkState{};
+        ASSERT_EQ(LoadPanels(), 0);
+        popups = std::make_unique<ScriptedPopups>();
+    }
+
+    void TearDown() override {
+        DisconnectTcpServer();
+        CloseComPort();
+        SetLinkReportSink(nullptr);
+        g_appActions = AppActions{};
+        g_savePanelSettingsAction = nullptr;
+        popups.reset();
+        DiscardPanels();
+    }
+
+    void WriteSettings(const QByteArray& text) {
+        QFile file(g_app.panelSettingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    void LoadBoth() {
+        LoadPanelSettings();
+        LoadCommunicationSettings();
+    }
+
+    // The panels as a fresh start finds them, before any settings are read.
+    void ReloadPanels() {
+        DiscardPanels();
+        g_linkSettings = LinkSettings{};
+        g_parameterFilePath.clear();
+        g_recordFilePath.clear();
+        g_hardwareFilePath.clear();
+        g_tableAttributesPath.clear();
+        g_rowColours.fill(0);
+        ASSERT_EQ(LoadPanels(), 0);
+    }
+};
+
+TEST_F(SettingsTest, WithoutAFileEverythingTakesItsDefault) {
+    const QRect before = g_ui.mainp->geometry();
+    LoadBoth();
+
+    EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/Parameter.ini"));
+    EXPECT_EQ(g_recordFilePath, dir + QStringLiteral("/RecordFile.dat"));
+    EXPECT_EQ(g_hardwareFilePath, dir + QStringLiteral("/HardwareInitialFile.ini"));
+    EXPECT_EQ(g_tableAttributesPath, dir + QStringLiteral("/TableAttributes.ini"));
+    EXPECT_EQ(GetCtrlValText(g_ui.recorder.filePath), dir + QStringLiteral("/RecordFile.dat"));
+    EXPECT_EQ(g_ui.mainp->geometry(), before);
+    EXPECT_TRUE(History().isEmpty());
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
+
+    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
+    EXPECT_EQ(g_linkSettings.comPort, 1);
+    EXPECT_EQ(g_linkSettings.baudIndex, 4);
+    EXPECT_STREQ(g_linkSettings.ipAddress, "");
+    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), 0);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), 1);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), 4);
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QStringLiteral("10001"));
+
+    // Rows 0, 15, 30, 45, 60 red; 3, 18, ... 63 black; 14 maroon.
+    for (int r : {0, 15, 30, 45, 60})
+        EXPECT_EQ(RowCells(r), Four(0xFF0000)) << r;
+    for (int r : {3, 18, 33, 48, 63})
+        EXPECT_EQ(RowCells(r), Four(0x000000)) << r;
+    EXPECT_EQ(RowCells(14), Four(0x800000));
+    // The value cells of teach rows 3..63 are light grey, those of rows 0..2 are not.
+    for (int c = 0; c < kTeachValueColumns; ++c) {
+        EXPECT_EQ(Background(g_ui.teachTable, 3, c), kGrey);
+        EXPECT_EQ(Background(g_ui.teachTable, 63, c), kGrey);
+        EXPECT_NE(Background(g_ui.teachTable, 2, c), kGrey);
+    }
+    EXPECT_TRUE(popups->calls().empty());
+}
+
+TEST_F(SettingsTest, FileOfAnotherTypeIsIgnored) {
+    WriteSettings(PanelSettingsHead("Parameter File") +
+                  "PANEL ID: = \"X\"\r\n\r\n"
+                  "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 300\r\n\r\n"
+                  "[DIRECTORIES]\r\nPARAMETER FILE = \"/elsewhere/p.ini\"\r\n\r\n"
+                  "[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"127.0.0.5\"\r\n\r\n"
+                  "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nPORT NUMBER = \"7\"\r\n\r\n"
+                  "[TABLE ATTR OF TEACH VECTOR 0]\r\nRow color = 255\r\n\r\n");
+    const QRect before = g_ui.mainp->geometry();
+    LoadBoth();
+    EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/Parameter.ini"));
+    EXPECT_EQ(g_ui.mainp->geometry(), before);
+    EXPECT_TRUE(History().isEmpty());
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
+    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
+    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(RowCells(0), Four(0xFF0000));
+    EXPECT_TRUE(popups->calls().empty());
+}
+
+TEST_F(SettingsTest, IpHistoryKeepsTheFilesOrderUpToTenEntries) {
+    QByteArray twentyFive = "[IP ADDRESSES]\r\nLIST ITEMS = 25\r\n";
+    for (int i = 1; i <= 25; ++i)
+        twentyFive +=
+            "IP ADDR " + QByteArray::number(i) + " = \"127.0.0." + QByteArray::number(i) + "\"\r\n";
+    struct Row {
+        const char* name;
+        QByteArray body;
+        QStringList expected;
+    };
+    QStringList firstTen;
+    for (int i = 1; i <= 10; ++i)
+        firstTen << QStringLiteral("127.0.0.%1").arg(i);
+    const Row rows[] = {
+        {"25 listed, 10 read", twentyFive, firstTen},
+        {"a missing position is skipped",
+         "[IP ADDRESSES]\r\nLIST ITEMS = 3\r\nIP ADDR 1 = \"a\"\r\nIP ADDR 3 = \"c\"\r\n",
+         {QStringLiteral("a"), QStringLiteral("c")}},
+        {"no LIST ITEMS, no history", "[IP ADDRESSES]\r\nIP ADDR 1 = \"a\"\r\n", {}},
+        {"a negative count reads nothing",
+         "[IP ADDRESSES]\r\nLIST ITEMS = -4\r\nIP ADDR 1 = \"a\"\r\n",
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteSettings(PanelSettingsHead() + row.body);
+        LoadPanelSettings();
+        EXPECT_EQ(History(), row.expected);
+    }
+}
+
+TEST_F(SettingsTest, WindowStateAndGeometry) {
+    struct Row {
+        const char* name;
+        QByteArray body;
+        bool maximised;
+        QRect geometry;  // expected when not maximised
+    };
+    const Row rows[] = {
+        {"2 maximises and applies nothing else",
+         "MAINPANEL FULLSCREEN = 2\r\nMAINPANEL LEFT = 5\r\nMAINPANEL TOP = 6\r\n"
+         "MAINPANEL WIDTH = 1000\r\nMAINPANEL HEIGHT = 700\r\n",
+         true,
+         {}},
+        {"0 alone gives the default place and size", "MAINPANEL FULLSCREEN = 0\r\n", false,
+         QRect(10, 40, 790, 548)},
+        {"each missing key takes its default",
+         "MAINPANEL FULLSCREEN = 1\r\nMAINPANEL LEFT = 120\r\nMAINPANEL HEIGHT = 600\r\n", false,
+         QRect(120, 40, 790, 600)},
+        {"all four",
+         "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 31\r\nMAINPANEL TOP = 52\r\n"
+         "MAINPANEL WIDTH = 830\r\nMAINPANEL HEIGHT = 590\r\n",
+         false, QRect(31, 52, 830, 590)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReloadPanels();
+        WriteSettings(PanelSettingsHead() + "[PANEL POSITION]\r\n" + row.body);
+        LoadPanelSettings();
+        EXPECT_EQ(g_ui.mainp->windowState().testFlag(Qt::WindowMaximized), row.maximised);
+        if (!row.maximised) {
+            EXPECT_EQ(g_ui.mainp->geometry(), row.geometry);
+        }
+    }
+
+    // Without "MAINPANEL FULLSCREEN" the other four keys are not applied.
+    ReloadPanels();
+    const QRect before = g_ui.mainp->geometry();
+    WriteSettings(PanelSettingsHead() + "[PANEL POSITION]\r\nMAINPANEL LEFT = 300\r\n");
+    LoadPanelSettings();
+    EXPECT_EQ(g_ui.mainp->geometry(), before);
+    EXPECT_FALSE(g_ui.mainp->windowState().testFlag(Qt::WindowMaximized));
+}
+
+TEST_F(SettingsTest, MissingKeysOfASettingsFileFallBack) {
+    // A settings file with only an IP address and a table section lacking its colour.
+    WriteSettings(PanelSettingsHead() +
+                  "[COMMUNICATION SETTINGS]\r\nIP ADRESS = \"127.0.0.9\"\r\n\r\n"
+                  "[TABLE ATTR OF TEACH VECTOR 1]\r\nRow color = 255\r\n\r\n"
+                  "[TABLE ATTR OF TEACH VECTOR 2]\r\nRow specification = \"no colour\"\r\n");
+    LoadBoth();
+    // Directories: the bare project directory, except the record file.
+    EXPECT_EQ(g_parameterFilePath, dir);
+    EXPECT_EQ(g_recordFilePath, dir + QStringLiteral("/RecordFile.dat"));
+    EXPECT_EQ(g_hardwareFilePath, dir);
+    EXPECT_EQ(g_tableAttributesPath, dir);
+    // Communication: defaults beside the one key present.
+    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
+    EXPECT_EQ(g_linkSettings.comPort, 1);
+    EXPECT_EQ(g_linkSettings.baudIndex, 4);
+    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.9");
+    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(Combo_GetText(g_ui.conn.ipAddress), QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QStringLiteral("10001"));
+    // Row colours: the file's where present, the default elsewhere, and no report.
+    EXPECT_EQ(RowCells(1), Four(0x0000FF));
+    EXPECT_EQ(RowCells(2), Four(0x0000FF));
+    EXPECT_EQ(RowCells(4), Four(0xFF80C0));
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 2, 0), QStringLiteral("no colour"));
+    EXPECT_TRUE(popups->calls().empty());
+}
+
+TEST_F(SettingsTest, SaveWritesAtMostTenAddresses) {
+    for (int i = 12; i >= 1; --i)
+        Combo_InsertItem(g_ui.conn.ipAddress, 0, QStringLiteral("127.0.1.%1").arg(i));
+    SavePanelSettings();
+
+    IniText* ini = Ini_New(0);
+    ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
+    std::int32_t n = 0;
+    EXPECT_EQ(Ini_GetInt(ini, "IP ADDRESSES", "LIST ITEMS", &n), 1);
+    EXPECT_EQ(n, 10);
+    char text[64];
+    EXPECT_EQ(Ini_GetStringIntoBuffer(ini, "IP ADDRESSES", "IP ADDR 1", text, sizeof text), 1);
+    EXPECT_STREQ(text, "127.0.1.1");
+    EXPECT_EQ(Ini_GetStringIntoBuffer(ini, "IP ADDRESSES", "IP ADDR 10", text, sizeof text), 1);
+    EXPECT_STREQ(text, "127.0.1.10");
+    EXPECT_EQ(Ini_GetStringIntoBuffer(ini, "IP ADDRESSES", "IP ADDR 11", text, sizeof text), 0);
+    Ini_Dispose(ini);
+}
+
+TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
+    g_ui.mainp->setGeometry(123, 77, 840, 600);
+    SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("Line \"4\" sensor"));
+    g_parameterFilePath = dir + QStringLiteral("/with space/p\\1.ini");
+    g_recordFilePath = dir + QStringLiteral("/rec/out.dat");
+    g_hardwareFilePath = dir + QStringLiteral("/hw");
+    g_tableAttributesPath = dir + QStringLiteral("/attr/t.ini");
+    for (const char* address : {"127.0.0.3", "127.0.0.2", "sensor.example"})
+        Combo_InsertItem(g_ui.conn.ipAddress, -1, QString::fromLatin1(address));
+    // Edited on the page but never used for a connection: saved all the same.
+    SetCtrlVal(g_ui.conn.protocol, 1);
+    SetCtrlVal(g_ui.conn.comPort, 3);
+    SetCtrlVal(g_ui.conn.baudRate, 2);
+    Combo_SetText(g_ui.conn.ipAddress, QStringLiteral("127.0.0.3"));
+    SetCtrlVal(g_ui.conn.portNumber, QStringLiteral("10002"));
+    SetCtrlVal(g_ui.conn.serialDevice, QStringLiteral("/dev/ttyUSB1"));
+    SetRowCellColours(0, 0x00FFFF);
+    SetTableCellVal(g_ui.attr.table, 0, 0, QStringLiteral("turquoise cap"));
+
+    SavePanelSettings();
+    EXPECT_EQ(g_rowColours[0], 0x00FFFF) << "the writer takes the cell's colour into the list";
+
+    // The file's sections and keys in the order they are written.
+    QFile file(g_app.panelSettingsPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QStringList layout;
+    for (const QByteArray& line : lines) {
+        const QByteArray l = line.trimmed();
+        if (l.startsWith('['))
+            layout << QString::fromLatin1(l);
+        else if (l.contains(" = "))
+            layout << QString::fromLatin1(l.left(l.indexOf(" = ")));
+        if (layout.size() == 27) break;
+    }
+    EXPECT_EQ(layout,
+              QStringList({"[GENERAL INFO]",   "FILE TYPE:",        "SCOPE VERSION:",
+                           "PANEL ID:",        "[PANEL POSITION]",  "MAINPANEL FULLSCREEN",
+                           "MAINPANEL LEFT",   "MAINPANEL TOP",     "MAINPANEL WIDTH",
+                           "MAINPANEL HEIGHT", "[DIRECTORIES]",     "PARAMETER FILE",
+                           "RECORDER FILE",    "HARDWARE INI FILE", "TABLE ATTRIBUTES FILE",
+                           "[IP ADDRESSES]",   "LIST ITEMS",        "IP ADDR 1",
+                           "IP ADDR 2",        "IP ADDR 3",         "[COMMUNICATION SETTINGS]",
+                           "COMPROTOCOL",      "COMPORT",           "BAUDRATE",
+                           "IP ADRESS",        "PORT NUMBER",       "SERIAL DEVICE"}));
+    EXPECT_TRUE(lines.contains("SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r"));
+    EXPECT_TRUE(lines.contains("[TABLE ATTR OF TEACH VECTOR 63]\r"));
+    EXPECT_TRUE(lines.contains("Row color = 8453888\r"));  // row 1: 0x80FF00
+
+    ReloadPanels();
+    LoadBoth();
+    EXPECT_FALSE(g_ui.mainp->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(g_ui.mainp->geometry(), QRect(123, 77, 840, 600));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QStringLiteral("Line \"4\" sensor"));
+    EXPECT_EQ(GetCtrlValText(g_ui.recorder.sensorId), QStringLiteral("Line \"4\" sensor"));
+    EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/with space/p\\1.ini"));
+    EXPECT_EQ(g_recordFilePath, dir + QStringLiteral("/rec/out.dat"));
+    EXPECT_EQ(GetCtrlValText(g_ui.recorder.filePath), dir + QStringLiteral("/rec/out.dat"));
+    EXPECT_EQ(g_hardwareFilePath, dir + QStringLiteral("/hw"));
+    EXPECT_EQ(g_tableAttributesPath, dir + QStringLiteral("/attr/t.ini"));
+    EXPECT_EQ(History(), QStringList({"127.0.0.3", "127.0.0.2", "sensor.example"}));
+    EXPECT_EQ(g_linkSettings.protocol, kProtocolTcp);
+    EXPECT_EQ(g_linkSettings.comPort, 3);
+    EXPECT_EQ(g_linkSettings.baudIndex, 2);
+    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.3");
+    EXPECT_STREQ(g_linkSettings.portText, "10002");
+    EXPECT_EQ(g_linkSettings.serialDevice, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), 1);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), 3);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), 2);
+    EXPECT_EQ(Combo_GetText(g_ui.conn.ipAddress), QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QStringLiteral("10002"));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.serialDevice), QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(RowCells(0), Four(0x00FFFF));
+    EXPECT_EQ(g_rowColours[0], 0x00FFFF);
+    EXPECT_EQ(RowCells(1), Four(0x80FF00));
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 0, 0), QStringLiteral("turquoise cap"));
+}
+
+TEST_F(SettingsTest, MaximisedWindowIsSavedAsTwo) {
+    g_ui.mainp->setWindowState(Qt::WindowMaximized);
+    SavePanelSettings();
+    IniText* ini = Ini_New(0);
+    ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
+    std::int32_t state = -1;
+    EXPECT_EQ(Ini_GetInt(ini, "PANEL POSITION", "MAINPANEL FULLSCREEN", &state), 1);
+    EXPECT_EQ(state, 2);
+    Ini_Dispose(ini);
+}
+
+// Two starts of the program against the simulated sensor, the settings file in between.
+TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start());
+    const QString port = QString::number(sim.port());
+
+    InitApplication(
+        ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir,
+                           QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port}));
+    ASSERT_EQ(g_link.tcpConnected, 1);
+    ASSERT_NE(g_link.firmwareVersion[0], '\0');
+
+    // What the operator changes during the first run.
+    g_ui.mainp->setGeometry(40, 60, 900, 620);
+    SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("PRESS 2"));
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.1"}) {
+        Combo_SetText(g_ui.conn.ipAddress, QString::fromLatin1(address));
+        FireEvent(g_ui.conn.ipAddress, EVENT_COMMIT);
+    }
+    SetCtrlVal(g_ui.conn.baudRate, 1);
+    SetCtrlVal(g_ui.conn.comPort, 4);
+    g_parameterFilePath = dir + QStringLiteral("/params/p.ini");
+    g_recordFilePath = dir + QStringLiteral("/records/r.dat");
+    g_hardwareFilePath = dir + QStringLiteral("/hw/h.ini");
+    const QString attrPath = dir + QStringLiteral("/ta.ini");
+    popups->AnswerFile(attrPath, kFileSelectNew);
+    FireEvent(g_ui.attr.save, EVENT_COMMIT);
+    ASSERT_TRUE(QFile::exists(attrPath));
+    SetCtrlVal(g_ui.attr.row, 9);
+    SetCtrlVal(g_ui.attr.color, 0xFF8000);
+    FireEvent(g_ui.attr.setRowColor, EVENT_COMMIT);
+
+    FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
+    ASSERT_TRUE(QFile::exists(g_app.panelSettingsPath));
+
+    // The program ends and starts again with no connection given on the command line.
+    DisconnectTcpServer();
+    CloseComPort();
+    ReloadPanels();
+    g_link = LinkState{};
+    InitApplication(
+        ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir}));
+
+    EXPECT_EQ(g_link.tcpConnected, 1) << "connected through the saved settings";
+    EXPECT_NE(g_link.firmwareVersion[0], '\0');
+    EXPECT_EQ(g_ui.mainp->geometry(), QRect(40, 60, 900, 620));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QStringLiteral("PRESS 2"));
+    EXPECT_EQ(History(), QStringList({"127.0.0.1", "127.0.0.3", "127.0.0.2"}));
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), static_cast<int>(kProtocolTcp));
+    EXPECT_EQ(Combo_GetText(g_ui.conn.ipAddress), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), port);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), 1);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), 4);
+    EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/params/p.ini"));
+    EXPECT_EQ(g_recordFilePath, dir + QStringLiteral("/records/r.dat"));
+    EXPECT_EQ(g_hardwareFilePath, dir + QStringLiteral("/hw/h.ini"));
+    EXPECT_EQ(g_tableAttributesPath, attrPath);
+    EXPECT_EQ(RowCells(9), Four(0xFF8000));
+    EXPECT_EQ(g_rowColours[9], 0xFF8000);
+    EXPECT_EQ(RowCells(10), Four(0x400080));
+
+    // Accept saves as well: the sensor identification typed now is in the file at once.
+    SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("PRESS 3"));
+    FireEvent(g_ui.conn.accept, EVENT_COMMIT);
+    IniText* ini = Ini_New(0);
+    ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
+    char id[100];
+    EXPECT_EQ(Ini_GetStringIntoBuffer(ini, "GENERAL INFO", "PANEL ID:", id, sizeof id), 1);
+    EXPECT_STREQ(id, "PRESS 3");
+    Ini_Dispose(ini);
+}
+
+}  // namespace
