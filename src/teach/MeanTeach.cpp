@@ -1,0 +1,282 @@
+// TEACHP1, the mean-value teach panel: up to 100 captured frames, their means and largest
+// distances, and teaching the mean into the selected teach row. While it is open it runs the GO
+// loop itself, so the live values keep coming.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <algorithm>
+
+#include "AppState.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Help.h"
+#include "Live.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "Popups.h"
+#include "Teach.h"
+#include "TeachInternal.h"
+#include "Wait.h"
+
+MeanRow g_meanRecord = {};
+
+namespace {
+
+constexpr const char* kHelpOpen = "Opens a panel to teach mean values. ";
+constexpr const char* kHelpCapture =
+    "Get frame of R,G,B,X,Y,INT \nrespectively R,G,B,s,i,M \nand assign to table. ";
+constexpr const char* kHelpUndo = "Remove the last frame from table. ";
+constexpr const char* kHelpReset = "Set all table cells to 0.";
+constexpr const char* kHelpTeach =
+    "Mean values are assigned to the \nTEACH TABLE row selected \nin the ROW No.: function "
+    "field.";
+constexpr const char* kHelpValues = "Table to list the captured values. ";
+constexpr const char* kHelpMean = "Table to list the mean values. ";
+constexpr const char* kHelpCounter = "Displays the amount of captured frames. ";
+constexpr const char* kHelpMaxDeltaXy = "Displays the maximum distance to the mean values.";
+constexpr const char* kHelpMaxDeltaInt = "Displays the maximum intensity distance to mean value.";
+constexpr const char* kHelpRing =
+    "Choose to which value the tolerance \nshould be set in the TEACH TABLE.";
+constexpr const char* kHelpValueCto = "Select CTO respectively siTO respectively TOL. ";
+constexpr const char* kHelpValueIto = "Select ITO respectively MTO. ";
+constexpr const char* kHelpClose = "Close PANEL and return to MAIN PANEL. ";
+
+constexpr std::uint32_t kResetMarkColor = 0xFF0000;
+constexpr std::uint16_t kMinDistColourTol = 40;
+
+// The captured rows as ComputeMeanValues last read them from the values grid.
+MeanRow g_capturedRows[kMeanFrameRows] = {};
+
+int MeanCounter() {
+    return std::clamp(ControlValue(g_ui.tp1.counter), 0, kMeanFrameRows);
+}
+
+void SetMeanDisplays(const MeanRow mean, std::uint16_t maxDistance, std::uint16_t maxIntensity) {
+    const TeachPanel1Ui& t = g_ui.tp1;
+    for (int c = 0; c < kMeanColumns; ++c)
+        SetTableCellVal(t.mean, 0, c, static_cast<int>(mean[c]));
+    SetCtrlVal(t.maxDeltaXy, static_cast<int>(maxDistance));
+    SetCtrlVal(t.maxDeltaInt, static_cast<int>(maxIntensity));
+}
+
+void ReadCapturedRows(int n) {
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < kMeanColumns; ++c) {
+            g_capturedRows[r][c] =
+                static_cast<std::uint16_t>(GetTableCellValInt(g_ui.tp1.values, r, c));
+        }
+    }
+}
+
+void MakeActiveRow(int row) {
+    QTableWidget* grid = g_ui.tp1.values;
+    if (!grid) return;
+    grid->setCurrentCell(row, 0);
+    grid->scrollToItem(grid->item(row, 0));
+}
+
+}  // namespace
+
+void CaptureMeanFrame() {
+    int k = MeanCounter();
+    if (k > kMeanFrameRows - 1) k = kMeanFrameRows - 1;  // a full grid overwrites its last row
+    ++k;
+    SetCtrlVal(g_ui.tp1.counter, k);
+    const int row = k - 1;
+    MakeActiveRow(row);
+    const std::size_t words[kMeanColumns] = {kDwRed, kDwGreen, kDwBlue, kDwXs, kDwYi, kDwIntM};
+    for (int c = 0; c < kMeanColumns; ++c) {
+        SetTableCellVal(g_ui.tp1.values, row, c, static_cast<int>(g_dataFrame.words[words[c]]));
+    }
+    ComputeMeanValues();
+}
+
+void UndoMeanFrame() {
+    int k = MeanCounter();
+    if (k > 0) --k;
+    SetCtrlVal(g_ui.tp1.counter, k);
+    MakeActiveRow(std::max(k - 5, 1) - 1);
+    for (int c = 0; c < kMeanColumns; ++c)
+        SetTableCellVal(g_ui.tp1.values, k, c, 0);
+    ComputeMeanValues();
+}
+
+void ResetMeanPanel() {
+    TeachPanel1Ui& t = g_ui.tp1;
+    SetBackgroundColor(t.resetTable, kResetMarkColor);
+    ProcessSystemEvents();
+    if (ConfirmPopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("Do you really want to reset the table?")) == 1) {
+        SetCtrlVal(t.counter, 0);
+        for (int r = 0; r < kMeanFrameRows; ++r) {
+            for (int c = 0; c < kMeanColumns; ++c)
+                SetTableCellVal(t.values, r, c, 0);
+        }
+        MakeActiveRow(0);
+        const MeanRow zero = {};
+        SetMeanDisplays(zero, 0, 0);
+    }
+    SetBackgroundColor(t.resetTable, kButtonGrey);
+}
+
+void ComputeMeanValues() {
+    const int n = MeanCounter();
+    if (n == 0) {
+        const MeanRow zero = {};
+        SetMeanDisplays(zero, 0, 0);  // the mean record keeps the last means
+        return;
+    }
+    ReadCapturedRows(n);
+    ComputeColumnMeans(g_capturedRows, n, g_meanRecord);
+    for (int c = 0; c < kMeanColumns; ++c) {
+        SetTableCellVal(g_ui.tp1.mean, 0, c, static_cast<int>(g_meanRecord[c]));
+    }
+    ComputeMaxDistances();
+}
+
+void ComputeMaxDistances() {
+    const int n = MeanCounter();
+    ReadCapturedRows(n);
+    const MeanDistances d =
+        ComputeMeanDistances(g_capturedRows, n, g_meanRecord, ControlValue(g_ui.param.calcMode));
+    SetCtrlVal(g_ui.tp1.maxDeltaXy, static_cast<int>(d.colour));
+    SetCtrlVal(g_ui.tp1.maxDeltaInt, static_cast<int>(d.intensity));
+}
+
+void TeachMeanValuesToRow() {
+    const TeachPanel1Ui& t = g_ui.tp1;
+    QTableWidget* table = g_ui.teachTable;
+    const int calcMode = ControlValue(g_ui.param.calcMode);
+    const int evalMode = ControlValue(g_ui.param.evalMode);
+    const auto meanCell = [&t](int c) {
+        return static_cast<std::uint16_t>(GetTableCellValInt(t.mean, 0, c));
+    };
+    const int n = std::clamp(ControlValue(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
+    const bool threeD = calcMode >= 2;
+    const auto cell = [table, n](int c) {
+        return static_cast<std::uint16_t>(GetTableCellValInt(table, n, c));
+    };
+    const std::uint16_t colourTol = ChooseTolerance(
+        ControlValue(t.ctoWith), static_cast<std::uint16_t>(ControlValue(t.valueCto)),
+        static_cast<std::uint16_t>(ControlValue(t.maxDeltaXy)), cell(threeD ? 3 : 2));
+    const std::uint16_t intensityTol = ChooseTolerance(
+        ControlValue(t.itoWith), static_cast<std::uint16_t>(ControlValue(t.valueIto)),
+        static_cast<std::uint16_t>(ControlValue(t.maxDeltaInt)), cell(threeD ? 3 : 4));
+    const int colour = evalMode == kEvalMinDist ? kMinDistColourTol : colourTol;
+
+    SetTableCellVal(table, n, 0, static_cast<int>(meanCell(3)));
+    SetTableCellVal(table, n, 1, static_cast<int>(meanCell(4)));
+    if (threeD) {
+        SetTableCellVal(table, n, 2, static_cast<int>(meanCell(5)));
+        SetTableCellVal(table, n, 3, colour);
+    } else {
+        SetTableCellVal(table, n, 2, colour);
+        SetTableCellVal(table, n, 3, static_cast<int>(meanCell(5)));
+        SetTableCellVal(table, n, 4, static_cast<int>(intensityTol));
+    }
+    if (ControlValue(g_ui.teach.autoInc) == 1 && n < kTeachRowCount - 1) {
+        SetCtrlVal(g_ui.teach.rowNo, n + 1);
+    }
+    ControlsToParameterBlock();
+    PlotTaughtRegions();
+}
+
+int CBF_ButtonTeachMeanVal(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpOpen)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    ShowChildPanel(g_ui.teachp1);
+    ApplyTeachPanelCaptions();
+    if (g_app.goRunning) return 0;  // the running loop keeps feeding the panel
+    SetButtonsDimmed(0, 1);
+    PlotTaughtRegions();
+    RunGoLoop();
+    SetButtonsDimmed(0, 0);
+    return 0;
+}
+
+int CBF_ButtonTP1Capture(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpCapture)) return 0;
+    if (event == EVENT_COMMIT) CaptureMeanFrame();
+    return 0;
+}
+
+int CBF_ButtonTP1Undo(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpUndo)) return 0;
+    if (event == EVENT_COMMIT) UndoMeanFrame();
+    return 0;
+}
+
+int CBF_ButtonTP1ResetTable(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpReset)) return 0;
+    if (event == EVENT_COMMIT) ResetMeanPanel();
+    return 0;
+}
+
+int CBF_ButtonTP1Teach(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpTeach)) return 0;
+    if (event == EVENT_COMMIT) TeachMeanValuesToRow();
+    return 0;
+}
+
+int CBF_GridTP1Values(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpValues)) return 0;
+    if (event == EVENT_VAL_CHANGED) ComputeMeanValues();  // hand-edited cells count
+    return 0;
+}
+
+int CBF_GridTP1Mean(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpMean);
+    return 0;
+}
+
+int CBF_DispTP1Counter(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpCounter);
+    return 0;
+}
+
+int CBF_DispTP1MaxDeltaXY(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpMaxDeltaXy);
+    return 0;
+}
+
+int CBF_DispTP1MaxDeltaInt(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpMaxDeltaInt);
+    return 0;
+}
+
+int CBF_EditTP1TeachCtoWith(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpRing);
+    return 0;
+}
+
+int CBF_EditTP1TeachItoWith(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpRing);
+    return 0;
+}
+
+int CBF_EditTP1ValueCto(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpValueCto);
+    return 0;
+}
+
+int CBF_EditTP1ValueIto(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, kHelpValueIto);
+    return 0;
+}
+
+int CBF_ButtonCloseTeachPanel(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kHelpClose)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    g_app.goRunning = 0;  // also ends a running recording of TEACHP2
+    ShowChildPanel(g_ui.datap);
+    return 0;
+}
+
+int CBF_TEACHP1(QWidget*, int, void*, int, int) {
+    return 0;
+}

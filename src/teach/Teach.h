@@ -1,0 +1,113 @@
+#pragma once
+// Teaching colours: the teach table with its context menu, the GROUP and HOLD table resets and
+// TEACH DATA TO (teach page and group/hold page of MAINP), the mean-value teach panel TEACHP1
+// and the recorded-value teach panel TEACHP2. Works on the panels of g_ui; the current values
+// are those of g_dataFrame.
+
+#include <cstdint>
+
+#include "TeachMath.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// The teach table's own context menu: "Help", separator, "Set selection to", "Increment
+// selection with", "Reset selection", separator, "Teach tolerance off", "Teach tolerance on".
+struct TeachTableMenu {
+    QMenu* menu = nullptr;
+    QAction* help = nullptr;
+    QAction* setSelection = nullptr;
+    QAction* incrementSelection = nullptr;
+    QAction* resetSelection = nullptr;
+    QAction* toleranceOff = nullptr;
+    QAction* toleranceOn = nullptr;
+};
+extern TeachTableMenu g_teachTableMenu;
+
+// Builds the menu (once per loaded panels) with the teach tolerance on: "Teach tolerance on"
+// dimmed and g_app.teachTolerance = 1. The table keeps one rectangular selection.
+void BuildTeachTableMenu();
+
+// Binds every callback of the teach page, the GROUP and HOLD resets, TEACHP1 and TEACHP2, and
+// the menu actions.
+void BindTeachCallbacks();
+
+// Selection operations on the teach table's selected rectangle, visited row by row; only the
+// five value columns change. Each refreshes the block and the graphs after a change.
+void SetSelectionTo();            // prompts "VALUE!" for the value
+void IncrementSelectionWith();    // prompts for the increment; the first cell keeps its value
+void ResetSelection();            // every selected value cell = 1
+void SetTeachTolerance(bool on);  // the menu pair and g_app.teachTolerance
+
+// Writes the current values into teach row 'row' (0..63) with the default tolerances of the
+// modes (when the teach tolerance is on) and advances "No.:" when auto increment is on; in the
+// THD modes writes the two thresholds of rows 0 and 1 instead. In automatic colour mode the row
+// gets the current colour.
+void TeachCurrentValuesToRow(int row, int calcMode, int evalMode, int powerMode);
+
+// "No.:" = 0 and every value cell = 1; the taught regions are redrawn from the reset table.
+void ResetTeachTable();
+
+// TEACHP1: the mean of the captured frames (RED, GREEN, BLUE, the three coordinates), kept by
+// ComputeMeanValues while frames exist.
+extern MeanRow g_meanRecord;
+void CaptureMeanFrame();
+void UndoMeanFrame();
+void ResetMeanPanel();  // asks first
+void ComputeMeanValues();
+void ComputeMaxDistances();
+void TeachMeanValuesToRow();
+
+// TEACHP2: the recorded points since the last reset, in recording order. The counter display
+// holds the number written (and the index of the next one).
+inline constexpr int kMaxTeachRecords = 60000;
+extern TeachRecord g_teachRecords[kMaxTeachRecords];
+// Sets the GO-running flag and records data frames until a party clears it or the buffer is
+// full.
+void RecordTeachValues();
+// Shows, plots and stores the current values as the next record; clears the GO-running flag
+// when the 60000th record is written.
+void RecordOneFrame();
+// Selects the record under cursor 1 of graph 0 (c1/c2), 1 (c1/ci) or 2 (c2/ci): record 0 when
+// none matches exactly. Shows it and moves the three cursors to it.
+void SelectRecordAtCursor(int graph);
+
+#define KOLVEX_TEACH_CALLBACK(name)                                                           \
+    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
+             int eventData2)
+KOLVEX_TEACH_CALLBACK(CBF_GridCtt);
+KOLVEX_TEACH_CALLBACK(CBF_EditNo);
+KOLVEX_TEACH_CALLBACK(CBF_RadioInc);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonResetTable);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachDataTo);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonResetGroupTable);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonResetHoldTable);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachMeanVal);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Capture);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Undo);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1ResetTable);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Teach);
+KOLVEX_TEACH_CALLBACK(CBF_GridTP1Values);
+KOLVEX_TEACH_CALLBACK(CBF_GridTP1Mean);
+KOLVEX_TEACH_CALLBACK(CBF_DispTP1Counter);
+KOLVEX_TEACH_CALLBACK(CBF_DispTP1MaxDeltaXY);
+KOLVEX_TEACH_CALLBACK(CBF_DispTP1MaxDeltaInt);
+KOLVEX_TEACH_CALLBACK(CBF_EditTP1TeachCtoWith);
+KOLVEX_TEACH_CALLBACK(CBF_EditTP1TeachItoWith);
+KOLVEX_TEACH_CALLBACK(CBF_EditTP1ValueCto);
+KOLVEX_TEACH_CALLBACK(CBF_EditTP1ValueIto);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonCloseTeachPanel);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachRecVal);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Start);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Reset);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Teach);
+KOLVEX_TEACH_CALLBACK(CBF_GraphXYTP2);
+KOLVEX_TEACH_CALLBACK(CBF_GraphXIntTP2);
+KOLVEX_TEACH_CALLBACK(CBF_GraphYIntTP2);
+KOLVEX_TEACH_CALLBACK(CBF_DispTP2Counter);
+#undef KOLVEX_TEACH_CALLBACK
+
+// Panel callbacks (panel, event, callback data, two event data values; return 0): nothing.
+int CBF_TEACHP1(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
+int CBF_TEACHP2(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
