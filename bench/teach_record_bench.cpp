@@ -136,7 +136,7 @@ double FullReplotMs() {
 }
 
 void Save(const QString& dir, const QString& name) {
-    ProcessSystemEvents();
+    DelayWithEvents(0.2);  // queued replots and paints
     const QString path = dir + QStringLiteral("/") + name + QStringLiteral(".png");
     g_ui.mainp->grab().save(path);
     std::printf("saved %s\n", qPrintable(path));
