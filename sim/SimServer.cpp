@@ -404,7 +404,9 @@ double SimServer::FlushOutput(double now) {
         std::size_t allowed = c.bytes.size() - c.sent;
         if (options_.pace) {
             const double byteTime = ByteTime();
-            txLineFree_ = std::max(txLineFree_, now - byteTime);
+            // An idle line starts afresh; within a reply the credit of every elapsed byte
+            // time counts, so the bytes leave at the line rate however late the poll wakes.
+            if (c.sent == 0) txLineFree_ = std::max(txLineFree_, now - byteTime);
             const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
             if (credit == 0) return txLineFree_ + byteTime;
             allowed = std::min(allowed, credit);
@@ -469,10 +471,16 @@ void SimServer::Run() {
         double next = FlushOutput(now);
         next = std::min(next, device_.NextEventTime(now));
         if (!in_.empty()) next = std::min(next, in_.front().first);
-        int timeoutMs = -1;
-        if (std::isfinite(next))
-            timeoutMs = std::clamp(int(std::ceil((next - now) * 1000)), 0, 1000);
-        const int ready = poll(fds, count, timeoutMs);
+        // Sub-millisecond wake-ups keep paced bytes on the line rate (87 us at 115200 baud).
+        timespec timeout{};
+        timespec* timeoutPtr = nullptr;
+        if (std::isfinite(next)) {
+            const double wait = std::clamp(next - now, 0.0, 1.0);
+            timeout.tv_sec = static_cast<time_t>(wait);
+            timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
+            timeoutPtr = &timeout;
+        }
+        const int ready = ppoll(fds, count, timeoutPtr, nullptr);
         if (ready < 0 && errno != EINTR) break;
         now = Now();
         if (ready > 0) {
