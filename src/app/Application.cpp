@@ -17,11 +17,13 @@
 #include "Events.h"
 #include "HistoryCombo.h"
 #include "Link.h"
+#include "Live.h"
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
 #include "TableAttributes.h"
+#include "Teach.h"
 
 AppActions g_appActions;
 
@@ -132,6 +134,7 @@ void InitApplication(const StartOptions& options) {
 
     g_app.projectDir = ProjectDirectory(options);
     g_app.panelSettingsPath = g_app.projectDir + QStringLiteral("/PanelSettings.cfg");
+    BuildTeachTableMenu();
 
     // The tables' built-in context menus never show (the binder hands right clicks to the
     // callbacks); the password field and the IP history field are converted by LoadPanels.
@@ -141,6 +144,8 @@ void InitApplication(const StartOptions& options) {
     BindConnectionCallbacks();
     BindTableAttributeCallbacks();
     BindParameterCallbacks();
+    BindLiveCallbacks();
+    BindTeachCallbacks();
 
     ControlsToParameterBlock();
 

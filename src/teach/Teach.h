@@ -4,18 +4,21 @@
 // and the recorded-value teach panel TEACHP2. Works on the panels of g_ui; the current values
 // are those of g_dataFrame.
 
+#include <QMenu>
+#include <QPointer>
 #include <cstdint>
 
 #include "TeachMath.h"
 
 class QAction;
-class QMenu;
 class QWidget;
 
 // The teach table's own context menu: "Help", separator, "Set selection to", "Increment
 // selection with", "Reset selection", separator, "Teach tolerance off", "Teach tolerance on".
 struct TeachTableMenu {
-    QMenu* menu = nullptr;
+    // Guarded: the menu belongs to the teach table and goes with the panels when they are
+    // discarded, so a later start must see it gone and build a new one.
+    QPointer<QMenu> menu;
     QAction* help = nullptr;
     QAction* setSelection = nullptr;
     QAction* incrementSelection = nullptr;

@@ -165,7 +165,9 @@ void ChangeBaudrate() {
 
     g_link.commandInProgress = kCmdChangeBaudrate;
     BuildFrame(g_link.frames, kCmdChangeBaudrate, 0, static_cast<std::uint16_t>(newIndex), 0);
-    if (Transact(8) != 1) return;
+    // An error reply completes the transaction but means the sensor refused the new rate:
+    // it has been reported, and the port stays at the old rate.
+    if (Transact(8) != 1 || g_link.frames.reply.command == 0) return;
     AppendConnectionLog(QStringLiteral("SUCCESS!\n"));
 
     OpenComPort();
