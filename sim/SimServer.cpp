@@ -341,8 +341,11 @@ void SimServer::Queue(Outgoing& reply) {
         out_.push_back(std::move(c));
         return;
     }
+    // An error reply means the device refused the request: no baud-rate switch follows it.
+    int newBaudIndex = reply.newBaudIndex;
     if (has(FaultKind::kError1)) frame = MakeFrame(0, kErrUnknownCommand, nullptr, 0);
     if (has(FaultKind::kError2)) frame = MakeFrame(0, kErrCommunication, nullptr, 0);
+    if (has(FaultKind::kError1) || has(FaultKind::kError2)) newBaudIndex = -1;
     if (has(FaultKind::kOversize)) {
         std::vector<std::uint8_t> data(frame.begin() + kHeaderSize, frame.end());
         data.resize(kOversizeLength, 0);
@@ -371,12 +374,12 @@ void SimServer::Queue(Outgoing& reply) {
         data.bytes.assign(frame.begin() + kHeaderSize, frame.end());
         data.delay = dataDelay;
         data.bytewise = bytewise;
-        data.baudAfter = reply.newBaudIndex;
+        data.baudAfter = newBaudIndex;
         out_.push_back(std::move(header));
         out_.push_back(std::move(data));
     } else {
         header.bytes = std::move(frame);
-        header.baudAfter = reply.newBaudIndex;
+        header.baudAfter = newBaudIndex;
         out_.push_back(std::move(header));
     }
     if (has(FaultKind::kGarbage)) {

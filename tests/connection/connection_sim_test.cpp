@@ -235,4 +235,29 @@ TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
     EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
 }
 
+// An error reply completes the transaction, but the sensor has refused the new rate: the
+// change stops there instead of claiming success and leaving the sensor unreachable.
+TEST_F(ConnectionSimTest, RefusedBaudRateChangeStopsAtTheOldRate) {
+    SimProcess::Options options;
+    options.pty = true;
+    ASSERT_TRUE(sim.start(options));
+    FillPageForSerial(sim.ptyPath(), 4);
+    PressTryToConnect();
+    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ASSERT_TRUE(sim.control(QStringLiteral("fault error1@cmd=190@count=1")));
+
+    SetCtrlVal(g_ui.conn.baudRate, 2);
+    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
+    ClearLog();
+    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+
+    EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\n"
+                                    "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!\n\n"));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
+    ASSERT_TRUE(ComPortIsOpen());
+    ClearLog();
+    ReadFirmwareVersion();
+    EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
+}
+
 }  // namespace
