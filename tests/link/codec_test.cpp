@@ -12,10 +12,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::vector<std::string> g_reports;
-void CollectReport(const char* message) { g_reports.emplace_back(message); }
+void CollectReport(const char* message) {
+    g_reports.emplace_back(message);
+}
 
 class CodecTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_reports.clear();
         SetFrameErrorSink(&CollectReport);
@@ -68,17 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CodecTest, ScopeStartCarriesFiveWordsLowByteFirst) {
-    for (int i = 0; i < 5; ++i) buf.txWords[i] = static_cast<std::int16_t>(i + 1);
+    for (int i = 0; i < 5; ++i)
+        buf.txWords[i] = static_cast<std::int16_t>(i + 1);
     const std::uint8_t headerCrc = BuildFrame(buf, 110, 5, 1, 10);
-    const Bytes expected = {0x55, 0x6E, 0x01, 0x00, 0x0A, 0x00, 0x89, 0x61, 0x01, 0x00,
-                            0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
+    const Bytes expected = {0x55, 0x6E, 0x01, 0x00, 0x0A, 0x00, 0x89, 0x61, 0x01,
+                            0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
     EXPECT_EQ(Sent(18), expected);
     EXPECT_EQ(headerCrc, 0x61);
 }
 
 TEST_F(CodecTest, OnlyLengthBytesAreCoveredWhenMoreWordsAreCopied) {
     // Three words 1, 2, 3 as 6 bytes: the same frame whether 3 or 17 words are copied.
-    for (int i = 0; i < 17; ++i) buf.txWords[i] = static_cast<std::int16_t>(i + 1);
+    for (int i = 0; i < 17; ++i)
+        buf.txWords[i] = static_cast<std::int16_t>(i + 1);
     BuildFrame(buf, 101, 17, 0, 6);
     const Bytes first = Sent(14);
     BuildFrame(buf, 101, 3, 0, 6);
@@ -146,8 +150,14 @@ TEST_F(CodecTest, ErrorReplyWithValidCrcPassesTheHeaderCheck) {
 
 TEST_F(CodecTest, HeaderAnnouncingMoreThanTheReceiveAreaIsRejected) {
     for (std::uint16_t length : {2040, 2041, 65535}) {
-        Bytes header = {0x55, 0x08, 0x00, 0x00, static_cast<std::uint8_t>(length & 0xFF),
-                        static_cast<std::uint8_t>(length >> 8), 0x12, 0x00};
+        Bytes header = {0x55,
+                        0x08,
+                        0x00,
+                        0x00,
+                        static_cast<std::uint8_t>(length & 0xFF),
+                        static_cast<std::uint8_t>(length >> 8),
+                        0x12,
+                        0x00};
         header[7] = Crc8(header.data(), 0, 7);
         PutReply(header);
         EXPECT_EQ(CheckReplyHeader(buf), length <= 2040 ? 1 : -1) << length;
@@ -191,7 +201,8 @@ TEST_F(CodecTest, WordCopiesLeaveAnOddLastByteOut) {
 }
 
 TEST_F(CodecTest, DataFrameTakesExactlyTwentyWords) {
-    for (int i = 0; i < 24; ++i) buf.rxWords[i] = static_cast<std::uint16_t>(100 + i);
+    for (int i = 0; i < 24; ++i)
+        buf.rxWords[i] = static_cast<std::uint16_t>(100 + i);
     buf.rxWords[6] = 0xFFFF;
     DataFrame frame;
     CopyDataFrame(buf, frame);

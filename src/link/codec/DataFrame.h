@@ -10,12 +10,12 @@ enum DataWord : std::size_t {
     kDwRed = 0,
     kDwGreen = 1,
     kDwBlue = 2,
-    kDwXs = 3,     // X in calculation modes 0 and 2, s in modes 1 and 3
-    kDwYi = 4,     // Y or i
-    kDwIntM = 5,   // INT or M
-    kDwDeltaC = 6, // signed: -1 when there is no hit or the intensity is below INTLIM
-    kDwColor = 7,  // teach-table row; 255 = no colour detected
-    kDwGroup = 8,  // 255 = no group
+    kDwXs = 3,      // X in calculation modes 0 and 2, s in modes 1 and 3
+    kDwYi = 4,      // Y or i
+    kDwIntM = 5,    // INT or M
+    kDwDeltaC = 6,  // signed: -1 when there is no hit or the intensity is below INTLIM
+    kDwColor = 7,   // teach-table row; 255 = no colour detected
+    kDwGroup = 8,   // 255 = no group
     kDwTrigger = 9,
     kDwTemp = 10,
     kDwRawRed = 11,

@@ -40,19 +40,23 @@ void PutLe16(std::uint8_t* p, std::uint16_t value) {
 
 template <typename Word>
 void CopyReplyWords(const FrameBuffers& buffers, Word* target) {
-    const std::size_t length = buffers.reply.length <= kMaxDataBytes ? buffers.reply.length
-                                                                     : kMaxDataBytes;
+    const std::size_t length =
+        buffers.reply.length <= kMaxDataBytes ? buffers.reply.length : kMaxDataBytes;
     const std::uint8_t* data = buffers.rxArea + kHeaderSize;
-    for (std::size_t i = 0; i < length / 2; ++i) target[i] = static_cast<Word>(Le16(data + 2 * i));
+    for (std::size_t i = 0; i < length / 2; ++i)
+        target[i] = static_cast<Word>(Le16(data + 2 * i));
 }
 
 }  // namespace
 
-void SetFrameErrorSink(FrameErrorSink sink) { g_sink = sink; }
+void SetFrameErrorSink(FrameErrorSink sink) {
+    g_sink = sink;
+}
 
 std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t start, std::size_t count) {
     std::uint8_t reg = kCrc8Init;
-    for (std::size_t i = 0; i < count; ++i) reg = kCrcTable[reg ^ bytes[start + i]];
+    for (std::size_t i = 0; i < count; ++i)
+        reg = kCrcTable[reg ^ bytes[start + i]];
     return reg;
 }
 
@@ -80,8 +84,8 @@ std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16
         if (command == kCmdInlineWord) {
             PutLe16(data, wordCount);
         } else {
-            const std::size_t words = wordCount <= kMaxDataBytes / 2 ? wordCount
-                                                                     : kMaxDataBytes / 2;
+            const std::size_t words =
+                wordCount <= kMaxDataBytes / 2 ? wordCount : kMaxDataBytes / 2;
             for (std::size_t i = 0; i < words; ++i)
                 PutLe16(data + 2 * i, static_cast<std::uint16_t>(buffers.txWords[i]));
         }
@@ -115,9 +119,13 @@ int CheckReplyData(FrameBuffers& buffers) {
     return 1;
 }
 
-void CopyReplyToTxWords(FrameBuffers& buffers) { CopyReplyWords(buffers, buffers.txWords); }
+void CopyReplyToTxWords(FrameBuffers& buffers) {
+    CopyReplyWords(buffers, buffers.txWords);
+}
 
-void CopyReplyToRxWords(FrameBuffers& buffers) { CopyReplyWords(buffers, buffers.rxWords); }
+void CopyReplyToRxWords(FrameBuffers& buffers) {
+    CopyReplyWords(buffers, buffers.rxWords);
+}
 
 void CopyDataFrame(const FrameBuffers& buffers, DataFrame& frame) {
     std::memcpy(frame.words, buffers.rxWords, sizeof frame.words);
