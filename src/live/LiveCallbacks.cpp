@@ -57,11 +57,6 @@ constexpr const char* kHelpGpClose = "Close PANEL and return to MAIN PANEL. ";
 constexpr const char* kHelpSignal = "Select Signal to be displayed in the graph. ";
 constexpr const char* kHelpPanelGraph = "Displays the signals selected with SIGNAL. ";
 
-// A right click shows the control's help and ends the event there.
-bool ShowHelp(int event, const char* text) {
-    return ShowHelpOnRightClick(event, text);
-}
-
 void SetManualScale(QCustomPlot* chart, double top) {
     SetAxisAutoscale(chart->yAxis, false);
     chart->yAxis->setRange(0.0, top);
@@ -88,7 +83,7 @@ int HideOnRightClickOrClose(QWidget* panel, int event) {
 }  // namespace
 
 int CBF_ButtonGo(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGo)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGo)) return 0;
     // GO is dimmed while a loop runs; a shortcut still queued from before must not nest a
     // second loop inside the first.
     if (event != EVENT_COMMIT || g_app.goRunning) return 0;
@@ -102,75 +97,75 @@ int CBF_ButtonGo(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_ButtonStop(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpStop)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpStop)) return 0;
     if (event == EVENT_COMMIT) g_app.goRunning = 0;
     return 0;
 }
 
 int CBF_TabDataP1(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpTab);
+    ShowHelpOnRightClick(event, kHelpTab);
     return 0;
 }
 
 int CBF_DispX(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpX);
+    ShowHelpOnRightClick(event, kHelpX);
     return 0;
 }
 
 int CBF_DispY(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpY);
+    ShowHelpOnRightClick(event, kHelpY);
     return 0;
 }
 
 int CBF_DispINT(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpInt);
+    ShowHelpOnRightClick(event, kHelpInt);
     return 0;
 }
 
 int CBF_DispRGB(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpRgb);
+    ShowHelpOnRightClick(event, kHelpRgb);
     return 0;
 }
 
 int CBF_DispMinMaxRGB(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpMinMax);
+    ShowHelpOnRightClick(event, kHelpMinMax);
     return 0;
 }
 
 int CBF_DispDeltaC(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpDeltaC);
+    ShowHelpOnRightClick(event, kHelpDeltaC);
     return 0;
 }
 
 int CBF_DispCOL(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpCol)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpCol)) return 0;
     if (event == EVENT_LEFT_DOUBLE_CLICK) DisplayPanel(g_ui.colbigp);
     return 0;
 }
 
 int CBF_DispGroup(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGroup)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGroup)) return 0;
     if (event == EVENT_LEFT_DOUBLE_CLICK) DisplayPanel(g_ui.grpbigp);
     return 0;
 }
 
 int CBF_LedTrig(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpLedTrig);
+    ShowHelpOnRightClick(event, kHelpLedTrig);
     return 0;
 }
 
 int CBF_DispRED(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpRgb);
+    ShowHelpOnRightClick(event, kHelpRgb);
     return 0;
 }
 
 int CBF_DispGREEN(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpRgb);
+    ShowHelpOnRightClick(event, kHelpRgb);
     return 0;
 }
 
 int CBF_DispBLUE(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpRgb);
+    ShowHelpOnRightClick(event, kHelpRgb);
     return 0;
 }
 
@@ -180,12 +175,12 @@ int CBF_DispStatus(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_DispTemp(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpTemp);
+    ShowHelpOnRightClick(event, kHelpTemp);
     return 0;
 }
 
 int CBF_GraphRGB(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGraphRgb)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGraphRgb)) return 0;
     QCustomPlot* chart = g_ui.data.rgbChart;
     if (event == EVENT_LEFT_CLICK) SetManualScale(chart, 4096.0);
     if (event == EVENT_LEFT_DOUBLE_CLICK) SetAutoScale(chart);
@@ -193,7 +188,7 @@ int CBF_GraphRGB(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_GraphINT1(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGraphInt)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGraphInt)) return 0;
     const auto& charts = g_ui.data.intCharts;
     if (event == EVENT_LEFT_CLICK) {
         const std::array<double, 3> tops = IntChartTops(GetCtrlValInt(g_ui.param.calcMode));
@@ -208,35 +203,35 @@ int CBF_GraphINT1(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_Graph2D(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpGraph2d);
+    ShowHelpOnRightClick(event, kHelpGraph2d);
     return 0;
 }
 
 int CBF_Graph3D(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpGraph3d);
+    ShowHelpOnRightClick(event, kHelpGraph3d);
     return 0;
 }
 
 int CBF_ButtonShowGraph(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpShowGraph)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpShowGraph)) return 0;
     if (event == EVENT_COMMIT) ShowChildPanel(g_ui.graphp);
     return 0;
 }
 
 int CBF_ButtonGpClose(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGpClose)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGpClose)) return 0;
     if (event == EVENT_COMMIT) ShowChildPanel(g_ui.datap);
     return 0;
 }
 
 int CBF_EditSignal(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpSignal)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpSignal)) return 0;
     if (event == EVENT_COMMIT) ShowSelectedSignalGraph();
     return 0;
 }
 
 int CBF_PanelGraphGraph(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelp(event, kHelpPanelGraph);
+    ShowHelpOnRightClick(event, kHelpPanelGraph);
     return 0;
 }
 

@@ -20,10 +20,21 @@
 
 GraphHistory g_graphHistory;
 std::uint32_t g_currentColor = 0;
+bool g_liveDisplaysHeld = false;
 
 namespace {
 
 constexpr int kPaintIntervalMs = 25;
+
+// What the held widgets still owe the latest frame.
+struct HeldWrites {
+    bool displays = false;
+    bool rawRgb = false;
+    bool graphs = false;
+    bool leds = false;
+    OutputLeds ledState = {};
+};
+HeldWrites g_held;
 
 // The plots waiting for a paint. Small and fixed: every plot of the live pages fits.
 class PaintQueue : public QObject {
@@ -54,7 +65,20 @@ class PaintQueue : public QObject {
             }
         }
         if (!listed) plot->replot(QCustomPlot::rpQueuedReplot);  // more plots than slots
-        if (!timer_.isActive()) timer_.start();
+        // A held loop flushes the queue itself, right before its paced paint.
+        if (!g_liveDisplaysHeld && !timer_.isActive()) timer_.start();
+    }
+
+    void Flush() {
+        timer_.stop();
+        for (QPointer<QCustomPlot>& p : waiting_) {
+            if (!p) continue;
+            if (p->isVisible()) {
+                p->setProperty(kDirty, false);
+                p->replot(QCustomPlot::rpImmediateRefresh);
+            }
+            p = nullptr;  // a hidden one keeps its dirty mark for its Show event
+        }
     }
 
   protected:
@@ -69,17 +93,6 @@ class PaintQueue : public QObject {
     }
 
   private:
-    void Flush() {
-        for (QPointer<QCustomPlot>& p : waiting_) {
-            if (!p) continue;
-            if (p->isVisible()) {
-                p->setProperty(kDirty, false);
-                p->replot(QCustomPlot::rpImmediateRefresh);
-            }
-            p = nullptr;  // a hidden one keeps its dirty mark for its Show event
-        }
-    }
-
     static constexpr const char* kWatched = "kolvexPaintWatched";
     static constexpr const char* kDirty = "kolvexPaintDirty";
     QTimer timer_;
@@ -156,12 +169,11 @@ void MoveXyGraph(QCustomPlot* plot, const XyRanges& ranges, double cursorX, doub
     MoveCursor(plot, cursorX, cursorY);
 }
 
-}  // namespace
-
-void UpdateLiveDisplays() {
+// The numeric displays, the colour indicator and (when a frame asked for it) the output LEDs
+// from g_dataFrame.
+void WriteLiveDisplays() {
     const DataFrame& f = g_dataFrame;
     DataPanelUi& d = g_ui.data;
-    if (!d.red) return;  // panels not loaded
     const int red = f.words[kDwRed], green = f.words[kDwGreen], blue = f.words[kDwBlue];
 
     SetTriple(d.rgbPageValues, f);
@@ -192,29 +204,20 @@ void UpdateLiveDisplays() {
     ShowValue(g_ui.tp1.green, green);
     ShowValue(g_ui.tp1.blue, blue);
 
-    g_currentColor = CurrentColorOf(f.words[kDwRed], f.words[kDwGreen], f.words[kDwBlue]);
     if (BackgroundColor(d.colorIndicator) != g_currentColor) {
         SetBackgroundColor(d.colorIndicator, g_currentColor);
     }
 
-    if (ShowsOutputLeds(GetCtrlValInt(g_ui.param.evalMode))) {
-        const OutputLeds leds = OutputLedsOfColor(f.words[kDwColor]);
-        ShowValue(d.out1, leds.out1 ? 1 : 0);
-        ShowValue(d.out0, leds.out0 ? 1 : 0);
+    if (g_held.leds) {
+        ShowValue(d.out1, g_held.ledState.out1 ? 1 : 0);
+        ShowValue(d.out0, g_held.ledState.out0 ? 1 : 0);
+        g_held.leds = false;
     }
-
-    PushGraphHistory();
+    g_held.displays = false;
 }
 
-void QueuePlotPaint(QCustomPlot* plot) {
-    ThePaintQueue().Add(plot);
-}
-
-void PushGraphHistory() {
-    PushFrameIntoHistory(g_graphHistory, g_dataFrame);
-}
-
-void RefreshGraphs() {
+void RedrawGraphs() {
+    g_held.graphs = false;
     const DataPanelUi& d = g_ui.data;
     if (!d.rgbChart) return;
     PlotRgbChart(d.rgbChart);
@@ -226,6 +229,54 @@ void RefreshGraphs() {
     } else {
         Update2DGraphs();
     }
+}
+
+}  // namespace
+
+void UpdateLiveDisplays() {
+    const DataFrame& f = g_dataFrame;
+    if (!g_ui.data.red) return;  // panels not loaded
+    g_currentColor = CurrentColorOf(f.words[kDwRed], f.words[kDwGreen], f.words[kDwBlue]);
+    // The LEDs follow only the frames that arrive while the evaluation mode shows them.
+    if (ShowsOutputLeds(GetCtrlValInt(g_ui.param.evalMode))) {
+        g_held.ledState = OutputLedsOfColor(f.words[kDwColor]);
+        g_held.leds = true;
+    }
+    g_held.displays = true;
+    if (!g_liveDisplaysHeld) WriteLiveDisplays();
+    PushGraphHistory();
+}
+
+void ShowRawRgb() {
+    g_rawSpread = RawSpread(g_dataFrame);
+    if (g_liveDisplaysHeld) {
+        g_held.rawRgb = true;
+    } else {
+        WriteRawRgbDisplays();
+    }
+}
+
+void FlushLiveDisplays() {
+    if (g_held.displays) WriteLiveDisplays();
+    if (g_held.rawRgb) {
+        g_held.rawRgb = false;
+        WriteRawRgbDisplays();
+    }
+    if (g_held.graphs) RedrawGraphs();
+    ThePaintQueue().Flush();
+}
+
+void QueuePlotPaint(QCustomPlot* plot) {
+    ThePaintQueue().Add(plot);
+}
+
+void PushGraphHistory() {
+    PushFrameIntoHistory(g_graphHistory, g_dataFrame);
+}
+
+void RefreshGraphs() {
+    g_held.graphs = true;
+    if (!g_liveDisplaysHeld) RedrawGraphs();
 }
 
 void Update2DGraphs() {

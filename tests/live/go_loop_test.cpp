@@ -1,6 +1,7 @@
 // The GO loop against the simulated sensor over loopback TCP: what it asks, what it shows, and
 // every way it ends.
 
+#include <qcustomplot.h>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "GraphCursors.h"
 #include "Link.h"
 #include "Popups.h"
 #include "live_fixture.h"
@@ -132,6 +134,14 @@ TEST_F(GoLoop, PollsDataFramesUntilStopAndShowsEveryOne) {
     EXPECT_EQ(GetCtrlValInt(g_ui.data.x), g_dataFrame.words[kDwXs]);
     EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawRed), 1000);
     EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawDelta), 300);
+    // And on the graphs: the strip chart ends with it and the 2D cursor sits on it.
+    const QCPGraph* red = g_ui.data.rgbChart->graph(0);
+    ASSERT_EQ(red->data()->size(), kHistoryFrames);
+    EXPECT_EQ((red->data()->constEnd() - 1)->value, 1000.0);
+    double x = 0.0, y = 0.0;
+    ASSERT_TRUE(GetGraphCursor(g_ui.data.graph2dXy, 1, &x, &y));
+    EXPECT_EQ(x, g_dataFrame.words[kDwXs]);
+    EXPECT_EQ(y, g_dataFrame.words[kDwYi]);
 }
 
 TEST_F(GoLoop, StopWhileAFrameIsAwaitedLetsThatFrameCompleteAndShow) {
