@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -9,19 +10,18 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <qcustomplot.h>
 
 #include "AppState.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
-#include "Popups.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 
@@ -188,10 +188,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
 }
 
 int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
-    if (event == EVENT_RIGHT_CLICK) {
-        MessagePopup(QStringLiteral("INFO!"), QStringLiteral("Select TAB-window."));
-        return 0;
-    }
+    if (ShowHelpOnRightClick(event, "Select TAB-window.")) return 0;
     if (event != EVENT_ACTIVE_TAB_CHANGE) return 0;
     switch (eventData1) {
         case kPageRecorder:

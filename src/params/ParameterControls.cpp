@@ -146,19 +146,15 @@ void SetWord(QWidget* control, std::uint16_t value) {
     SetCtrlVal(control, static_cast<int>(value));
 }
 
-bool ShowHelp(int event, const char* text) {
-    return ShowHelpOnRightClick(event, text);
-}
-
 // A control whose edit only needs the help popup.
 int HelpOnly(int event, const char* text) {
-    ShowHelp(event, text);
+    ShowHelpOnRightClick(event, text);
     return 0;
 }
 
 // A mode control: help on a right click, the mode rules on a committed edit.
 int ModeControl(int event, const char* text) {
-    if (ShowHelp(event, text)) return 0;
+    if (ShowHelpOnRightClick(event, text)) return 0;
     if (event == EVENT_COMMIT) ApplyModeRules();
     return 0;
 }
@@ -272,7 +268,7 @@ int CBF_EditEvalmode(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_EditCalcmode(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kH12)) return 0;
+    if (ShowHelpOnRightClick(event, kH12)) return 0;
     if (event != EVENT_COMMIT) return 0;
     // The block still holds the mode of the last rule run or capture: the one before this edit.
     const std::uint16_t previousMode = g_parameterBlock.general[kPwCalcMode];
@@ -320,7 +316,7 @@ int CBF_EditResetHold(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_EditID(QWidget*, QWidget* control, int event, void*, int, int) {
-    if (ShowHelp(event, kH18)) return 0;
+    if (ShowHelpOnRightClick(event, kH18)) return 0;
     if (event != EVENT_COMMIT) return 0;
     const QString id = GetCtrlValText(control);
     SetCtrlVal(g_ui.recorder.sensorId, id);
@@ -330,7 +326,7 @@ int CBF_EditID(QWidget*, QWidget* control, int event, void*, int, int) {
 }
 
 int CBF_ButtonSend(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpSend)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpSend)) return 0;
     if (event != EVENT_COMMIT) return 0;
     if (g_app.goRunning) {
         g_app.sendPending = 1;  // the GO loop carries it out before its next data frame
@@ -343,7 +339,7 @@ int CBF_ButtonSend(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_ButtonGet(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpGet)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpGet)) return 0;
     if (event != EVENT_COMMIT) return 0;
     if (g_app.goRunning) {
         g_app.getPending = 1;
@@ -356,7 +352,7 @@ int CBF_ButtonGet(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 int CBF_SelectMem(QWidget*, QWidget* control, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpSelectMem)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpSelectMem)) return 0;
     if (event != EVENT_VAL_CHANGED) return 0;
     const MainUi& m = g_ui.main;
     const QWidget* buttons[] = {m.memRam, m.memEeprom, m.memFile};
@@ -372,7 +368,7 @@ int CBF_SelectMem(QWidget*, QWidget* control, int event, void*, int, int) {
 }
 
 int CBF_SelectParaSet(QWidget*, QWidget* control, int event, void*, int, int) {
-    if (ShowHelp(event, kHelpSelectParaSet)) return 0;
+    if (ShowHelpOnRightClick(event, kHelpSelectParaSet)) return 0;
     if (event != EVENT_VAL_CHANGED) return 0;
     const MainUi& m = g_ui.main;
     if (control != m.paraSet0 && control != m.paraSet1) return 0;
