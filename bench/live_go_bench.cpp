@@ -95,6 +95,19 @@ double ClientRate(quint16 port) {
     return done / (Timer() - start);
 }
 
+// Data-frame transactions per second on the open link, nothing shown; 0 on a failure.
+double TransactRate(double seconds) {
+    int done = 0;
+    const double start = Timer();
+    while (Timer() - start < seconds) {
+        g_link.commandInProgress = kCmdDataFrame;
+        BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
+        if (Transact(8) != 1) return 0.0;
+        ++done;
+    }
+    return done / (Timer() - start);
+}
+
 // A table of five taught colours taken from the frames GO has just shown, so that the circles
 // lie where the simulated scene moves.
 void TeachFromHistory(int calcMode) {
@@ -119,12 +132,7 @@ int Screens(const QString& dir, quint16 port) {
     auto save = [&](const QString& name) {
         ProcessSystemEvents();
         const QString path = dir + QStringLiteral("/") + name + QStringLiteral(".png");
-        // GO holds the window's updates back between its paced paints; a picture is one of
-        // those paints.
-        const bool held = !g_ui.mainp->updatesEnabled();
-        g_ui.mainp->setUpdatesEnabled(true);
         g_ui.mainp->grab().save(path);
-        g_ui.mainp->setUpdatesEnabled(!held);
         std::printf("saved %s\n", qPrintable(path));
     };
     for (int mode : {0, 2}) {
@@ -189,18 +197,23 @@ int main(int argc, char** argv) {
     if (!screensDir.isEmpty()) return Screens(screensDir, tcpSim.port());
 
     g_ui.mainp->show();
-    // 1. TCP: best of alternating rounds of the minimal client and of GO.
-    double client = 0.0, go = 0.0;
+    // 1. TCP: best of alternating rounds of the minimal client, of bare transactions and of GO.
+    double client = 0.0, bare = 0.0, go = 0.0;
     for (int round = 0; round < kRounds; ++round) {
         client = std::max(client, ClientRate(tcpSim.port()));
         if (!ConnectTcp(tcpSim.port())) return 1;
+        bare = std::max(bare, TransactRate(kRoundSeconds));
         go = std::max(go, RunGo(kRoundSeconds));
         DisconnectTcpServer();
     }
     std::printf(
+        "tcp: minimal client %.0f frames/s, Transact alone (no displays) %.0f frames/s, "
+        "ratio %.3f\n",
+        client, bare, client > 0 ? bare / client : 0.0);
+    std::printf(
         "tcp: minimal client %.0f frames/s, GO with displays %.0f frames/s, ratio %.3f "
-        "(target >= 0.9)\n",
-        client, go, client > 0 ? go / client : 0.0);
+        "(target >= 0.9); GO / Transact alone %.3f\n",
+        client, go, client > 0 ? go / client : 0.0, bare > 0 ? go / bare : 0.0);
 
     // 2. pty at 115200 baud, paced by the simulator.
     SimProcess ptySim;
@@ -214,20 +227,14 @@ int main(int argc, char** argv) {
         g_linkSettings.baudIndex = 4;
         OpenComPort();
         const double serial = g_link.openResult >= 0 ? RunGo(kRoundSeconds * 2) : 0.0;
-        int bare = 0;
-        const double bareStart = Timer();
-        while (g_link.openResult >= 0 && Timer() - bareStart < kRoundSeconds) {
-            BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
-            if (Transact(8) != 1) break;
-            ++bare;
-        }
-        std::printf("pty 115200: Transact alone (no displays) %.1f frames/s\n",
-                    bare / (Timer() - bareStart));
+        const double serialBare = g_link.openResult >= 0 ? TransactRate(kRoundSeconds) : 0.0;
+        std::printf("pty 115200: Transact alone (no displays) %.1f frames/s, ratio %.3f\n",
+                    serialBare, serialBare / kWireLimit);
         CloseComPort();
         std::printf(
             "pty 115200: GO with displays %.1f frames/s, wire limit %.1f, ratio %.3f "
-            "(target >= 0.97)\n",
-            serial, kWireLimit, serial / kWireLimit);
+            "(target >= 0.97); GO / Transact alone %.3f\n",
+            serial, kWireLimit, serial / kWireLimit, serialBare > 0 ? serial / serialBare : 0.0);
     } else {
         std::printf("pty 115200: simulator did not start\n");
     }

@@ -8,6 +8,7 @@
 #include "Panels.h"
 #include "ParameterTransfer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -22,21 +23,15 @@ namespace {
 constexpr int kWindowPaintIntervalMs = 25;
 
 // While a loop shows frames faster than a screen can, the windows that show them paint at a
-// fixed pace instead of once per frame: the live widgets are held (see g_liveDisplaysHeld)
-// and the window updates with them; every paint interval the latest values are written and
-// the whole window is painted once. The paint is done right after the next request went out,
-// while the sensor's reply is on its way, so that it does not delay the following request.
-// Released when the loop ends, so the last frame is written and painted in any case.
+// fixed pace instead of once per frame: the live widgets are held (see g_liveDisplaysHeld),
+// and every paint interval the latest values are written and the widgets that changed are
+// painted together in one pass. That paint runs right after the next request went out, while
+// the sensor's reply is on its way, so it does not delay the request after it. Released when
+// the loop ends, so the last frame is written and painted in any case.
 class PaintPace {
   public:
     PaintPace() : wasHeld_(g_liveDisplaysHeld) {
         g_liveDisplaysHeld = true;
-        for (QWidget* w : {g_ui.mainp, g_ui.colbigp, g_ui.grpbigp}) {
-            if (w && w->updatesEnabled()) {
-                w->setUpdatesEnabled(false);
-                held_[count_++] = w;
-            }
-        }
         QObject::connect(&tick_, &QTimer::timeout, [this] { OnTick(); });
         tick_.setInterval(kWindowPaintIntervalMs);
         tick_.start();
@@ -48,9 +43,6 @@ class PaintPace {
     ~PaintPace() {
         FlushLiveDisplays();
         g_liveDisplaysHeld = wasHeld_;
-        for (int i = 0; i < count_; ++i) {
-            if (held_[i]) held_[i]->setUpdatesEnabled(true);
-        }
     }
     PaintPace(const PaintPace&) = delete;
     PaintPace& operator=(const PaintPace&) = delete;
@@ -75,21 +67,14 @@ class PaintPace {
         due_ = false;
         paint_.stop();
         FlushLiveDisplays();
-        for (int i = 0; i < count_; ++i) {
-            QWidget* w = held_[i];
-            if (!w || !w->isVisible()) continue;
-            w->setUpdatesEnabled(true);
-            w->repaint();
-            w->setUpdatesEnabled(false);
-        }
+        // The written widgets and replotted plots paint now, together, in one pass.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 
     bool wasHeld_;
     bool due_ = false;
     QTimer tick_;
     QTimer paint_;
-    QPointer<QWidget> held_[3];
-    int count_ = 0;
 };
 
 }  // namespace

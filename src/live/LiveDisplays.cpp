@@ -75,7 +75,9 @@ class PaintQueue : public QObject {
             if (!p) continue;
             if (p->isVisible()) {
                 p->setProperty(kDirty, false);
-                p->replot(QCustomPlot::rpImmediateRefresh);
+                // Held widgets paint together with the displays written in the same flush.
+                p->replot(g_liveDisplaysHeld ? QCustomPlot::rpQueuedRefresh
+                                             : QCustomPlot::rpImmediateRefresh);
             }
             p = nullptr;  // a hidden one keeps its dirty mark for its Show event
         }
