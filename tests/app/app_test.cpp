@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -14,14 +13,6 @@
 #include "connection/connection_fixture.h"
 
 namespace {
-
-quint16 RefusedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 class AppTest : public ConnectionFixture {
   protected:

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "AppState.h"
 #include "Application.h"
@@ -28,8 +27,8 @@
 #include "ParameterFile.h"
 #include "Popups.h"
 #include "TableAttributes.h"
-#include "platform/TestApp.h"
-#include "support/SimProcess.h"
+#include "support/ScriptedPanelsFixture.h"
+#include "support/SimLinkFixture.h"
 
 namespace {
 
@@ -61,32 +60,23 @@ std::array<std::uint32_t, 4> Four(std::uint32_t c) {
     return {c, c, c, c};
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
   protected:
     QTemporaryDir home;
     QString dir;
-    std::unique_ptr<ScriptedPopups> popups;
 
     void SetUp() override {
-        TestApp();
+        ScriptedPanelsFixture::SetUp();
         ASSERT_TRUE(home.isValid());
         dir = QDir(home.path()).absolutePath();
         g_app.projectDir = dir;
         g_app.panelSettingsPath = dir + QStringLiteral("/PanelSettings.cfg");
-        g_linkSettings = LinkSettings{};
-        g_link = LinkState{};
-        ASSERT_EQ(LoadPanels(), 0);
-        popups = std::make_unique<ScriptedPopups>();
     }
 
     void TearDown() override {
-        DisconnectTcpServer();
-        CloseComPort();
-        SetLinkReportSink(nullptr);
         g_appActions = AppActions{};
         g_savePanelSettingsAction = nullptr;
-        popups.reset();
-        DiscardPanels();
+        ScriptedPanelsFixture::TearDown();
     }
 
     void WriteSettings(const QByteArray& text) {
@@ -384,7 +374,6 @@ TEST_F(SettingsTest, MaximisedWindowIsSavedAsTwo) {
 
 // Two starts of the program against the simulated sensor, the settings file in between.
 TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
-    SimProcess sim;
     ASSERT_TRUE(sim.start());
     const QString port = QString::number(sim.port());
 

@@ -3,8 +3,6 @@
 // through the binder, link failures presented on the page as the program does, popups
 // scripted, and a simulated sensor to talk to over loopback TCP or a pty.
 
-#include <gtest/gtest.h>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,50 +10,27 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <array>
-#include <memory>
 
-#include "AppState.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
 #include "HistoryCombo.h"
-#include "Link.h"
-#include "Panels.h"
 #include "ParameterControls.h"
-#include "Popups.h"
-#include "platform/TestApp.h"
-#include "support/SimProcess.h"
+#include "support/ScriptedPanelsFixture.h"
+#include "support/SimLinkFixture.h"
 
 inline constexpr const char* kTimeoutText =
     "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
     "\nTRY TO CONNECT AGAIN!";
 
-class ConnectionFixture : public ::testing::Test {
+class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
   protected:
-    SimProcess sim;
-    std::unique_ptr<ScriptedPopups> popups;
-
     void SetUp() override {
-        TestApp();
-        g_linkSettings = LinkSettings{};
-        g_link = LinkState{};
-        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
-        g_app.memoryTarget = kMemRam;
-        g_app.parameterSet = 0;
-        ASSERT_EQ(LoadPanels(), 0);
+        ScriptedPanelsFixture::SetUp();
+        if (HasFatalFailure()) return;
         InstallLinkReportPresentation();
         BindConnectionCallbacks();
         ControlsToParameterBlock();
-        popups = std::make_unique<ScriptedPopups>();
-    }
-
-    void TearDown() override {
-        CloseComPort();
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
-        popups.reset();
-        DiscardPanels();
-        sim.stop();
     }
 
     static QString Log() { return g_ui.conn.log->toPlainText(); }

@@ -1,7 +1,6 @@
 // The connection page against the simulated sensor over real loopback sockets and a real pty:
 // how every link failure is presented, TCP connect failures, serial identification and
 // silence, the baud-rate index outside the selector's range, and the baud-rate change.
-#include <QTcpServer>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -16,15 +15,6 @@ constexpr const char* kErrorReply1 = "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENS
 constexpr const char* kErrorReply2 =
     "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
 constexpr const char* kServerClosed = "SERVER HAS CLOSED CONNECTION!";
-
-// A loopback port that nobody listens on: taken from the system, then given back.
-quint16 RefusedPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 QString ReplyText() {
     const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);

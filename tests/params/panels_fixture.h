@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <memory>
 
 #include "Controls.h"
 #include "Events.h"
@@ -21,7 +20,8 @@
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
-#include "params_fixture.h"
+#include "support/ScriptedPanelsFixture.h"
+#include "support/SimLinkFixture.h"
 
 // An operator edit of a control: the new value, then the events the binder raises.
 inline void Edit(QWidget* control, int value) {
@@ -37,31 +37,13 @@ inline QStringList RingItems(const QComboBox* ring) {
     return items;
 }
 
-class PanelsFixture : public SimFixture {
+class PanelsFixture : public ScriptedPanelsFixture<SimLinkFixture> {
   protected:
-    std::unique_ptr<ScriptedPopups> popups;
-
     void SetUp() override {
-        SimFixture::SetUp();
-        ASSERT_EQ(LoadPanels(), 0);
+        ScriptedPanelsFixture::SetUp();
+        if (HasFatalFailure()) return;
         BindParameterCallbacks();
         g_parameterBlock = DefaultParameterBlock();
         ControlsToParameterBlock();
-        popups = std::make_unique<ScriptedPopups>();
-    }
-
-    void TearDown() override {
-        popups.reset();
-        DiscardPanels();
-        SimFixture::TearDown();
-    }
-
-    // The texts of the popups shown so far with the given title.
-    QStringList PopupTexts(const QString& title) const {
-        QStringList texts;
-        for (const PopupRecord& call : popups->calls()) {
-            if (call.title == title) texts << call.text;
-        }
-        return texts;
     }
 };

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "AppState.h"
 #include "Controls.h"
@@ -20,7 +19,7 @@
 #include "Panels.h"
 #include "Popups.h"
 #include "TableAttributes.h"
-#include "platform/TestApp.h"
+#include "support/ScriptedPanelsFixture.h"
 
 namespace {
 
@@ -64,26 +63,19 @@ QByteArray AttributesFile(const char* fileType, std::initializer_list<int> noCol
     return text;
 }
 
-class AttributesTest : public ::testing::Test {
+class AttributesTest : public ScriptedPanelsFixture<> {
   protected:
     QTemporaryDir dir;
-    std::unique_ptr<ScriptedPopups> popups;
 
     void SetUp() override {
-        TestApp();
+        ScriptedPanelsFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(dir.isValid());
         g_app.projectDir = dir.path();
-        ASSERT_EQ(LoadPanels(), 0);
         BindTableAttributeCallbacks();
         ResetRowColourList();
         ShowRowColours();
         g_tableAttributesPath = dir.filePath(QStringLiteral("TableAttributes.ini"));
-        popups = std::make_unique<ScriptedPopups>();
-    }
-
-    void TearDown() override {
-        popups.reset();
-        DiscardPanels();
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }

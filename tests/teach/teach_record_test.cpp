@@ -6,26 +6,23 @@
 #include <qcustomplot.h>
 #include <QPushButton>
 
-#include <cstdio>
-
 #include "GraphCursors.h"
 #include "Link.h"
 #include "Popups.h"
-#include "support/SimProcess.h"
+#include "support/SimLinkFixture.h"
 #include "teach_fixture.h"
 
 namespace {
-
-int g_linkReports = 0;
-void CountReport(const char*) {
-    ++g_linkReports;
-}
 
 // Coordinates the simulator gives for an exact raw RGB with factor 1024 and no offsets:
 // X = 4096 R / (R+G+B), Y = 4096 G / (R+G+B), INT = (R+G+B) / 3.
 constexpr TeachRecord kSceneA{1321, 1585, 1033};  // 1000, 1200, 900
 constexpr TeachRecord kSceneB{1321, 1585, 2066};  // 2000, 2400, 1800: same X/Y as A
 constexpr TeachRecord kSceneC{512, 512, 1333};    // 500, 500, 3000
+
+std::size_t LinkReportCount() {
+    return CollectedLinkReports().size();
+}
 
 bool Same(const TeachRecord& a, const TeachRecord& b) {
     return a.c1 == b.c1 && a.c2 == b.c2 && a.ci == b.ci;
@@ -38,15 +35,12 @@ class RecordTeach : public TeachUiTest {
 
     void SetUp() override {
         TeachUiTest::SetUp();
-        g_linkReports = 0;
-        SetLinkReportSink(&CountReport);
+        CollectedLinkReports().clear();
+        SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
         ASSERT_TRUE(sim.start());
-        g_linkSettings.protocol = kProtocolTcp;
-        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
-                      static_cast<unsigned>(sim.port()));
+        PointLinkAtSim(sim.port());
         popups.AnswerConfirm(1);
         ASSERT_TRUE(FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT));
         ASSERT_TRUE(FireEvent(g_ui.tp2.reset, EVENT_COMMIT));
@@ -66,10 +60,10 @@ class RecordTeach : public TeachUiTest {
         ASSERT_TRUE(sim.control(QStringLiteral("scene exact %1 noise=0").arg(rgb)));
         ASSERT_TRUE(
             sim.control(QStringLiteral("fault close@cmd=8@every=%1@count=1").arg(records + 1)));
-        const int reports = g_linkReports;
+        const std::size_t reports = LinkReportCount();
         ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
         EXPECT_EQ(g_app.goRunning, 0);
-        EXPECT_GT(g_linkReports, reports);  // the closed connection ended it
+        EXPECT_GT(LinkReportCount(), reports);  // the closed connection ended it
         DisconnectTcpServer();
     }
 
@@ -180,9 +174,9 @@ TEST_F(RecordTeach, StopsByItselfAt60000Records) {
     SetCtrlVal(g_ui.tp2.counter, kMaxTeachRecords - 2);
     ConnectTcpServer();
     ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
-    const int reports = g_linkReports;
+    const std::size_t reports = LinkReportCount();
     ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
-    EXPECT_EQ(g_linkReports, reports);  // no failure ended it
+    EXPECT_EQ(LinkReportCount(), reports);  // no failure ended it
     EXPECT_EQ(Counter(), kMaxTeachRecords);
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_TRUE(Same(g_teachRecords[kMaxTeachRecords - 1], kSceneA));
@@ -211,7 +205,7 @@ TEST_F(RecordTeach, CloseEndsTheRecordingAndShowsTheDataPanel) {
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_EQ(Counter(), 3);  // the transaction in progress completes
     EXPECT_TRUE(g_ui.datap->isVisibleTo(g_ui.mainp));
-    EXPECT_EQ(g_linkReports, 0);
+    EXPECT_EQ(LinkReportCount(), 0u);
 }
 
 TEST_F(RecordTeach, TeachTakesTheShownValues) {

@@ -1,0 +1,108 @@
+#pragma once
+// Base of the tests that talk to the simulated sensor through the program's link: one Qt
+// application, fresh link settings, link state and loop flags for every test, the link's
+// reports collected, and a simulator reached over loopback TCP whose trace tells which
+// requests arrived.
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "Link.h"
+#include "platform/TestApp.h"
+#include "support/SimProcess.h"
+
+// A loopback port that nobody listens on: taken from the system, then given back. 0 when the
+// system gave none.
+inline quint16 RefusedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+// Points the link settings at a simulator on 127.0.0.1:port over TCP; connects nothing.
+inline void PointLinkAtSim(quint16 port) {
+    g_linkSettings.protocol = kProtocolTcp;
+    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
+    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+                  static_cast<unsigned>(port));
+}
+
+// The link's reports in the order they came, for a test to read back.
+inline std::vector<std::string>& CollectedLinkReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+inline void CollectLinkReport(const char* message) {
+    CollectedLinkReports().emplace_back(message);
+}
+
+class SimLinkFixture : public ::testing::Test {
+  protected:
+    SimProcess sim;
+    std::size_t consumed_ = 0;  // REQ lines already handed out by Requests()
+
+    void SetUp() override {
+        TestApp();
+        CollectedLinkReports().clear();
+        SetLinkReportSink(&CollectLinkReport);
+        g_linkSettings = LinkSettings{};
+        g_link = LinkState{};
+        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
+        g_app.memoryTarget = kMemRam;
+        g_app.parameterSet = 0;
+    }
+
+    void TearDown() override {
+        CloseComPort();
+        DisconnectTcpServer();
+        SetLinkReportSink(nullptr);
+    }
+
+    // Starts the simulator (with its trace, the given faults and, if named, that EEPROM file)
+    // and connects the link to it.
+    void StartSim(const QStringList& faults = {}, const QString& eepromFile = {}) {
+        SimProcess::Options options;
+        options.trace = true;
+        options.faults = faults;
+        options.eepromFile = eepromFile;
+        ASSERT_TRUE(sim.start(options));
+        PointLinkAtSim(sim.port());
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.tcpConnected, 1);
+    }
+
+    // The requests the simulator received since the last call, as "cmd=C par=P len=L". A
+    // firmware read (command 7) closes the list, so no request still in flight is missed.
+    std::vector<std::string> Requests() {
+        g_link.commandInProgress = 7;
+        BuildFrame(g_link.frames, 7, 0, 0, 0);
+        EXPECT_EQ(Transact(8), 1);
+        std::vector<std::string> all;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            all.clear();
+            for (const QString& line : sim.traceLines()) {
+                if (line.startsWith(QStringLiteral("REQ ")))
+                    all.push_back(line.mid(4).toStdString());
+            }
+            if (all.size() > consumed_ && all.back().rfind("cmd=7 ", 0) == 0) break;
+        }
+        std::vector<std::string> fresh;
+        for (std::size_t i = consumed_; i + 1 < all.size(); ++i)
+            fresh.push_back(all[i]);
+        consumed_ = all.size();
+        return fresh;
+    }
+
+    static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
+};
