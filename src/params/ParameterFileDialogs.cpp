@@ -2,7 +2,6 @@
 // the parameter file's text.
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "AppState.h"
 #include "ParameterControls.h"
@@ -24,18 +23,9 @@ constexpr const char* kMsgVersionMismatch =
     "Selected file and scope version do not match! \nDo you want to proceed anyway?";
 constexpr const char* kMsgNothingRead = "No parameter where read!";
 
-// The dialog starts in the remembered file's directory (or the remembered directory itself).
-QString StartDirectory() {
-    if (g_parameterFilePath.isEmpty()) return g_app.projectDir;
-    const QFileInfo info(g_parameterFilePath);
-    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-}
-
 FileSelection SelectParameterFile(bool save) {
-    FileSelection choice = FileSelectPopup(StartDirectory(), S(kParamFileDefaultName), S("*.ini"),
-                                           S("Parameter"), save);
-    if (choice.result != kFileSelectCancelled) g_parameterFilePath = choice.path;
-    return choice;
+    return RememberedFileSelectPopup(g_parameterFilePath, g_app.projectDir,
+                                     S(kParamFileDefaultName), S("*.ini"), S("Parameter"), save);
 }
 
 // Reads a GENERAL INFO text; empty when missing.

@@ -131,6 +131,19 @@ FileSelection FileSelectPopup(const QString& directory, const QString& defaultNa
     return selection;
 }
 
+FileSelection RememberedFileSelectPopup(QString& rememberedPath, const QString& fallbackDirectory,
+                                        const QString& defaultName, const QString& filter,
+                                        const QString& title, bool save) {
+    QString directory = fallbackDirectory;
+    if (!rememberedPath.isEmpty()) {
+        const QFileInfo info(rememberedPath);
+        directory = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    }
+    FileSelection choice = FileSelectPopup(directory, defaultName, filter, title, save);
+    if (choice.result != kFileSelectCancelled) rememberedPath = choice.path;
+    return choice;
+}
+
 bool PrintDialogPopup(QPrinter* printer) {
     PopupRequest request;
     request.kind = PopupKind::PrintDialog;
@@ -158,6 +171,6 @@ PopupAnswer ScriptedPopups::Handle(const PopupRequest& request) {
     } else {
         defaulted = true;  // result 0: no / cancelled
     }
-    calls_.push_back({request.kind, request.title, request.text, defaulted});
+    calls_.push_back({request.kind, request.title, request.text, defaulted, request.directory});
     return answer;
 }

@@ -60,6 +60,14 @@ struct FileSelection {
 FileSelection FileSelectPopup(const QString& directory, const QString& defaultName,
                               const QString& filter, const QString& title, bool save);
 
+// The file dialog for a file the program remembers: it starts in the remembered file's
+// directory (or in the remembered path itself when that is a directory, or in
+// fallbackDirectory when nothing is remembered yet), and a chosen path becomes the remembered
+// one; a cancel leaves it as it was.
+FileSelection RememberedFileSelectPopup(QString& rememberedPath, const QString& fallbackDirectory,
+                                        const QString& defaultName, const QString& filter,
+                                        const QString& title, bool save);
+
 // Lets the operator choose and set up a printer; true when confirmed.
 bool PrintDialogPopup(QPrinter* printer);
 
@@ -70,7 +78,8 @@ struct PopupRecord {
     PopupKind kind;
     QString title;
     QString text;
-    bool defaulted;  // answered by the safe default, not by the script
+    bool defaulted;     // answered by the safe default, not by the script
+    QString directory;  // where a file dialog starts
 };
 
 class ScriptedPopups {

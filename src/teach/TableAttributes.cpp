@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
 #include <QSpinBox>
@@ -92,18 +91,10 @@ std::uint32_t RowColourLookup(int row) {
     return static_cast<std::uint32_t>(g_rowColours[static_cast<std::size_t>(row)]) & 0xFFFFFFu;
 }
 
-// The file dialogs start in the remembered file's directory (or the remembered directory).
-QString StartDirectory() {
-    if (g_tableAttributesPath.isEmpty()) return g_app.projectDir;
-    const QFileInfo info(g_tableAttributesPath);
-    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-}
-
 FileSelection SelectTableAttributesFile(bool save) {
-    FileSelection choice = FileSelectPopup(StartDirectory(), S(kTableAttrDefaultName), S("*.ini"),
-                                           S("TableAttributes"), save);
-    if (choice.result != kFileSelectCancelled) g_tableAttributesPath = choice.path;
-    return choice;
+    return RememberedFileSelectPopup(g_tableAttributesPath, g_app.projectDir,
+                                     S(kTableAttrDefaultName), S("*.ini"), S("TableAttributes"),
+                                     save);
 }
 
 QString InfoText(IniText* ini, const char* key) {

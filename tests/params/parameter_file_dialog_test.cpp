@@ -91,6 +91,32 @@ TEST_F(ParameterFileDialogs, SaveThenLoadRestoresTheControlsAndKeepsReservedWord
     }
 }
 
+// The dialog starts beside the remembered file; a cancel keeps it, a choice replaces it.
+TEST_F(ParameterFileDialogs, DialogStartsWhereTheRememberedFileIs) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString sub = QDir(Path("sub")).absolutePath();
+    g_app.projectDir = Path("project");
+    struct Case {
+        QString remembered;
+        QString startsIn;
+    };
+    const Case cases[] = {{Path("sub/kept.ini"), sub}, {sub, sub}, {QString(), Path("project")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered.toStdString());
+        g_parameterFilePath = c.remembered;
+        popups->clear();
+        popups->AnswerFile(QString(), kFileSelectCancelled);
+        FireEvent(g_ui.main.send, EVENT_COMMIT);
+        ASSERT_FALSE(popups->calls().empty());
+        EXPECT_EQ(popups->calls()[0].kind, PopupKind::FileSelect);
+        EXPECT_EQ(popups->calls()[0].directory, c.startsIn);
+        EXPECT_EQ(g_parameterFilePath, c.remembered);
+    }
+
+    Send("sub/chosen.ini");
+    EXPECT_EQ(g_parameterFilePath, Path("sub/chosen.ini"));
+}
+
 TEST_F(ParameterFileDialogs, LoadCancelledChangesNothing) {
     Edit(g_ui.param.power, 640);
     popups->AnswerFile(QString(), kFileSelectCancelled);
