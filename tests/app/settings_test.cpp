@@ -27,6 +27,7 @@
 #include "ParameterFile.h"
 #include "Popups.h"
 #include "TableAttributes.h"
+#include "support/RowColourCells.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
 
@@ -43,21 +44,6 @@ QStringList History() {
     for (int i = 0; i < Combo_GetItemCount(g_ui.conn.ipAddress); ++i)
         list << Combo_GetItemText(g_ui.conn.ipAddress, i);
     return list;
-}
-
-std::uint32_t Background(QTableWidget* table, int row, int column) {
-    return RgbFromColor(table->item(row, column)->background().color());
-}
-
-// Teach row r's colour as its four cells show it (teach, attributes, GROUP, HOLD).
-std::array<std::uint32_t, 4> RowCells(int r) {
-    return {Background(g_ui.teachTable, r, kTeachColorColumn), Background(g_ui.attr.table, r, 1),
-            Background(g_ui.groupHold.groupTable, r, 1),
-            Background(g_ui.groupHold.holdTable, r + 1, 1)};
-}
-
-std::array<std::uint32_t, 4> Four(std::uint32_t c) {
-    return {c, c, c, c};
 }
 
 class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
@@ -134,9 +120,9 @@ TEST_F(SettingsTest, WithoutAFileEverythingTakesItsDefault) {
     EXPECT_EQ(RowCells(14), Four(0x800000));
     // The value cells of teach rows 3..63 are light grey, those of rows 0..2 are not.
     for (int c = 0; c < kTeachValueColumns; ++c) {
-        EXPECT_EQ(Background(g_ui.teachTable, 3, c), kGrey);
-        EXPECT_EQ(Background(g_ui.teachTable, 63, c), kGrey);
-        EXPECT_NE(Background(g_ui.teachTable, 2, c), kGrey);
+        EXPECT_EQ(CellColour(g_ui.teachTable, 3, c), kGrey);
+        EXPECT_EQ(CellColour(g_ui.teachTable, 63, c), kGrey);
+        EXPECT_NE(CellColour(g_ui.teachTable, 2, c), kGrey);
     }
     EXPECT_TRUE(popups->calls().empty());
 }

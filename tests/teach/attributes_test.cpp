@@ -19,6 +19,7 @@
 #include "Panels.h"
 #include "Popups.h"
 #include "TableAttributes.h"
+#include "support/RowColourCells.h"
 #include "support/ScriptedPanelsFixture.h"
 
 namespace {
@@ -27,21 +28,6 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kMaroon = 0x800000;
 constexpr std::uint32_t kPurple = 0x800080;
 constexpr std::uint32_t kBlack = 0x000000;
-
-std::uint32_t CellColour(QTableWidget* table, int row, int column) {
-    return RgbFromColor(table->item(row, column)->background().color());
-}
-
-// The colours of teach row r in its four cells: teach, attributes, GROUP, HOLD.
-std::array<std::uint32_t, 4> RowCells(int r) {
-    return {CellColour(g_ui.teachTable, r, kTeachColorColumn), CellColour(g_ui.attr.table, r, 1),
-            CellColour(g_ui.groupHold.groupTable, r, 1),
-            CellColour(g_ui.groupHold.holdTable, r + 1, 1)};
-}
-
-std::array<std::uint32_t, 4> Four(std::uint32_t c) {
-    return {c, c, c, c};
-}
 
 void WriteText(const QString& path, const QByteArray& text) {
     QFile file(path);
