@@ -425,8 +425,12 @@ double SimServer::FlushOutput(double now) {
         if (options_.pace) txLineFree_ += n * ByteTime();
         if (c.sent < c.bytes.size()) {
             // A byte-wise reply leaves a gap so every byte arrives as a segment of its own.
-            if (c.bytewise) c.notBefore = now + 0.002;
-            return c.bytewise ? c.notBefore : now + 0.0005;
+            if (c.bytewise) {
+                c.notBefore = now + 0.002;
+                return c.notBefore;
+            }
+            // Paced: wake exactly when the next byte has crossed the line.
+            return options_.pace ? txLineFree_ + ByteTime() : now + 0.0005;
         }
         if (c.baudAfter >= 0) {
             lineBaud_ = c.baudAfter;
