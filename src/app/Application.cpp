@@ -122,6 +122,7 @@ bool QuitRequested() {
 }
 
 void InitApplication(const StartOptions& options) {
+    g_quitRequested = false;
     InstallPanelSettings();
     g_link.tcpConnected = 0;
     g_link.commandInProgress = 1;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "Application.h"
+#include "Live.h"
 #include "connection/connection_fixture.h"
 
 namespace {
@@ -166,6 +167,65 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(goAtSave, 0);
+}
+
+// A running GO loop ends at its next test of the flag when the main panel closes or the
+// operator switches to the connection or the scope page; the frame in progress completes.
+TEST_F(AppTest, ClosingOrLeavingForTheConnectionOrScopePageEndsARunningGoLoop) {
+    ASSERT_TRUE(sim.start());
+    StartUp(sim.port());
+    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+
+    struct Row {
+        const char* name;
+        void (*act)();
+        bool quits;
+        QWidget* child;  // the child panel shown afterwards
+    };
+    const Row rows[] = {
+        {"connection page",
+         [] {
+             SetActiveTabPage(g_ui.main.tab, kPageConnection);
+             FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageConnection, kPageParameters);
+         },
+         false, g_ui.datap},
+        {"scope page",
+         [] {
+             SetActiveTabPage(g_ui.main.tab, kPageScope);
+             FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageScope, kPageParameters);
+         },
+         false, g_ui.scopep},
+        {"close", [] { FirePanelEvent(g_ui.mainp, EVENT_CLOSE); }, true, g_ui.datap},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetActiveTabPage(g_ui.main.tab, kPageParameters);
+        g_goFramesShown = 0;
+        // Acts once GO has shown a few frames; the guard ends a loop the action did not end.
+        QTimer act;
+        QObject::connect(&act, &QTimer::timeout, [&] {
+            if (g_goFramesShown < 5) return;
+            act.stop();
+            row.act();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        bool guardFired = false;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            guardFired = true;
+            g_app.goRunning = 0;
+        });
+        act.start(10);
+        guard.start(10000);
+        FireEvent(g_ui.main.go, EVENT_COMMIT);
+
+        EXPECT_FALSE(guardFired);
+        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_GE(g_goFramesShown, 5u);
+        EXPECT_EQ(QuitRequested(), row.quits);
+        EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));  // GO's own undimming after the loop ran
+        EXPECT_EQ(g_ui.scopep->isHidden(), row.child != g_ui.scopep);
+    }
 }
 
 TEST_F(AppTest, RightClickShowsEachHelpTextAndNothingElse) {
