@@ -57,7 +57,7 @@ void LoadTableAttributes();
 // Adds the 64 row sections to ini. The colour written for each row is first taken back from
 // its table-attributes cell into the list, so both agree afterwards.
 void WriteTableAttributeSections(IniText* ini);
-// Reads the 64 row sections of ini into the list and the specification column. A row whose
+// Reads the 64 row sections of ini into the list and the row-specification column. A row whose
 // "Row color" is missing or not an integer gets its default colour; with report set, those
 // rows are listed in an "Attention!" popup. The cells' colours are not touched. Returns the
 // number of such rows.

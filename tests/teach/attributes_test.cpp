@@ -36,7 +36,7 @@ void WriteText(const QString& path, const QByteArray& text) {
 }
 
 // A table-attributes file as an operator's earlier save would have left it: row r has colour
-// 0x010000 + r and the specification "spec r"; rows listed in noColour lack "Row color".
+// 0x010000 + r and the row specification "item r"; rows listed in noColour lack "Row color".
 QByteArray AttributesFile(const char* fileType, std::initializer_list<int> noColour = {}) {
     QByteArray text = "[GENERAL INFO]\r\nFILE TYPE: = \"" + QByteArray(fileType) +
                       "\"\r\nSCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n\r\n";
@@ -44,7 +44,7 @@ QByteArray AttributesFile(const char* fileType, std::initializer_list<int> noCol
         text += "[TABLE ATTR OF TEACH VECTOR " + QByteArray::number(r) + "]\r\n";
         if (std::find(noColour.begin(), noColour.end(), r) == noColour.end())
             text += "Row color = " + QByteArray::number(0x010000 + r) + "\r\n";
-        text += "Row specification = \"spec " + QByteArray::number(r) + "\"\r\n\r\n";
+        text += "Row specification = \"item " + QByteArray::number(r) + "\"\r\n\r\n";
     }
     return text;
 }
@@ -139,8 +139,8 @@ TEST_F(AttributesTest, SaveThenLoadRestoresColoursAndSpecifications) {
     SetCtrlVal(g_ui.attr.color, 0xFF8000);
     Press(g_ui.attr.setRowColor);
     // Text with a quote and a line break survives the escaping of the file.
-    const QString spec = QStringLiteral("blue \"cap\"\nlot 7");
-    SetTableCellVal(g_ui.attr.table, 2, 0, spec);
+    const QString rowText = QStringLiteral("blue \"cap\"\nlot 7");
+    SetTableCellVal(g_ui.attr.table, 2, 0, rowText);
 
     const QString path = Path("saved.ini");
     popups->AnswerFile(path, kFileSelectNew);
@@ -169,7 +169,7 @@ TEST_F(AttributesTest, SaveThenLoadRestoresColoursAndSpecifications) {
     LoadAnswering(path);
     EXPECT_EQ(RowCells(2), Four(0xFF8000));
     EXPECT_EQ(g_rowColours[2], 0xFF8000);
-    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 2, 0), spec);
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 2, 0), rowText);
     EXPECT_TRUE(Popups(PopupKind::Message).isEmpty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(AttributesTest, MissingRowColourFallsBackToTheDefaultAndIsReported) {
     EXPECT_EQ(g_rowColours[7], static_cast<std::int32_t>(kPurple));
     EXPECT_EQ(RowCells(6), Four(0x010006));
     EXPECT_EQ(RowCells(8), Four(0x010008));
-    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 7, 0), QStringLiteral("spec 7"));
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 7, 0), QStringLiteral("item 7"));
     EXPECT_EQ(Popups(PopupKind::Message),
               QStringList(QStringLiteral("Attention! / Following teach vectors could not be read "
                                          "\nand where set to default value:\n\n"
