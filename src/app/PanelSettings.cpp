@@ -160,27 +160,6 @@ void GreyUnusedValueCells() {
     }
 }
 
-void CopyText(char* target, std::size_t size, const QByteArray& text) {
-    const std::size_t n = std::min<std::size_t>(size - 1, static_cast<std::size_t>(text.size()));
-    std::memcpy(target, text.constData(), n);
-    target[n] = '\0';
-}
-
-// The connection page's settings, edited or not yet used, into the link settings.
-void ReadConnectionPageSettings() {
-    const ConnectionPageUi& c = g_ui.conn;
-    if (c.protocol) g_linkSettings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
-    if (c.comPort) g_linkSettings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
-    if (c.baudRate) g_linkSettings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
-    if (c.serialDevice) g_linkSettings.serialDevice = c.serialDevice->currentText().trimmed();
-    if (c.ipAddress)
-        CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress,
-                 Combo_GetText(c.ipAddress).toUtf8());
-    if (c.portNumber)
-        CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
-                 GetCtrlValText(c.portNumber).toUtf8());
-}
-
 void PutText(IniText* ini, const char* section, const char* key, const QString& text) {
     Ini_PutString(ini, section, key, text.toUtf8().constData());
 }
@@ -290,7 +269,7 @@ void SavePanelSettings() {
         PutText(ini, kIpAddresses, key, Combo_GetItemText(g_ui.conn.ipAddress, i));
     }
 
-    ReadConnectionPageSettings();
+    ReadConnectionPage();
     Ini_PutInt(ini, kCommunication, kKeyProtocol, g_linkSettings.protocol);
     Ini_PutInt(ini, kCommunication, kKeyComPort, g_linkSettings.comPort);
     Ini_PutInt(ini, kCommunication, kKeyBaudrate, g_linkSettings.baudIndex);

@@ -37,9 +37,19 @@ void CopyText(char* target, std::size_t size, const QByteArray& text) {
     target[n] = '\0';
 }
 
-// Reads the page's settings into the link settings.
+void PresentLinkError(const char* message) {
+    SetCtrlVal(g_ui.data.status, QStringLiteral("TIMEOUT!"));
+    AppendConnectionLog(QString::fromLocal8Bit(message));
+    AppendConnectionLog(QStringLiteral("\n\n"));
+    DimConnectionButtons(true);
+    SetActiveTabPage(g_ui.main.tab, kPageConnection);
+}
+
+}  // namespace
+
 void ReadConnectionPage() {
     const ConnectionPageUi& c = g_ui.conn;
+    if (!c.protocol) return;  // panels not loaded
     g_linkSettings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
     g_linkSettings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
     g_linkSettings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
@@ -50,16 +60,6 @@ void ReadConnectionPage() {
     CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
              GetCtrlValText(c.portNumber).toLocal8Bit());
 }
-
-void PresentLinkError(const char* message) {
-    SetCtrlVal(g_ui.data.status, QStringLiteral("TIMEOUT!"));
-    AppendConnectionLog(QString::fromLocal8Bit(message));
-    AppendConnectionLog(QStringLiteral("\n\n"));
-    DimConnectionButtons(true);
-    SetActiveTabPage(g_ui.main.tab, kPageConnection);
-}
-
-}  // namespace
 
 void AppendConnectionLog(const QString& text) {
     QPlainTextEdit* log = g_ui.conn.log;
