@@ -50,3 +50,7 @@ extern QString g_parameterFilePath;
 void SaveParameterFile();
 // GET with the FILE target: dialog, type and version checks, read, then show the block.
 void LoadParameterFile();
+
+// Asks under "ATTENTION!" whether to read a file that failed its type or version check; when
+// declined, says "No parameter where read!" and returns false. Shared by the file readers.
+bool ConfirmReadAnyway(const char* question);

@@ -35,20 +35,13 @@ QString InfoText(IniText* ini, const char* key) {
     return QString::fromLatin1(buffer);
 }
 
-// Asks whether to read a file that failed a check; false (and reported) when declined.
-bool ProceedAnyway(const char* question) {
-    if (ConfirmPopup(kAttention, S(question)) == 1) return true;
-    MessagePopup(kAttention, S(kMsgNothingRead));
-    return false;
-}
-
 void ReadParameterFile(IniText* ini) {
     if (InfoText(ini, kParamFileTypeKey) != S(kParamFileType) &&
-        !ProceedAnyway(kMsgNotParameterFile)) {
+        !ConfirmReadAnyway(kMsgNotParameterFile)) {
         return;
     }
     if (InfoText(ini, kParamFileVersionKey) != S(kProgramVersion) &&
-        !ProceedAnyway(kMsgVersionMismatch)) {
+        !ConfirmReadAnyway(kMsgVersionMismatch)) {
         return;
     }
     const ParameterReadReport report = ReadParameterSections(ini, g_parameterBlock);
@@ -107,4 +100,10 @@ void LoadParameterFile() {
     ApplyModeRules();
     if (g_plotTaughtRegionsHook) g_plotTaughtRegionsHook();
     if (g_refreshGraphsHook) g_refreshGraphsHook();
+}
+
+bool ConfirmReadAnyway(const char* question) {
+    if (ConfirmPopup(kAttention, S(question)) == 1) return true;
+    MessagePopup(kAttention, S(kMsgNothingRead));
+    return false;
 }

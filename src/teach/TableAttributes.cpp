@@ -17,6 +17,7 @@
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
+#include "ParameterFile.h"
 #include "Popups.h"
 
 std::array<std::int32_t, kRowColourCount> g_rowColours = {};
@@ -59,7 +60,6 @@ constexpr const char* kMsgNotAttributesFile =
     "Selected file is not a table attributes file! \nDo you want to proceed anyway?";
 constexpr const char* kMsgVersionMismatch =
     "Selected file and scope version do not match! \nDo you want to proceed anyway?";
-constexpr const char* kMsgNothingRead = "No parameter where read!";
 constexpr const char* kMsgFailedRowsHead =
     "Following teach vectors could not be read \nand where set to default value:\n\n";
 
@@ -101,13 +101,6 @@ QString InfoText(IniText* ini, const char* key) {
     char buffer[1024];
     Ini_GetStringIntoBuffer(ini, kTableAttrInfoSection, key, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
-}
-
-// Asks whether to read a file that failed a check; false (and said so) when declined.
-bool ProceedAnyway(const char* question) {
-    if (ConfirmPopup(kAttention, S(question)) == 1) return true;
-    MessagePopup(kAttention, S(kMsgNothingRead));
-    return false;
 }
 
 bool CommitOrHelp(int event, const char* help) {
@@ -228,9 +221,9 @@ void LoadTableAttributes() {
     if (!ini) return;
     Ini_ReadFromFile(ini, choice.path.toUtf8().constData());
     const bool proceed = (InfoText(ini, kTableAttrTypeKey) == S(kTableAttrFileType) ||
-                          ProceedAnyway(kMsgNotAttributesFile)) &&
+                          ConfirmReadAnyway(kMsgNotAttributesFile)) &&
                          (InfoText(ini, kTableAttrVersionKey) == S(kProgramVersionText) ||
-                          ProceedAnyway(kMsgVersionMismatch));
+                          ConfirmReadAnyway(kMsgVersionMismatch));
     if (proceed) {
         ReadTableAttributeSections(ini, true);
         ShowRowColours();
