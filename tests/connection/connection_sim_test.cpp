@@ -94,7 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-class ConnectionSimTest : public ConnectionFixture {};
+class ConnectionSimTest : public ConnectionFixture {
+  protected:
+    // Connects over the simulator's pty at 115200 baud; the three buttons end up usable.
+    void ConnectOverPty(bool trace = false) {
+        SimProcess::Options options;
+        options.pty = true;
+        options.baudIndex = 4;
+        options.trace = trace;
+        ASSERT_TRUE(sim.start(options));
+        FillPageForSerial(sim.ptyPath(), 4);
+        PressTryToConnect();
+        ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    }
+
+    // The operator selects a new baud-rate index and presses Change baud rate.
+    void ChangeBaudrateTo(int index) {
+        SetCtrlVal(g_ui.conn.baudRate, index);
+        FireEvent(g_ui.conn.baudRate, EVENT_VAL_CHANGED);
+        FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
+        ASSERT_FALSE(IsCtrlDimmed(g_ui.conn.changeBaud));
+        ClearLog();
+        FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+    }
+};
 
 TEST_F(ConnectionSimTest, RefusedTcpPortIsLoggedAndNoFirmwareIsRead) {
     const quint16 port = RefusedPort();
@@ -170,24 +193,12 @@ TEST_F(ConnectionSimTest, BaudRateIndexSevenOpensAt115200) {
 }
 
 TEST_F(ConnectionSimTest, BaudRateChangeIsLoggedInOrderAndTheSensorAnswersAtTheNewRate) {
-    SimProcess::Options options;
-    options.pty = true;
-    options.baudIndex = 4;
-    options.trace = true;
-    ASSERT_TRUE(sim.start(options));
-    FillPageForSerial(sim.ptyPath(), 4);
-    PressTryToConnect();
-    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ConnectOverPty(/*trace=*/true);
     const QString firmware = Firmware();
     ASSERT_FALSE(firmware.isEmpty());
 
     // Only the selector changes: Change baud rate stays usable for sending the new rate.
-    SetCtrlVal(g_ui.conn.baudRate, 1);
-    FireEvent(g_ui.conn.baudRate, EVENT_VAL_CHANGED);
-    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
-    ASSERT_FALSE(IsCtrlDimmed(g_ui.conn.changeBaud));
-    ClearLog();
-    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+    ChangeBaudrateTo(1);
 
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\nSUCCESS!\nTRY TO CONNECT!\n") +
                          firmware +
@@ -200,18 +211,9 @@ TEST_F(ConnectionSimTest, BaudRateChangeIsLoggedInOrderAndTheSensorAnswersAtTheN
 }
 
 TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
-    SimProcess::Options options;
-    options.pty = true;
-    ASSERT_TRUE(sim.start(options));
-    FillPageForSerial(sim.ptyPath(), 4);
-    PressTryToConnect();
-    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ConnectOverPty();
     ASSERT_TRUE(sim.control(QStringLiteral("fault drop@cmd=190@count=1")));
-
-    SetCtrlVal(g_ui.conn.baudRate, 2);
-    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
-    ClearLog();
-    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+    ChangeBaudrateTo(2);
 
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\n") +
                          QString::fromLatin1(kTimeoutText) + QStringLiteral("\n\n"));
@@ -228,18 +230,9 @@ TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
 // An error reply completes the transaction, but the sensor has refused the new rate: the
 // change stops there instead of claiming success and leaving the sensor unreachable.
 TEST_F(ConnectionSimTest, RefusedBaudRateChangeStopsAtTheOldRate) {
-    SimProcess::Options options;
-    options.pty = true;
-    ASSERT_TRUE(sim.start(options));
-    FillPageForSerial(sim.ptyPath(), 4);
-    PressTryToConnect();
-    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ConnectOverPty();
     ASSERT_TRUE(sim.control(QStringLiteral("fault error1@cmd=190@count=1")));
-
-    SetCtrlVal(g_ui.conn.baudRate, 2);
-    FireEvent(g_ui.conn.baudRate, EVENT_COMMIT);
-    ClearLog();
-    FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT);
+    ChangeBaudrateTo(2);
 
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\n"
                                     "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!\n\n"));
