@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "Link.h"
 #include "SimClient.h"
+#include "support/SimLink.h"
 #include "support/SimProcess.h"
 
 namespace {
@@ -32,10 +33,7 @@ double CpuSeconds() {
 }
 
 bool ConnectLink(quint16 port) {
-    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
-                  static_cast<unsigned>(port));
-    g_linkSettings.protocol = kProtocolTcp;
+    PointLinkAtSim(port);
     ConnectTcpServer();
     return g_link.openResult >= 0;
 }

@@ -39,6 +39,7 @@
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "Wait.h"
+#include "support/SimLink.h"
 #include "support/SimProcess.h"
 
 namespace {
@@ -46,10 +47,7 @@ namespace {
 constexpr int kWindow = 1000;
 
 bool ConnectTcp(quint16 port) {
-    g_linkSettings.protocol = kProtocolTcp;
-    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
-                  static_cast<unsigned>(port));
+    PointLinkAtSim(port);
     ConnectTcpServer();
     return g_link.tcpConnected == 1;
 }

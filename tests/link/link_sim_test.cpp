@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "link_fixture.h"
+#include "support/SimLink.h"
 #include "support/SimProcess.h"
 
 namespace {
@@ -30,10 +31,7 @@ class SimLinkTest : public LinkFixture {
         SimProcess::Options options;
         options.faults = faults;
         ASSERT_TRUE(sim.start(options));
-        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
-                      static_cast<unsigned>(sim.port()));
-        g_linkSettings.protocol = kProtocolTcp;
+        PointLinkAtSim(sim.port());
         ConnectTcpServer();
         ASSERT_EQ(g_link.openResult, 0);
         ASSERT_EQ(g_link.tcpConnected, 1);
