@@ -7,7 +7,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "Link.h"
 #include "Popups.h"
 #include "live_fixture.h"
+#include "support/SimLink.h"
 #include "support/SimProcess.h"
 
 namespace {
@@ -71,10 +71,7 @@ class GoLoop : public LiveUiTest {
         options.faults = faults;
         ASSERT_TRUE(sim.start(options));
         ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
-        g_linkSettings.protocol = kProtocolTcp;
-        std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-        std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
-                      static_cast<unsigned>(sim.port()));
+        PointLinkAtSim(sim.port());
         ConnectTcpServer();
         ASSERT_EQ(g_link.tcpConnected, 1);
     }
