@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -279,7 +280,9 @@ void SimServer::ReadClient(double now) {
 
 void SimServer::DeliverInput(double now) {
     std::vector<std::uint8_t> ready;
+    double lastArrival = now;
     while (!in_.empty() && in_.front().first <= now) {
+        lastArrival = in_.front().first;
         ready.push_back(in_.front().second);
         in_.pop_front();
     }
@@ -290,26 +293,31 @@ void SimServer::DeliverInput(double now) {
             return;
         }
         device_.Receive(ready.data(), ready.size(), now, produced);
+        // The device answers when the request's last byte has arrived, however late this
+        // loop woke up to notice it.
+        Dispatch(produced, lastArrival);
+        produced.clear();
     }
     device_.Advance(now, produced);
-    Dispatch(produced);
+    Dispatch(produced, now);
 }
 
-void SimServer::Dispatch(std::vector<Outgoing>& produced) {
+void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
     for (Outgoing& o : produced) {
         if (o.requestCommand < 0) {
             if (silent_) continue;
             Trace(DescribeFrame("FRM", o.frame));
             Chunk c;
             c.bytes = std::move(o.frame);
+            c.readyAt = readyAt;
             out_.push_back(std::move(c));
             continue;
         }
-        Queue(o);
+        Queue(o, readyAt);
     }
 }
 
-void SimServer::Queue(Outgoing& reply) {
+void SimServer::Queue(Outgoing& reply, double readyAt) {
     {
         std::ostringstream s;
         s << "REQ cmd=" << reply.requestCommand << " par=" << reply.requestParameter
@@ -337,6 +345,7 @@ void SimServer::Queue(Outgoing& reply) {
     if (has(FaultKind::kDrop)) return;
     if (has(FaultKind::kClose)) {
         Chunk c;
+        c.readyAt = readyAt;
         c.closeAfter = true;
         out_.push_back(std::move(c));
         return;
@@ -366,11 +375,13 @@ void SimServer::Queue(Outgoing& reply) {
         if (f->kind == FaultKind::kDelayData) dataDelay += f->argMs / 1000.0;
     }
     Chunk header;
+    header.readyAt = readyAt;
     header.delay = headerDelay;
     header.bytewise = bytewise;
     if (dataDelay > 0 && frame.size() > kHeaderSize) {
         header.bytes.assign(frame.begin(), frame.begin() + kHeaderSize);
         Chunk data;
+        data.readyAt = readyAt;
         data.bytes.assign(frame.begin() + kHeaderSize, frame.end());
         data.delay = dataDelay;
         data.bytewise = bytewise;
@@ -384,6 +395,7 @@ void SimServer::Queue(Outgoing& reply) {
     }
     if (has(FaultKind::kGarbage)) {
         Chunk junk;
+        junk.readyAt = readyAt;
         for (std::size_t i = 0; i < kGarbageBytes; ++i)
             junk.bytes.push_back(static_cast<std::uint8_t>(0xF0 ^ (i * 7)));  // never 0x55
         out_.push_back(std::move(junk));
@@ -396,7 +408,11 @@ double SimServer::FlushOutput(double now) {
         Chunk& c = out_.front();
         if (!c.started) {
             c.started = true;
-            c.notBefore = now + c.delay;
+            // Paced, a chunk is next in line when the device had it ready or when the line
+            // fell free, not when this loop woke up to see it.
+            const double since =
+                options_.pace ? std::clamp(std::max(c.readyAt, txLineFree_), now - 1.0, now) : now;
+            c.notBefore = since + c.delay;
         }
         if (now < c.notBefore) return c.notBefore;
         if (c.closeAfter) {
@@ -407,9 +423,13 @@ double SimServer::FlushOutput(double now) {
         std::size_t allowed = c.bytes.size() - c.sent;
         if (options_.pace) {
             const double byteTime = ByteTime();
-            // An idle line starts afresh; within a reply the credit of every elapsed byte
-            // time counts, so the bytes leave at the line rate however late the poll wakes.
-            if (c.sent == 0) txLineFree_ = std::max(txLineFree_, now - byteTime);
+            // An idle line starts afresh: the first byte has crossed it one byte time after
+            // the reply began. Within a reply the credit of every elapsed byte time counts, so
+            // the bytes leave at the line rate however late the poll wakes.
+            if (!c.onLine) {
+                c.onLine = true;
+                txLineFree_ = std::max(txLineFree_, c.notBefore);
+            }
             const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
             if (credit == 0) return txLineFree_ + byteTime;
             allowed = std::min(allowed, credit);
@@ -463,6 +483,9 @@ void SimServer::ReadControl() {
 }
 
 void SimServer::Run() {
+    // Paced bytes are 87 us apart at 115200 baud; the default timer slack of 50 us would add
+    // most of that again to every wake-up that ends a request or a reply.
+    if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop_) {
         pollfd fds[4];
         nfds_t count = 0;

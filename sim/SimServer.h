@@ -53,8 +53,10 @@ class SimServer {
     struct Chunk {
         std::vector<std::uint8_t> bytes;
         std::size_t sent = 0;
-        double delay = 0;  // counted from the moment the chunk is next in line
+        double readyAt = 0;  // when the device had it ready (paced: the request's end)
+        double delay = 0;    // counted from the moment the chunk is next in line
         bool started = false;
+        bool onLine = false;  // paced: its first byte has begun to cross the line
         double notBefore = 0;
         bool bytewise = false;
         bool closeAfter = false;
@@ -67,8 +69,8 @@ class SimServer {
     void ReadClient(double now);
     void ReadControl();
     void DeliverInput(double now);
-    void Dispatch(std::vector<Outgoing>& produced);
-    void Queue(Outgoing& reply);
+    void Dispatch(std::vector<Outgoing>& produced, double readyAt);
+    void Queue(Outgoing& reply, double readyAt);
     double FlushOutput(double now);  // returns the next time output wants to run
     void Trace(const std::string& line);
     double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }

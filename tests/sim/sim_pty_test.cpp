@@ -51,11 +51,16 @@ TEST_F(SimPtyTest, PacingTakesTenBitTimesPerByte) {
     Start(0, true);  // 9600 baud
     ASSERT_TRUE(client.OpenSerial(sim.ptyPath().toStdString(), 0));
     const auto start = std::chrono::steady_clock::now();
-    const auto reply = client.Transact(2, 2);  // 8-byte request, 520-byte reply
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->length, 512);
-    // 528 bytes at 960 bytes per second cannot take less than 0.55 s.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(540));
+    ASSERT_TRUE(client.SendRequest(2, 2));  // 8-byte request, 520-byte reply
+    std::vector<std::uint8_t> first;
+    ASSERT_TRUE(client.ReadExact(1, first, 3000));
+    // The request's 8 bytes and then the reply's first byte cross the line one after the
+    // other: 9 bytes at 960 bytes per second, 9.375 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(9375));
+    std::vector<std::uint8_t> rest;
+    ASSERT_TRUE(client.ReadExact(519, rest, 3000));
+    // 528 bytes in all: 0.55 s.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
 }
 
 TEST(SimProgram, StopsCleanlyOnSigterm) {
