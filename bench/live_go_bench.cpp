@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "AppState.h"
 #include "Clock.h"
@@ -45,8 +46,85 @@
 namespace {
 
 constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
-constexpr double kRoundSeconds = 3.0;
-constexpr int kRounds = 3;
+constexpr double kRoundSeconds = 1.0;
+constexpr int kRounds = 9;
+
+// The virtual machines this runs on are paused by their host now and then, for a few to
+// tens of milliseconds at a time, whatever runs inside. Every rate is therefore taken from
+// the time of each single exchange: an exchange that took longer than a limit far above
+// anything the program itself spends on one (paints included) is counted as a host pause
+// and left out, with its frame, and the time so left out is reported. The same rule applies
+// to the minimal client, to bare transactions and to GO.
+class FramePeriods {
+  public:
+    explicit FramePeriods(double pauseLimit) : limit_(pauseLimit) {}
+    void Start() { last_ = Timer(); }
+    void Frame() {
+        const double now = Timer();
+        Add(now - last_);
+        last_ = now;
+    }
+    void Add(double period) {
+        if (period > limit_) {
+            ++pauses_;
+            paused_ += period;
+        } else {
+            ++frames_;
+            busy_ += period;
+        }
+    }
+    void Merge(const FramePeriods& other) {
+        frames_ += other.frames_;
+        busy_ += other.busy_;
+        pauses_ += other.pauses_;
+        paused_ += other.paused_;
+    }
+    double Rate() const { return busy_ > 0.0 ? frames_ / busy_ : 0.0; }
+    double WholeRate() const {
+        return busy_ + paused_ > 0.0 ? (frames_ + pauses_) / (busy_ + paused_) : 0.0;
+    }
+    std::string Pauses() const {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d pauses, %.0f ms of %.1f s left out", pauses_,
+                      paused_ * 1000.0, busy_ + paused_);
+        return text;
+    }
+
+  private:
+    double limit_;
+    double last_ = 0.0;
+    long frames_ = 0;
+    double busy_ = 0.0;
+    int pauses_ = 0;
+    double paused_ = 0.0;
+};
+
+// Longest exchange that still counts: TCP exchanges take well under a millisecond and a
+// paint about one; a paced serial exchange takes 4.9 ms.
+constexpr double kTcpPauseLimit = 0.005;
+constexpr double kPtyPauseLimit = 0.010;
+
+// Spins for the given time and reports how long the process was not running (host pauses).
+void ReportHostPauses(double seconds) {
+    int pauses = 0;
+    double lost = 0.0, longest = 0.0;
+    const double start = Timer();
+    double last = start;
+    while (last - start < seconds) {
+        const double now = Timer();
+        const double gap = now - last;
+        if (gap > 0.002) {
+            ++pauses;
+            lost += gap;
+            longest = std::max(longest, gap);
+        }
+        last = now;
+    }
+    std::printf(
+        "host: in %.0f s of spinning the process stood still %d times for 2 ms or more, "
+        "%.1f ms in all, longest %.1f ms\n",
+        seconds, pauses, lost * 1000.0, longest * 1000.0);
+}
 
 long ResidentKiB(const char* key = "VmRSS:") {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -64,9 +142,12 @@ bool ConnectTcp(quint16 port) {
     return g_link.tcpConnected == 1;
 }
 
+FramePeriods* g_goPeriods = nullptr;
+
 // Runs GO through its button for the given time; every tick runs inside the loop's waits.
-// Returns frames per second.
-double RunGo(double seconds, const std::function<void()>& tick = {}) {
+// Returns frames per second over the whole run; with periods, times every frame.
+double RunGo(double seconds, const std::function<void()>& tick = {},
+             FramePeriods* periods = nullptr) {
     const std::uint32_t before = g_goFramesShown;
     const double start = Timer();
     QTimer timer;
@@ -76,34 +157,40 @@ double RunGo(double seconds, const std::function<void()>& tick = {}) {
         if (Timer() - start >= seconds) FireEvent(g_ui.main.stop, EVENT_COMMIT);
     });
     timer.start();
+    g_goPeriods = periods;
+    g_goFrameShownHook = nullptr;
+    if (periods) g_goFrameShownHook = [] { g_goPeriods->Frame(); };
+    if (periods) periods->Start();
     FireEvent(g_ui.main.go, EVENT_COMMIT);
+    g_goFrameShownHook = nullptr;
     timer.stop();
     return (g_goFramesShown - before) / (Timer() - start);
 }
 
-double ClientRate(quint16 port) {
+// Minimal client round trips for one round, each timed; false on a failure.
+bool TimeClient(quint16 port, FramePeriods& periods) {
     SimClient client;
-    if (!client.ConnectTcp(port)) return 0.0;
-    int done = 0;
+    if (!client.ConnectTcp(port)) return false;
     const double start = Timer();
+    periods.Start();
     while (Timer() - start < kRoundSeconds) {
-        if (RunDataFrameRoundTrips(client, 50) != 50) return 0.0;
-        done += 50;
+        if (RunDataFrameRoundTrips(client, 1) != 1) return false;
+        periods.Frame();
     }
-    return done / (Timer() - start);
+    return true;
 }
 
-// Data-frame transactions per second on the open link, nothing shown; 0 on a failure.
-double TransactRate(double seconds) {
-    int done = 0;
+// Data-frame transactions on the open link, nothing shown, each timed; false on a failure.
+bool TimeTransactions(double seconds, FramePeriods& periods) {
     const double start = Timer();
+    periods.Start();
     while (Timer() - start < seconds) {
         g_link.commandInProgress = kCmdDataFrame;
         BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
-        if (Transact(8) != 1) return 0.0;
-        ++done;
+        if (Transact(8) != 1) return false;
+        periods.Frame();
     }
-    return done / (Timer() - start);
+    return true;
 }
 
 // A table of five taught colours taken from the frames GO has just shown, so that the circles
@@ -195,23 +282,31 @@ int main(int argc, char** argv) {
     if (!screensDir.isEmpty()) return Screens(screensDir, tcpSim.port());
 
     g_ui.mainp->show();
-    // 1. TCP: best of alternating rounds of the minimal client, of bare transactions and of GO.
-    double client = 0.0, bare = 0.0, go = 0.0;
+    ReportHostPauses(1.0);
+    // 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and
+    // of GO, so that all three see the machine in the same state.
+    FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
     for (int round = 0; round < kRounds; ++round) {
-        client = std::max(client, ClientRate(tcpSim.port()));
-        if (!ConnectTcp(tcpSim.port())) return 1;
-        bare = std::max(bare, TransactRate(kRoundSeconds));
-        go = std::max(go, RunGo(kRoundSeconds));
+        FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
+        if (!TimeClient(tcpSim.port(), c) || !ConnectTcp(tcpSim.port()) ||
+            !TimeTransactions(kRoundSeconds, b))
+            return 1;
+        RunGo(kRoundSeconds, {}, &g);
         DisconnectTcpServer();
+        client.Merge(c);
+        bare.Merge(b);
+        go.Merge(g);
     }
+    std::printf("tcp: minimal client %.0f frames/s (%s; whole run %.0f)\n", client.Rate(),
+                client.Pauses().c_str(), client.WholeRate());
     std::printf(
-        "tcp: minimal client %.0f frames/s, Transact alone (no displays) %.0f frames/s, "
-        "ratio %.3f\n",
-        client, bare, client > 0 ? bare / client : 0.0);
+        "tcp: Transact alone (no displays) %.0f frames/s (%s; whole run %.0f), ratio %.3f\n",
+        bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Rate() / client.Rate());
     std::printf(
-        "tcp: minimal client %.0f frames/s, GO with displays %.0f frames/s, ratio %.3f "
-        "(target >= 0.9); GO / Transact alone %.3f\n",
-        client, go, client > 0 ? go / client : 0.0, bare > 0 ? go / bare : 0.0);
+        "tcp: GO with displays %.0f frames/s (%s; whole run %.0f), ratio GO / minimal client "
+        "%.3f (target >= 0.9), whole runs %.3f; GO / Transact alone %.3f\n",
+        go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Rate() / client.Rate(),
+        go.WholeRate() / client.WholeRate(), go.Rate() / bare.Rate());
 
     // 2. pty at 115200 baud, paced by the simulator.
     SimProcess ptySim;
@@ -224,15 +319,23 @@ int main(int argc, char** argv) {
         g_linkSettings.serialDevice = ptySim.ptyPath();
         g_linkSettings.baudIndex = 4;
         OpenComPort();
-        const double serial = g_link.openResult >= 0 ? RunGo(kRoundSeconds * 2) : 0.0;
-        const double serialBare = g_link.openResult >= 0 ? TransactRate(kRoundSeconds) : 0.0;
-        std::printf("pty 115200: Transact alone (no displays) %.1f frames/s, ratio %.3f\n",
-                    serialBare, serialBare / kWireLimit);
+        FramePeriods serial(kPtyPauseLimit), serialBare(kPtyPauseLimit);
+        if (g_link.openResult >= 0) {
+            RunGo(10.0, {}, &serial);
+            TimeTransactions(5.0, serialBare);
+        }
         CloseComPort();
         std::printf(
-            "pty 115200: GO with displays %.1f frames/s, wire limit %.1f, ratio %.3f "
-            "(target >= 0.97); GO / Transact alone %.3f\n",
-            serial, kWireLimit, serial / kWireLimit, serialBare > 0 ? serial / serialBare : 0.0);
+            "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f), "
+            "ratio %.3f\n",
+            serialBare.Rate(), serialBare.Pauses().c_str(), serialBare.WholeRate(),
+            serialBare.Rate() / kWireLimit);
+        std::printf(
+            "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f), wire limit %.1f, "
+            "ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone %.3f\n",
+            serial.Rate(), serial.Pauses().c_str(), serial.WholeRate(), kWireLimit,
+            serial.Rate() / kWireLimit, serial.WholeRate() / kWireLimit,
+            serialBare.Rate() > 0 ? serial.Rate() / serialBare.Rate() : 0.0);
     } else {
         std::printf("pty 115200: simulator did not start\n");
     }

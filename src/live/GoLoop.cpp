@@ -17,6 +17,7 @@
 DataFrame g_dataFrame;
 std::uint16_t g_rawSpread = 0;
 std::uint32_t g_goFramesShown = 0;
+void (*g_goFrameShownHook)() = nullptr;
 
 namespace {
 
@@ -99,6 +100,7 @@ void RunGoLoop() {
             UpdateLiveDisplays();
             RefreshGraphs();
             ++g_goFramesShown;
+            if (g_goFrameShownHook) g_goFrameShownHook();
         }
     }
 }

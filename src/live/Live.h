@@ -18,6 +18,9 @@ extern DataFrame g_dataFrame;
 extern std::uint16_t g_rawSpread;
 // Data frames shown since the program started (counts every frame the GO loop displayed).
 extern std::uint32_t g_goFramesShown;
+// Called after each frame the GO loop displayed, when set (measuring tools time the frames
+// with it); the program leaves it unset.
+extern void (*g_goFrameShownHook)();
 // Strip-chart histories of the last 100 frames.
 extern GraphHistory g_graphHistory;
 // Bounds of the taught regions as the last PlotTaughtRegions computed them.
