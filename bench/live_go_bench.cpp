@@ -21,6 +21,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +128,14 @@ void ReportHostPauses(double seconds) {
         seconds, pauses, lost * 1000.0, longest * 1000.0);
 }
 
+// Processor time (user and system) the program has used so far.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long ResidentKiB(const char* key = "VmRSS:") {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -167,17 +177,20 @@ double RunGo(double seconds, const std::function<void()>& tick = {},
     return (g_goFramesShown - before) / (Timer() - start);
 }
 
-// Minimal client round trips for one round, each timed; false on a failure.
-bool TimeClient(quint16 port, FramePeriods& periods) {
-    SimClient client;
-    if (!client.ConnectTcp(port)) return false;
+// Round trips of the minimal client for the given time, each timed; false on a failure.
+bool TimeClientRoundTrips(SimClient& client, double seconds, FramePeriods& periods) {
     const double start = Timer();
     periods.Start();
-    while (Timer() - start < kRoundSeconds) {
+    while (Timer() - start < seconds) {
         if (RunDataFrameRoundTrips(client, 1) != 1) return false;
         periods.Frame();
     }
     return true;
+}
+
+bool TimeClient(quint16 port, FramePeriods& periods) {
+    SimClient client;
+    return client.ConnectTcp(port) && TimeClientRoundTrips(client, kRoundSeconds, periods);
 }
 
 // Data-frame transactions on the open link, nothing shown, each timed; false on a failure.
@@ -319,12 +332,25 @@ int main(int argc, char** argv) {
         g_linkSettings.serialDevice = ptySim.ptyPath();
         g_linkSettings.baudIndex = 4;
         OpenComPort();
-        FramePeriods serial(kPtyPauseLimit), serialBare(kPtyPauseLimit);
+        FramePeriods serialClient(kPtyPauseLimit), serial(kPtyPauseLimit),
+            serialBare(kPtyPauseLimit);
+        {
+            SimClient client;
+            if (client.OpenSerial(ptySim.ptyPath().toStdString(), 4))
+                TimeClientRoundTrips(client, 5.0, serialClient);
+        }
+        double cpuShare = 0.0;
         if (g_link.openResult >= 0) {
+            const double cpuBefore = CpuSeconds();
+            const double start = Timer();
             RunGo(10.0, {}, &serial);
+            cpuShare = (CpuSeconds() - cpuBefore) / (Timer() - start);
             TimeTransactions(5.0, serialBare);
         }
         CloseComPort();
+        std::printf("pty 115200: minimal client %.1f frames/s (%s; whole run %.1f), ratio %.3f\n",
+                    serialClient.Rate(), serialClient.Pauses().c_str(), serialClient.WholeRate(),
+                    serialClient.Rate() / kWireLimit);
         std::printf(
             "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f), "
             "ratio %.3f\n",
@@ -332,10 +358,12 @@ int main(int argc, char** argv) {
             serialBare.Rate() / kWireLimit);
         std::printf(
             "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f), wire limit %.1f, "
-            "ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone %.3f\n",
+            "ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone %.3f, GO / "
+            "minimal client %.3f; the program's processor time during GO %.0f %%\n",
             serial.Rate(), serial.Pauses().c_str(), serial.WholeRate(), kWireLimit,
             serial.Rate() / kWireLimit, serial.WholeRate() / kWireLimit,
-            serialBare.Rate() > 0 ? serial.Rate() / serialBare.Rate() : 0.0);
+            serialBare.Rate() > 0 ? serial.Rate() / serialBare.Rate() : 0.0,
+            serialClient.Rate() > 0 ? serial.Rate() / serialClient.Rate() : 0.0, cpuShare * 100.0);
     } else {
         std::printf("pty 115200: simulator did not start\n");
     }

@@ -22,11 +22,16 @@ void (*g_goFrameShownHook)() = nullptr;
 namespace {
 
 constexpr int kWindowPaintIntervalMs = 25;
+// A paint starts this long after a request went out. Painting at once would hold the
+// processor that the system needs right then to carry the request onto the line (on a
+// pseudo-terminal it does that in a worker of its own), and the reply would come late by as
+// much as the paint took.
+constexpr int kPaintAfterRequestMs = 1;
 
 // While a loop shows frames faster than a screen can, the windows that show them paint at a
 // fixed pace instead of once per frame: the live widgets are held (see g_liveDisplaysHeld),
 // and every paint interval the latest values are written and the widgets that changed are
-// painted together in one pass. That paint runs right after the next request went out, while
+// painted together in one pass. That paint runs just after the next request went out, while
 // the sensor's reply is on its way, so it does not delay the request after it. Released when
 // the loop ends, so the last frame is written and painted in any case.
 class PaintPace {
@@ -36,9 +41,9 @@ class PaintPace {
         QObject::connect(&tick_, &QTimer::timeout, [this] { OnTick(); });
         tick_.setInterval(kWindowPaintIntervalMs);
         tick_.start();
-        // Zero time: fires in the first event pass of the next wait.
         paint_.setSingleShot(true);
-        paint_.setInterval(0);
+        paint_.setTimerType(Qt::PreciseTimer);
+        paint_.setInterval(kPaintAfterRequestMs);
         QObject::connect(&paint_, &QTimer::timeout, [this] { PaintNow(); });
     }
     ~PaintPace() {
