@@ -25,6 +25,9 @@
 
 namespace {
 
+// How long before a paced reply's last byte the loop stops sleeping and spins.
+constexpr double kSpinLead = 0.0001;
+
 volatile std::sig_atomic_t g_signalWakeFd = -1;
 
 void OnStopSignal(int) {
@@ -404,6 +407,7 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
 
 double SimServer::FlushOutput(double now) {
     constexpr double kNever = std::numeric_limits<double>::infinity();
+    lastByteNext_ = false;
     while (!out_.empty() && clientFd_ >= 0) {
         Chunk& c = out_.front();
         if (!c.started) {
@@ -431,7 +435,10 @@ double SimServer::FlushOutput(double now) {
                 txLineFree_ = std::max(txLineFree_, c.notBefore);
             }
             const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
-            if (credit == 0) return txLineFree_ + byteTime;
+            if (credit == 0) {
+                lastByteNext_ = c.bytes.size() - c.sent == 1;
+                return txLineFree_ + byteTime;
+            }
             allowed = std::min(allowed, credit);
         }
         if (c.bytewise) allowed = std::min<std::size_t>(allowed, 1);
@@ -450,7 +457,9 @@ double SimServer::FlushOutput(double now) {
                 return c.notBefore;
             }
             // Paced: wake exactly when the next byte has crossed the line.
-            return options_.pace ? txLineFree_ + ByteTime() : now + 0.0005;
+            if (!options_.pace) return now + 0.0005;
+            lastByteNext_ = c.bytes.size() - c.sent == 1;
+            return txLineFree_ + ByteTime();
         }
         if (c.baudAfter >= 0) {
             lineBaud_ = c.baudAfter;
@@ -504,13 +513,22 @@ void SimServer::Run() {
         // Sub-millisecond wake-ups keep paced bytes on the line rate (87 us at 115200 baud).
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
+        // The last byte of a paced reply ends the exchange for the client: the loop sleeps
+        // until shortly before it is due and spins the rest, so it leaves within microseconds
+        // of its time rather than a wake-up latency late (a UART's timing, not a scheduler's).
+        const bool spin = lastByteNext_ && next - now < 0.001;
         if (std::isfinite(next)) {
-            const double wait = std::clamp(next - now, 0.0, 1.0);
+            const double wait = std::clamp(next - now - (spin ? kSpinLead : 0.0), 0.0, 1.0);
             timeout.tv_sec = static_cast<time_t>(wait);
             timeout.tv_nsec = static_cast<long>((wait - static_cast<double>(timeout.tv_sec)) * 1e9);
             timeoutPtr = &timeout;
         }
-        const int ready = ppoll(fds, count, timeoutPtr, nullptr);
+        int ready = ppoll(fds, count, timeoutPtr, nullptr);
+        if (spin) {
+            const timespec zero{};
+            while (ready == 0 && Now() < next)
+                ready = ppoll(fds, count, &zero, nullptr);
+        }
         if (ready < 0 && errno != EINTR) break;
         now = Now();
         if (ready > 0) {

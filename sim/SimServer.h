@@ -93,6 +93,8 @@ class SimServer {
     std::deque<std::pair<double, std::uint8_t>> in_;
     double rxLineFree_ = 0;
     double txLineFree_ = 0;
+    // Paced: the next wake-up sends the last byte of a chunk (see Run).
+    bool lastByteNext_ = false;
     std::string controlBuffer_;
     std::function<void(const std::string&)> traceSink_;
     double epoch_ = 0;
