@@ -400,7 +400,8 @@ DataFrame SensorModel::Frame(const std::array<ParameterSet, kParameterSets>& set
         set.general[kPwTrigger] == kTrigSelf ? (c.color != 0 && c.color != kNoDetection) : In0At(t);
     f.words[kDwTrigger] = triggered ? 1 : 0;
     f.words[kDwTemp] = Temperature(t);
-    // Minimum and maximum of RED, GREEN, BLUE over the last 32 cycles: min R, max R, min G, ...
+    // Minimum and maximum of RED, GREEN, BLUE over the last 32 cycles, in the order the live
+    // page shows them: min R, min G, min B, max R, max G, max B.
     std::array<std::uint16_t, 3> lo = v.calibrated, hi = v.calibrated;
     const double cycle = CycleSec(set);
     for (int i = 1; i < 32; i += 4) {
@@ -411,8 +412,8 @@ DataFrame SensorModel::Frame(const std::array<ParameterSet, kParameterSets>& set
         }
     }
     for (int ch = 0; ch < 3; ++ch) {
-        f.words[kDwMinMax0 + 2 * ch] = lo[ch];
-        f.words[kDwMinMax0 + 2 * ch + 1] = hi[ch];
+        f.words[kDwMinMax0 + ch] = lo[ch];
+        f.words[kDwMinMax0 + 3 + ch] = hi[ch];
     }
     return f;
 }

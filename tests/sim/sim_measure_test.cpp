@@ -54,11 +54,11 @@ TEST_F(SimMeasureTest, DataFrameAppliesOffsetsThenFactorsAndClassifies) {
     EXPECT_EQ(frame.words[kDwRawRed], 1000);
     EXPECT_EQ(frame.words[kDwRawGreen], 2000);
     EXPECT_EQ(frame.words[kDwRawBlue], 1000);
-    // Without noise the minimum and maximum of each channel equal its value.
-    EXPECT_EQ(frame.words[14], 2000);
-    EXPECT_EQ(frame.words[15], 2000);
-    EXPECT_EQ(frame.words[18], 500);
-    EXPECT_EQ(frame.words[19], 500);
+    // Without noise the minimum and maximum of each channel equal its value; the minima of
+    // RED, GREEN, BLUE come first, then the maxima (the order of the live page's displays).
+    const std::uint16_t minMax[6] = {2000, 2000, 500, 2000, 2000, 500};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(frame.words[14 + i], minMax[i]) << "word " << 14 + i;
 
     // s/i/M mode: s = 5000*4095/4095, i = 2500*(8190+4000-1000)/8190, M = 1200*4500/12285.
     SetGeneral(kPwCalcMode, 1);

@@ -21,7 +21,7 @@ enum DataWord : std::size_t {
     kDwRawRed = 11,
     kDwRawGreen = 12,
     kDwRawBlue = 13,
-    kDwMinMax0 = 14,  // words 14..19: minimum/maximum of RED, GREEN, BLUE
+    kDwMinMax0 = 14,  // words 14..19: min RED, min GREEN, min BLUE, max RED, max GREEN, max BLUE
 };
 
 inline constexpr std::uint16_t kNoDetection = 255;
