@@ -6,6 +6,8 @@
 //     limit of 205.7 frames per second (8-byte request, 48-byte reply, 10 bits per byte;
 //     target: at least 0.97);
 //  3. resident memory during a long GO run (default 60 s): it must stay flat.
+// Rates leave out exchanges that a pause of the host machine stretched (see FramePeriods);
+// the whole-run rates are printed beside them.
 // With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
 // page and of GRAPHP (run it under Xvfb to see what an operator sees).
 //
