@@ -303,11 +303,20 @@ int main(int argc, char** argv) {
     FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
     for (int round = 0; round < kRounds; ++round) {
         FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
-        if (!TimeClient(tcpSim.port(), c) || !ConnectTcp(tcpSim.port()) ||
-            !TimeTransactions(kRoundSeconds, b))
-            return 1;
-        RunGo(kRoundSeconds, {}, &g);
-        DisconnectTcpServer();
+        // The order within a round alternates, so that no measure always comes first.
+        const bool goFirst = round % 2 == 1;
+        if (goFirst) {
+            if (!ConnectTcp(tcpSim.port())) return 1;
+            RunGo(kRoundSeconds, {}, &g);
+            if (!TimeTransactions(kRoundSeconds, b)) return 1;
+            DisconnectTcpServer();
+        }
+        if (!TimeClient(tcpSim.port(), c)) return 1;
+        if (!goFirst) {
+            if (!ConnectTcp(tcpSim.port()) || !TimeTransactions(kRoundSeconds, b)) return 1;
+            RunGo(kRoundSeconds, {}, &g);
+            DisconnectTcpServer();
+        }
         client.Merge(c);
         bare.Merge(b);
         go.Merge(g);
