@@ -21,7 +21,10 @@ void (*g_goFrameShownHook)() = nullptr;
 
 namespace {
 
-constexpr int kWindowPaintIntervalMs = 25;
+// 20 paints a second: as often as an operator can read a changing number, and smooth enough
+// for the strip charts. Each paint (writing the widgets, replotting, painting) costs a few
+// milliseconds; over a fast link every one of them is time the loop does not poll the sensor.
+constexpr int kWindowPaintIntervalMs = 50;
 // A paint starts this long after a request went out. Painting at once would hold the
 // processor that the system needs right then to carry the request onto the line (on a
 // pseudo-terminal it does that in a worker of its own), and the reply would come late by as
