@@ -310,9 +310,8 @@ void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
         if (o.requestCommand < 0) {
             if (silent_) continue;
             Trace(DescribeFrame("FRM", o.frame));
-            Chunk c;
+            Chunk c(readyAt);
             c.bytes = std::move(o.frame);
-            c.readyAt = readyAt;
             out_.push_back(std::move(c));
             continue;
         }
@@ -347,8 +346,7 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
     }
     if (has(FaultKind::kDrop)) return;
     if (has(FaultKind::kClose)) {
-        Chunk c;
-        c.readyAt = readyAt;
+        Chunk c(readyAt);
         c.closeAfter = true;
         out_.push_back(std::move(c));
         return;
@@ -377,14 +375,12 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
         if (f->kind == FaultKind::kDelayHeader) headerDelay += f->argMs / 1000.0;
         if (f->kind == FaultKind::kDelayData) dataDelay += f->argMs / 1000.0;
     }
-    Chunk header;
-    header.readyAt = readyAt;
+    Chunk header(readyAt);
     header.delay = headerDelay;
     header.bytewise = bytewise;
     if (dataDelay > 0 && frame.size() > kHeaderSize) {
         header.bytes.assign(frame.begin(), frame.begin() + kHeaderSize);
-        Chunk data;
-        data.readyAt = readyAt;
+        Chunk data(readyAt);
         data.bytes.assign(frame.begin() + kHeaderSize, frame.end());
         data.delay = dataDelay;
         data.bytewise = bytewise;
@@ -397,8 +393,7 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
         out_.push_back(std::move(header));
     }
     if (has(FaultKind::kGarbage)) {
-        Chunk junk;
-        junk.readyAt = readyAt;
+        Chunk junk(readyAt);
         for (std::size_t i = 0; i < kGarbageBytes; ++i)
             junk.bytes.push_back(static_cast<std::uint8_t>(0xF0 ^ (i * 7)));  // never 0x55
         out_.push_back(std::move(junk));

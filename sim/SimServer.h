@@ -51,10 +51,11 @@ class SimServer {
 
   private:
     struct Chunk {
+        explicit Chunk(double readyAtTime) : readyAt(readyAtTime) {}
         std::vector<std::uint8_t> bytes;
         std::size_t sent = 0;
-        double readyAt = 0;  // when the device had it ready (paced: the request's end)
-        double delay = 0;    // counted from the moment the chunk is next in line
+        double readyAt;    // when the device had it ready (paced: the request's end)
+        double delay = 0;  // counted from the moment the chunk is next in line
         bool started = false;
         bool onLine = false;  // paced: its first byte has begun to cross the line
         double notBefore = 0;
