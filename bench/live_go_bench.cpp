@@ -11,7 +11,8 @@
 // With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
 // page and of GRAPHP (run it under Xvfb to see what an operator sees).
 //
-// Usage: live_go_bench [--memory-seconds N] [--screens DIR]
+// Usage: live_go_bench [--part tcp|pty|memory] [--memory-seconds N] [--screens DIR]
+// (--part runs just that measure; without it all three run).
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "Clock.h"
@@ -75,6 +77,7 @@ class FramePeriods {
         } else {
             ++frames_;
             busy_ += period;
+            counted_.push_back(period);
         }
     }
     void Merge(const FramePeriods& other) {
@@ -82,6 +85,15 @@ class FramePeriods {
         busy_ += other.busy_;
         pauses_ += other.pauses_;
         paused_ += other.paused_;
+        counted_.insert(counted_.end(), other.counted_.begin(), other.counted_.end());
+    }
+    // Median of the counted exchanges: what an exchange takes when nothing else intervenes.
+    double Median() const {
+        if (counted_.empty()) return 0.0;
+        std::vector<double> sorted = counted_;
+        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        return *middle;
     }
     double Rate() const { return busy_ > 0.0 ? frames_ / busy_ : 0.0; }
     double WholeRate() const {
@@ -101,6 +113,7 @@ class FramePeriods {
     double busy_ = 0.0;
     int pauses_ = 0;
     double paused_ = 0.0;
+    std::vector<double> counted_;
 };
 
 // Longest exchange that still counts: TCP exchanges take well under a millisecond and a
@@ -268,6 +281,119 @@ int Screens(const QString& dir, quint16 port) {
     return 0;
 }
 
+// 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and of
+// GO, so that all three see the machine in the same state.
+bool BenchTcp(quint16 port) {
+    FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
+    for (int round = 0; round < kRounds; ++round) {
+        FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
+        // The order within a round alternates, so that no measure always comes first.
+        const bool goFirst = round % 2 == 1;
+        if (goFirst) {
+            if (!ConnectTcp(port)) return false;
+            RunGo(kRoundSeconds, {}, &g);
+            if (!TimeTransactions(kRoundSeconds, b)) return false;
+            DisconnectTcpServer();
+        }
+        if (!TimeClient(port, c)) return false;
+        if (!goFirst) {
+            if (!ConnectTcp(port) || !TimeTransactions(kRoundSeconds, b)) return false;
+            RunGo(kRoundSeconds, {}, &g);
+            DisconnectTcpServer();
+        }
+        client.Merge(c);
+        bare.Merge(b);
+        go.Merge(g);
+    }
+    std::printf("tcp: minimal client %.0f frames/s (%s; whole run %.0f; median exchange %.0f us)\n",
+                client.Rate(), client.Pauses().c_str(), client.WholeRate(), client.Median() * 1e6);
+    std::printf(
+        "tcp: Transact alone (no displays) %.0f frames/s (%s; whole run %.0f; median exchange "
+        "%.0f us), ratio %.3f\n",
+        bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Median() * 1e6,
+        bare.Rate() / client.Rate());
+    std::printf(
+        "tcp: GO with displays %.0f frames/s (%s; whole run %.0f; median frame %.0f us), ratio "
+        "GO / minimal client %.3f (target >= 0.9), whole runs %.3f; GO / Transact alone %.3f\n",
+        go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Median() * 1e6,
+        go.Rate() / client.Rate(), go.WholeRate() / client.WholeRate(), go.Rate() / bare.Rate());
+    return true;
+}
+
+// 2. pty at 115200 baud, paced by the simulator: the minimal client, GO, then bare
+// transactions.
+void BenchPty() {
+    SimProcess ptySim;
+    SimProcess::Options pty;
+    pty.pty = true;
+    pty.pace = true;
+    pty.baudIndex = 4;
+    if (!ptySim.start(pty)) {
+        std::printf("pty 115200: simulator did not start\n");
+        return;
+    }
+    g_linkSettings.protocol = kProtocolRs232;
+    g_linkSettings.serialDevice = ptySim.ptyPath();
+    g_linkSettings.baudIndex = 4;
+    OpenComPort();
+    FramePeriods client(kPtyPauseLimit), go(kPtyPauseLimit), bare(kPtyPauseLimit);
+    {
+        SimClient minimal;
+        if (minimal.OpenSerial(ptySim.ptyPath().toStdString(), 4))
+            TimeClientRoundTrips(minimal, 5.0, client);
+    }
+    double cpuShare = 0.0;
+    if (g_link.openResult >= 0) {
+        const double cpuBefore = CpuSeconds();
+        const double start = Timer();
+        RunGo(10.0, {}, &go);
+        cpuShare = (CpuSeconds() - cpuBefore) / (Timer() - start);
+        TimeTransactions(5.0, bare);
+    }
+    CloseComPort();
+    const double wireMs = 1000.0 / kWireLimit;
+    std::printf(
+        "pty 115200: minimal client %.1f frames/s (%s; whole run %.1f; median exchange %.3f ms "
+        "against %.3f ms on the wire), ratio %.3f\n",
+        client.Rate(), client.Pauses().c_str(), client.WholeRate(), client.Median() * 1e3, wireMs,
+        client.Rate() / kWireLimit);
+    std::printf(
+        "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f; median "
+        "exchange %.3f ms), ratio %.3f\n",
+        bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Median() * 1e3,
+        bare.Rate() / kWireLimit);
+    std::printf(
+        "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f; median frame %.3f ms), "
+        "wire limit %.1f, ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone "
+        "%.3f, GO / minimal client %.3f; the program's processor time during GO %.0f %%\n",
+        go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Median() * 1e3, kWireLimit,
+        go.Rate() / kWireLimit, go.WholeRate() / kWireLimit,
+        bare.Rate() > 0 ? go.Rate() / bare.Rate() : 0.0,
+        client.Rate() > 0 ? go.Rate() / client.Rate() : 0.0, cpuShare * 100.0);
+}
+
+// 3. Memory during a long GO run over TCP.
+bool BenchMemory(quint16 port, double seconds) {
+    if (!ConnectTcp(port)) return false;
+    long first = -1, peak = 0, last = 0;
+    const double start = Timer();
+    double nextSample = 5.0;
+    const double rate = RunGo(seconds, [&] {
+        const double t = Timer() - start;
+        if (t < nextSample) return;
+        nextSample += 5.0;
+        last = ResidentKiB();
+        if (first < 0) first = last;
+        peak = std::max(peak, last);
+    });
+    std::printf(
+        "memory: %.0f s of GO at %.0f frames/s, resident %ld KiB after 5 s, %ld KiB at "
+        "the end, peak sample %ld KiB, growth %ld KiB, VmHWM %ld KiB\n",
+        seconds, rate, first, last, peak, last - first, ResidentKiB("VmHWM:"));
+    DisconnectTcpServer();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,12 +403,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     double memorySeconds = 60.0;
     QString screensDir;
+    std::string part;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--memory-seconds") == 0)
             memorySeconds = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--screens") == 0)
             screensDir = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--part") == 0)
+            part = argv[++i];
     }
+    if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
+        std::fprintf(stderr, "--part takes tcp, pty or memory\n");
+        return 2;
+    }
+    const auto runs = [&part](const char* name) { return part.empty() || part == name; };
     ScriptedPopups quietPopups;  // a bench never waits for an operator
     if (LoadPanels() != 0) return 1;
     BindParameterCallbacks();
@@ -298,104 +432,8 @@ int main(int argc, char** argv) {
 
     g_ui.mainp->show();
     ReportHostPauses(1.0);
-    // 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and
-    // of GO, so that all three see the machine in the same state.
-    FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
-    for (int round = 0; round < kRounds; ++round) {
-        FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
-        // The order within a round alternates, so that no measure always comes first.
-        const bool goFirst = round % 2 == 1;
-        if (goFirst) {
-            if (!ConnectTcp(tcpSim.port())) return 1;
-            RunGo(kRoundSeconds, {}, &g);
-            if (!TimeTransactions(kRoundSeconds, b)) return 1;
-            DisconnectTcpServer();
-        }
-        if (!TimeClient(tcpSim.port(), c)) return 1;
-        if (!goFirst) {
-            if (!ConnectTcp(tcpSim.port()) || !TimeTransactions(kRoundSeconds, b)) return 1;
-            RunGo(kRoundSeconds, {}, &g);
-            DisconnectTcpServer();
-        }
-        client.Merge(c);
-        bare.Merge(b);
-        go.Merge(g);
-    }
-    std::printf("tcp: minimal client %.0f frames/s (%s; whole run %.0f)\n", client.Rate(),
-                client.Pauses().c_str(), client.WholeRate());
-    std::printf(
-        "tcp: Transact alone (no displays) %.0f frames/s (%s; whole run %.0f), ratio %.3f\n",
-        bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Rate() / client.Rate());
-    std::printf(
-        "tcp: GO with displays %.0f frames/s (%s; whole run %.0f), ratio GO / minimal client "
-        "%.3f (target >= 0.9), whole runs %.3f; GO / Transact alone %.3f\n",
-        go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Rate() / client.Rate(),
-        go.WholeRate() / client.WholeRate(), go.Rate() / bare.Rate());
-
-    // 2. pty at 115200 baud, paced by the simulator.
-    SimProcess ptySim;
-    SimProcess::Options pty;
-    pty.pty = true;
-    pty.pace = true;
-    pty.baudIndex = 4;
-    if (ptySim.start(pty)) {
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.serialDevice = ptySim.ptyPath();
-        g_linkSettings.baudIndex = 4;
-        OpenComPort();
-        FramePeriods serialClient(kPtyPauseLimit), serial(kPtyPauseLimit),
-            serialBare(kPtyPauseLimit);
-        {
-            SimClient client;
-            if (client.OpenSerial(ptySim.ptyPath().toStdString(), 4))
-                TimeClientRoundTrips(client, 5.0, serialClient);
-        }
-        double cpuShare = 0.0;
-        if (g_link.openResult >= 0) {
-            const double cpuBefore = CpuSeconds();
-            const double start = Timer();
-            RunGo(10.0, {}, &serial);
-            cpuShare = (CpuSeconds() - cpuBefore) / (Timer() - start);
-            TimeTransactions(5.0, serialBare);
-        }
-        CloseComPort();
-        std::printf("pty 115200: minimal client %.1f frames/s (%s; whole run %.1f), ratio %.3f\n",
-                    serialClient.Rate(), serialClient.Pauses().c_str(), serialClient.WholeRate(),
-                    serialClient.Rate() / kWireLimit);
-        std::printf(
-            "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f), "
-            "ratio %.3f\n",
-            serialBare.Rate(), serialBare.Pauses().c_str(), serialBare.WholeRate(),
-            serialBare.Rate() / kWireLimit);
-        std::printf(
-            "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f), wire limit %.1f, "
-            "ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone %.3f, GO / "
-            "minimal client %.3f; the program's processor time during GO %.0f %%\n",
-            serial.Rate(), serial.Pauses().c_str(), serial.WholeRate(), kWireLimit,
-            serial.Rate() / kWireLimit, serial.WholeRate() / kWireLimit,
-            serialBare.Rate() > 0 ? serial.Rate() / serialBare.Rate() : 0.0,
-            serialClient.Rate() > 0 ? serial.Rate() / serialClient.Rate() : 0.0, cpuShare * 100.0);
-    } else {
-        std::printf("pty 115200: simulator did not start\n");
-    }
-
-    // 3. Memory during a long GO run over TCP.
-    if (!ConnectTcp(tcpSim.port())) return 1;
-    long first = -1, peak = 0, last = 0;
-    const double start = Timer();
-    double nextSample = 5.0;
-    const double rate = RunGo(memorySeconds, [&] {
-        const double t = Timer() - start;
-        if (t < nextSample) return;
-        nextSample += 5.0;
-        last = ResidentKiB();
-        if (first < 0) first = last;
-        peak = std::max(peak, last);
-    });
-    std::printf(
-        "memory: %.0f s of GO at %.0f frames/s, resident %ld KiB after 5 s, %ld KiB at "
-        "the end, peak sample %ld KiB, growth %ld KiB, VmHWM %ld KiB\n",
-        memorySeconds, rate, first, last, peak, last - first, ResidentKiB("VmHWM:"));
-    DisconnectTcpServer();
+    if (runs("tcp") && !BenchTcp(tcpSim.port())) return 1;
+    if (runs("pty")) BenchPty();
+    if (runs("memory") && !BenchMemory(tcpSim.port(), memorySeconds)) return 1;
     return 0;
 }

@@ -3,9 +3,16 @@
 #include <QAbstractSocket>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 #include "AppState.h"
 #include "Clock.h"
@@ -120,6 +127,49 @@ QSerialPort* SerialPort() {
             });
     }
     return g_serialPort;
+}
+
+// Flushes the serial input and output queues before a request. Flushing an empty queue
+// changes nothing, but the call is not free (on a pseudo-terminal it takes tens of
+// microseconds, close to 1 % of a 115200-baud data-frame exchange), so a queue is flushed only
+// when something is in it: in the port object's buffers or in the system's.
+void FlushComQueues() {
+    bool inputQueued = true, outputQueued = true;
+#ifdef Q_OS_UNIX
+    int in = 0, out = 0;
+    const int fd = static_cast<int>(g_serialPort->handle());
+    if (fd >= 0 && ioctl(fd, FIONREAD, &in) == 0 && ioctl(fd, TIOCOUTQ, &out) == 0) {
+        inputQueued = in > 0 || g_serialPort->bytesAvailable() > 0;
+        outputQueued = out > 0 || g_serialPort->bytesToWrite() > 0;
+    }
+#endif
+    if (inputQueued && outputQueued)
+        g_serialPort->clear(QSerialPort::AllDirections);
+    else if (inputQueued)
+        g_serialPort->clear(QSerialPort::Input);
+    else if (outputQueued)
+        g_serialPort->clear(QSerialPort::Output);
+}
+
+// Writes a request to the serial port. With nothing waiting to go out the bytes are written
+// to the device at once; the port object's buffered write would also arm its write notifier
+// and take an extra pass of the event loop to disarm it, every request. Whatever the device
+// does not take (or an error) goes through the port object, which queues the rest and
+// reports errors as usual.
+void WriteComBytes(const char* data, qint64 n) {
+#ifdef Q_OS_UNIX
+    if (g_serialPort->bytesToWrite() == 0) {
+        const ssize_t written =
+            ::write(static_cast<int>(g_serialPort->handle()), data, static_cast<size_t>(n));
+        if (written == n) return;
+        if (written > 0) {
+            data += written;
+            n -= written;
+        }
+    }
+#endif
+    g_serialPort->write(data, n);
+    g_serialPort->flush();
 }
 
 // The socket runs unbuffered: a request leaves in one write() straight from the outgoing
@@ -384,9 +434,8 @@ int Transact(int n) {
             g_tcpSocket->flush();
         }
     } else if (ComPortIsOpen()) {
-        g_serialPort->clear(QSerialPort::AllDirections);
-        g_serialPort->write(request, n);
-        g_serialPort->flush();
+        FlushComQueues();
+        WriteComBytes(request, n);
     }
     int result = WaitReplyHeader();
     if (result == 1 && g_link.frames.reply.length > 0) result = ReceiveReplyData();

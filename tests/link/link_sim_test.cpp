@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "Clock.h"
+#include "Wait.h"
 #include "link_fixture.h"
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
@@ -271,6 +274,34 @@ TEST_F(SimLinkTest, SerialBadDataCrcIsReported) {
     EXPECT_EQ(Reports(), std::vector<std::string>{kBadData});
     ExpectFlagsCleared();
 }
+
+// Bytes that follow a reply belong to no transaction: the next request starts on empty
+// queues, whether the stray bytes were already taken into the port's buffer (the event loop
+// ran meanwhile) or still sit in the system's input queue (it did not).
+class SerialStrayBytes : public SimLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SerialStrayBytes, AreDiscardedBeforeTheNextRequest) {
+    const bool eventsRan = GetParam();
+    SimProcess::Options options;
+    options.faults = {QStringLiteral("garbage@count=1")};
+    OpenPty(options);
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    // Long enough for the 16 stray bytes to arrive.
+    if (eventsRan)
+        DelayWithEvents(0.2);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    EXPECT_TRUE(Reports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereTheyWait, SerialStrayBytes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "InThePortBuffer"
+                                                           : "InTheSystemQueue");
+                         });
 
 TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     QTemporaryDir dir;
