@@ -10,6 +10,7 @@
 
 #include "AppState.h"
 #include "Link.h"
+#include "support/LinkReports.h"
 
 inline QCoreApplication* EnsureLinkTestApp() {
     static int argc = 1;
@@ -19,20 +20,11 @@ inline QCoreApplication* EnsureLinkTestApp() {
     return &app;
 }
 
-inline std::vector<std::string>& LinkReports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-inline void CollectLinkReport(const char* message) {
-    LinkReports().emplace_back(message);
-}
-
 class LinkFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureLinkTestApp();
-        LinkReports().clear();
+        CollectedLinkReports().clear();
         SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
@@ -46,7 +38,7 @@ class LinkFixture : public ::testing::Test {
         SetLinkReportSink(nullptr);
     }
 
-    static const std::vector<std::string>& Reports() { return LinkReports(); }
+    static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
     static void ExpectFlagsCleared() {
         EXPECT_EQ(g_app.goRunning, 0);
         EXPECT_EQ(g_link.linkOk, 0);

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TcpUnknownHostTest,
 
 TEST_F(TcpConnectTest, PortTextThatIsNoPortIsAnInvalidParameter) {
     for (const char* text : {"0", "abc", "70000", "-5"}) {
-        LinkReports().clear();
+        CollectedLinkReports().clear();
         SetHost("127.0.0.1", text);
         ConnectTcpServer();
         EXPECT_LT(g_link.openResult, 0) << text;

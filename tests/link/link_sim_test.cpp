@@ -163,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
     ConnectTcp({QStringLiteral("close@count=1")});
     EXPECT_EQ(ReadVersion(), -1);
-    LinkReports().clear();
+    CollectedLinkReports().clear();
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
-    LinkReports().clear();
+    CollectedLinkReports().clear();
     ConnectTcpServer();
     ASSERT_EQ(g_link.openResult, 0);
     ASSERT_EQ(ReadVersion(), 1);
@@ -184,7 +184,7 @@ TEST_F(SimLinkTest, OversizeReplyFillsTheReceiveAreaAndNoMore) {
     EXPECT_EQ(g_link.receivedCount, 2048);
     EXPECT_EQ(g_link.frames.rxWords[0], 0xBEEF);
     // The next transaction starts clean: what did not fit is dropped.
-    LinkReports().clear();
+    CollectedLinkReports().clear();
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
     EXPECT_TRUE(Reports().empty());
@@ -319,7 +319,7 @@ TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     EXPECT_FALSE(ComPortIsOpen());
 
     // The device comes back under the same name.
-    LinkReports().clear();
+    CollectedLinkReports().clear();
     options.faults.clear();
     ASSERT_TRUE(sim.start(options));
     g_linkSettings.serialDevice = link;

@@ -17,19 +17,12 @@
 #include "Popups.h"
 #include "live_fixture.h"
 #include "support/SimLink.h"
+#include "support/SimLinkFixture.h"
 #include "support/SimProcess.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::vector<std::string>& LinkReports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
-void CollectReport(const char* message) {
-    LinkReports().emplace_back(message);
-}
 
 constexpr const char* kRamCheck =
     "INFO!\n1 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND WERE SET TO DEFAULT VALUE!";
@@ -50,8 +43,8 @@ class GoLoop : public LiveUiTest {
 
     void SetUp() override {
         LiveUiTest::SetUp();
-        LinkReports().clear();
-        SetLinkReportSink(&CollectReport);
+        CollectedLinkReports().clear();
+        SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
         for (int r = 0; r < kTeachRowCount; ++r) {
@@ -76,28 +69,7 @@ class GoLoop : public LiveUiTest {
         ASSERT_EQ(g_link.tcpConnected, 1);
     }
 
-    // Requests received since the last call, as "cmd=C par=P len=L". A firmware read closes
-    // the list so that no request still in the simulator's trace pipe is missed.
-    Strings Requests() {
-        g_link.commandInProgress = 7;
-        BuildFrame(g_link.frames, 7, 0, 0, 0);
-        EXPECT_EQ(Transact(8), 1);
-        Strings all;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            all.clear();
-            for (const QString& line : sim.traceLines()) {
-                if (line.startsWith(QStringLiteral("REQ ")))
-                    all.push_back(line.mid(4).toStdString());
-            }
-            if (all.size() > consumed_ && all.back().rfind("cmd=7 ", 0) == 0) break;
-            sim.waitForTrace(QStringLiteral("cmd=7 "), 100);
-        }
-        Strings fresh;
-        for (std::size_t i = consumed_; i + 1 < all.size(); ++i)
-            fresh.push_back(all[i]);
-        consumed_ = all.size();
-        return fresh;
-    }
+    Strings Requests() { return SimRequestsSince(sim, consumed_); }
 
     // Runs step on every pass of the event loop while GO runs (inside the transactions' waits).
     static QTimer* Watch(std::function<void()> step) {
@@ -122,7 +94,7 @@ TEST_F(GoLoop, PollsDataFramesUntilStopAndShowsEveryOne) {
     for (const std::string& r : requests)
         EXPECT_EQ(r, "cmd=8 par=0 len=0");
     EXPECT_EQ(FramesShown(), static_cast<int>(requests.size()));  // every reply was shown once
-    EXPECT_TRUE(LinkReports().empty());
+    EXPECT_TRUE(CollectedLinkReports().empty());
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     EXPECT_FALSE(g_ui.datap->isHidden());
@@ -150,7 +122,7 @@ TEST_F(GoLoop, StopWhileAFrameIsAwaitedLetsThatFrameCompleteAndShow) {
     EXPECT_EQ(FramesShown(), 1);
     EXPECT_NE(g_dataFrame.words[kDwRed], 0);
     EXPECT_EQ(GetCtrlValInt(g_ui.data.red), g_dataFrame.words[kDwRed]);
-    EXPECT_TRUE(LinkReports().empty());
+    EXPECT_TRUE(CollectedLinkReports().empty());
 }
 
 TEST_F(GoLoop, SendAndGetPressedDuringGoRunOnceBeforeTheNextFrame) {
@@ -184,7 +156,7 @@ TEST_F(GoLoop, SendAndGetPressedDuringGoRunOnceBeforeTheNextFrame) {
     EXPECT_GT(requests.size(), before + transfer.size());
     EXPECT_EQ(g_app.sendPending, 0);
     EXPECT_EQ(g_app.getPending, 0);
-    EXPECT_TRUE(LinkReports().empty());
+    EXPECT_TRUE(CollectedLinkReports().empty());
 }
 
 TEST_F(GoLoop, PlausibilityReportOfASendEndsGoAfterTheTransfer) {
@@ -203,14 +175,14 @@ TEST_F(GoLoop, PlausibilityReportOfASendEndsGoAfterTheTransfer) {
     ASSERT_GE(requests.size(), 4u);
     const Strings tail(requests.end() - 3, requests.end());
     EXPECT_EQ(tail, (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512"}));
-    EXPECT_EQ(LinkReports(), Strings{kRamCheck});
+    EXPECT_EQ(CollectedLinkReports(), Strings{kRamCheck});
     EXPECT_EQ(g_app.goRunning, 0);
 }
 
 TEST_F(GoLoop, SilentLinkEndsGoAfterTheTimeOutKeepingTheLastFrame) {
     StartSim({QStringLiteral("silent@cmd=8@every=4@count=1")});
     RunGoLoop();
-    EXPECT_EQ(LinkReports(), Strings{kMsgTimeout});
+    EXPECT_EQ(CollectedLinkReports(), Strings{kMsgTimeout});
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_EQ(FramesShown(), 3);
     EXPECT_EQ(GetCtrlValInt(g_ui.data.red), static_cast<int>(g_graphHistory.rgb[297]));
@@ -220,7 +192,7 @@ TEST_F(GoLoop, SilentLinkEndsGoAfterTheTimeOutKeepingTheLastFrame) {
 TEST_F(GoLoop, ErrorReplyToADataFrameShowsTheLastWordsOnceMoreAndEndsGo) {
     StartSim({QStringLiteral("error1@cmd=8@every=3@count=1")});
     RunGoLoop();
-    EXPECT_EQ(LinkReports(), Strings{kMsgErrorReply1});
+    EXPECT_EQ(CollectedLinkReports(), Strings{kMsgErrorReply1});
     EXPECT_EQ(Requests(), Strings(3, "cmd=8 par=0 len=0"));
     EXPECT_EQ(FramesShown(), 3);
     // The third entry repeats the second frame's words.

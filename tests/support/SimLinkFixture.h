@@ -17,17 +17,31 @@
 #include "AppState.h"
 #include "Link.h"
 #include "platform/TestApp.h"
+#include "support/LinkReports.h"
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
-// The link's reports in the order they came, for a test to read back.
-inline std::vector<std::string>& CollectedLinkReports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-inline void CollectLinkReport(const char* message) {
-    CollectedLinkReports().emplace_back(message);
+// The requests the simulator received since the first `consumed` ones of its trace, as
+// "cmd=C par=P len=L"; `consumed` moves past them. A firmware read (command 7) closes the
+// list, and its trace line is waited for, so no request still in the trace pipe is missed.
+inline std::vector<std::string> SimRequestsSince(SimProcess& sim, std::size_t& consumed) {
+    g_link.commandInProgress = 7;
+    BuildFrame(g_link.frames, 7, 0, 0, 0);
+    EXPECT_EQ(Transact(8), 1);
+    std::vector<std::string> all;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        all.clear();
+        for (const QString& line : sim.traceLines()) {
+            if (line.startsWith(QStringLiteral("REQ "))) all.push_back(line.mid(4).toStdString());
+        }
+        if (all.size() > consumed && all.back().rfind("cmd=7 ", 0) == 0) break;
+        sim.waitForTrace(QStringLiteral("cmd=7 "), 100);
+    }
+    std::vector<std::string> fresh;
+    for (std::size_t i = consumed; i + 1 < all.size(); ++i)
+        fresh.push_back(all[i]);
+    consumed = all.size();
+    return fresh;
 }
 
 class SimLinkFixture : public ::testing::Test {
@@ -65,27 +79,8 @@ class SimLinkFixture : public ::testing::Test {
         ASSERT_EQ(g_link.tcpConnected, 1);
     }
 
-    // The requests the simulator received since the last call, as "cmd=C par=P len=L". A
-    // firmware read (command 7) closes the list, so no request still in flight is missed.
-    std::vector<std::string> Requests() {
-        g_link.commandInProgress = 7;
-        BuildFrame(g_link.frames, 7, 0, 0, 0);
-        EXPECT_EQ(Transact(8), 1);
-        std::vector<std::string> all;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            all.clear();
-            for (const QString& line : sim.traceLines()) {
-                if (line.startsWith(QStringLiteral("REQ ")))
-                    all.push_back(line.mid(4).toStdString());
-            }
-            if (all.size() > consumed_ && all.back().rfind("cmd=7 ", 0) == 0) break;
-        }
-        std::vector<std::string> fresh;
-        for (std::size_t i = consumed_; i + 1 < all.size(); ++i)
-            fresh.push_back(all[i]);
-        consumed_ = all.size();
-        return fresh;
-    }
+    // The requests the simulator received since the last call, as "cmd=C par=P len=L".
+    std::vector<std::string> Requests() { return SimRequestsSince(sim, consumed_); }
 
     static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
 };
