@@ -134,21 +134,17 @@ QSerialPort* SerialPort() {
 // microseconds, close to 1 % of a 115200-baud data-frame exchange), so a queue is flushed only
 // when something is in it: in the port object's buffers or in the system's.
 void FlushComQueues() {
-    bool inputQueued = true, outputQueued = true;
+    QSerialPort::Directions queued = QSerialPort::AllDirections;
 #ifdef Q_OS_UNIX
     int in = 0, out = 0;
     const int fd = static_cast<int>(g_serialPort->handle());
     if (fd >= 0 && ioctl(fd, FIONREAD, &in) == 0 && ioctl(fd, TIOCOUTQ, &out) == 0) {
-        inputQueued = in > 0 || g_serialPort->bytesAvailable() > 0;
-        outputQueued = out > 0 || g_serialPort->bytesToWrite() > 0;
+        queued = {};
+        if (in > 0 || g_serialPort->bytesAvailable() > 0) queued |= QSerialPort::Input;
+        if (out > 0 || g_serialPort->bytesToWrite() > 0) queued |= QSerialPort::Output;
     }
 #endif
-    if (inputQueued && outputQueued)
-        g_serialPort->clear(QSerialPort::AllDirections);
-    else if (inputQueued)
-        g_serialPort->clear(QSerialPort::Input);
-    else if (outputQueued)
-        g_serialPort->clear(QSerialPort::Output);
+    if (queued) g_serialPort->clear(queued);
 }
 
 // Writes a request to the serial port. With nothing waiting to go out the bytes are written
