@@ -1,0 +1,400 @@
+// The recorder page: the record file, the record modes and their loops. Every loop sleeps in
+// the event loop between frames, so STOP, the mode ring and closing the main window end it
+// by clearing the shared running flag.
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <vector>
+
+#include "Clock.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Help.h"
+#include "Live.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "Popups.h"
+#include "Recorder.h"
+#include "RecorderFile.h"
+#include "RecorderMath.h"
+#include "RecorderWire.h"
+#include "Request.h"
+#include "RunState.h"
+#include "Wait.h"
+
+namespace {
+
+enum RecordMode : int {
+    kModeFixedCount = 0,
+    kModeContinuous = 1,
+    kModeManual = 2,
+    kModeTriggered = 3
+};
+
+constexpr std::uint32_t kRecordingRed = 0xFF0000;
+
+constexpr const char* kAttention = "ATTENTION!";
+constexpr const char* kInfo = "INFO!";
+constexpr const char* kMsgNoFile = "No filename was selected! \nRecording will not be done! ";
+constexpr const char* kMsgFileExists = "File already exist! \nDo you want to select existing file?";
+constexpr const char* kMsgNotOpened =
+    " Make sure, that the file is not opened by any other program. \n Otherwise it can not be "
+    "saved.";
+constexpr const char* kMsgRightFile = "Are you sure, that you have selected the right file name?";
+constexpr const char* kMsgSaved = "File has been saved!";
+constexpr const char* kMsgPathTooLong =
+    "The path of the selected file is too long! \nRecording will not be done! ";
+
+constexpr const char* kHelpSelRecFile = "Select a record file for data save. ";
+constexpr const char* kHelpDispRecFile = "Shows the path of the record file. ";
+constexpr const char* kHelpStartRecord = "Start data record.";
+constexpr const char* kHelpStopRecord = "Stop data record.";
+constexpr const char* kHelpManualRecord =
+    "Record one frame manually \nand append to existing file. ";
+constexpr const char* kHelpSelectDataRec = "Select how to record data frame. ";
+constexpr const char* kHelpInterval =
+    "Choose a interval in secondes for recording. \nMinimum interval is 0,25 second.";
+constexpr const char* kHelpRecVal = "Choose how many data frames should be recorded. ";
+constexpr const char* kHelpRecordTime =
+    "Displays the time for recording \nwhen all VALUES will be recorded.";
+constexpr const char* kHelpRecordedValues = "Displays how many values are already recorded.";
+constexpr const char* kHelpRemaining = "Displays how many values remain to be recorded.";
+
+// Frames recorded in the fixed-count and manual modes.
+std::uint16_t g_recordCount = 0;
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+int SelectedRecordMode() {
+    return GetCtrlValInt(g_ui.recorder.mode);
+}
+
+std::uint16_t NumberOfValues() {
+    return static_cast<std::uint16_t>(GetCtrlValInt(g_ui.recorder.values));
+}
+
+// The sensor identification text as the operator typed it on the connection page.
+std::string PanelId() {
+    QWidget* field = g_ui.conn.sensorId ? g_ui.conn.sensorId : g_ui.recorder.sensorId;
+    return field ? GetCtrlValText(field).toStdString() : std::string();
+}
+
+// Read-only ("indicator") state of a control: it shows its value but takes no input.
+void SetIndicatorMode(QWidget* control, bool indicator) {
+    if (!control) return;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        spin->setReadOnly(indicator);
+        return;
+    }
+    control->setAttribute(Qt::WA_TransparentForMouseEvents, indicator);
+    control->setFocusPolicy(indicator ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+// A frame that is in g_dataFrame: the signal graph panel, the live displays and graphs.
+void ShowRecordedFrame() {
+    UpdateSignalGraphPanel();
+    UpdateLiveDisplays();
+    RefreshGraphs();
+}
+
+// Sleeps in the event loop until the deadline or until a party clears the running flag.
+void WaitUntil(double deadline) {
+    while (g_run.goRunning == 1 && Timer() < deadline)
+        WaitForEventsUntil(deadline);
+}
+
+// How a recording ends: the save confirmation, or the warning when lines were lost.
+void ReportRecordingEnd(const RecordSession& session) {
+    if (session.linesFailed > 0)
+        MessagePopup(Q(kAttention), LinesNotWrittenText(session.path, session.linesFailed));
+    else
+        MessagePopup(Q(kInfo), Q(kMsgSaved));
+}
+
+void StartRecordFile(const QString& path, bool replace) {
+    g_recordFilePath = path;
+    SetCtrlVal(g_ui.recorder.filePath, path);
+    if (!WriteRecordHeader(path, kProgramTitle, PanelId(), replace))
+        MessagePopup(Q(kAttention), HeaderNotWrittenText(path));
+}
+
+void ChooseRecordFile() {
+    const QString directory = QFileInfo(g_recordFilePath).absolutePath();
+    const FileSelection choice = FileSelectPopup(
+        directory, Q(kRecordFileName), QStringLiteral("*.dat"), QStringLiteral("FILENAME!"), true);
+    if (choice.result == kFileSelectCancelled || choice.path.isEmpty()) {
+        MessagePopup(Q(kAttention), Q(kMsgNoFile));
+        return;
+    }
+    if (choice.path.size() > kRecordPathMax) {
+        MessagePopup(Q(kAttention), Q(kMsgPathTooLong));
+        return;
+    }
+    if (choice.result == kFileSelectExisting) {
+        if (ConfirmPopup(Q(kAttention), Q(kMsgFileExists)) != 1) return;
+        MessagePopup(Q(kAttention), Q(kMsgNotOpened));
+        StartRecordFile(choice.path, true);
+        return;
+    }
+    StartRecordFile(choice.path, false);
+}
+
+// Modes 0 and 1: one data frame per interval, the interval counted from the start of each
+// request, until the count is reached (mode 0) or a party clears the running flag.
+void TimedRecording() {
+    RecorderPageUi& r = g_ui.recorder;
+    if (ConfirmPopup(Q(kAttention), Q(kMsgRightFile)) != 1) return;
+    MessagePopup(Q(kAttention), Q(kMsgNotOpened));
+    for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
+                       static_cast<QWidget*>(r.start)})
+        SetIndicatorMode(w, true);
+    SetBackgroundColor(r.start, kRecordingRed);
+
+    g_run.goRunning = 1;
+    g_recordCount = 0;
+    UpdateRecordTime();
+    double frameCounter = 0.0;
+    SetCtrlVal(r.frameCounter, frameCounter);
+    const double interval = ClampRecordInterval(GetCtrlValDouble(r.interval));
+    const std::uint16_t values = NumberOfValues();
+    RecordSession session{g_recordFilePath};
+
+    while (g_run.goRunning == 1) {
+        const double requestStart = Timer();
+        if (ReadDataFrame(g_dataFrame) == 1) {
+            ShowRecordedFrame();
+            AppendRecordLine(session, g_dataFrame);
+        }
+        switch (SelectedRecordMode()) {
+            case kModeFixedCount:
+                ++g_recordCount;
+                SetCtrlVal(r.recordedValues, static_cast<int>(g_recordCount));
+                SetCtrlVal(r.remaining, static_cast<int>(values) - static_cast<int>(g_recordCount));
+                // At least one frame is recorded, also when zero values were asked for.
+                if (g_recordCount >= values) g_run.goRunning = 0;
+                break;
+            case kModeContinuous:
+                frameCounter += 1.0;
+                SetCtrlVal(r.frameCounter, frameCounter);
+                break;
+            default:
+                break;
+        }
+        WaitUntil(requestStart + interval);
+    }
+
+    ReportRecordingEnd(session);
+    for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
+                       static_cast<QWidget*>(r.start)})
+        SetIndicatorMode(w, false);
+    SetBackgroundColor(r.start, kButtonGrey);
+}
+
+// Records a frame that is in g_dataFrame and counts it on the frame counter.
+void RecordTriggeredFrame(RecordSession& session, double& frameCounter) {
+    ShowRecordedFrame();
+    AppendRecordLine(session, g_dataFrame);
+    frameCounter += 1.0;
+    SetCtrlVal(g_ui.recorder.frameCounter, frameCounter);
+}
+
+// Mode 3: the sensor sends a frame on every trigger event until STOP, the mode ring or a
+// failure clears the running flag; the triggered output is switched off in every case.
+void TriggeredRecording() {
+    RecorderPageUi& r = g_ui.recorder;
+    if (ConfirmPopup(Q(kAttention), Q(kMsgRightFile)) != 1) return;
+    SetButtonsDimmed(0, 1);
+    MessagePopup(Q(kAttention), Q(kMsgNotOpened));
+    SetBackgroundColor(r.startTrig, kRecordingRed);
+
+    RecordSession session{g_recordFilePath};
+    double frameCounter = 0.0;
+    if (SetTriggeredOutput(true) == 1) {
+        SetCtrlVal(r.frameCounter, frameCounter);
+        g_run.goRunning = 1;
+        while (g_run.goRunning == 1) {
+            // A bad frame or a lost link has been reported, which also cleared the flag.
+            if (ReceiveTriggeredFrame(g_dataFrame, &g_run.goRunning) != 1) break;
+            RecordTriggeredFrame(session, frameCounter);
+        }
+    }
+    // Sent in every case, also when switching on failed; its result does not matter here.
+    std::vector<DataFrame> lateFrames;
+    SwitchTriggeredOutputOff(lateFrames);
+    for (const DataFrame& frame : lateFrames) {
+        g_dataFrame = frame;
+        RecordTriggeredFrame(session, frameCounter);
+    }
+
+    ReportRecordingEnd(session);
+    SetBackgroundColor(r.startTrig, kButtonGrey);
+    SetButtonsDimmed(0, 0);
+}
+
+// Mode 2: the current values as they stand, with the present date and time.
+void RecordManually() {
+    RecordSession session{g_recordFilePath};
+    UpdateSignalGraphPanel();
+    if (!AppendRecordLine(session, g_dataFrame))
+        MessagePopup(Q(kAttention), LinesNotWrittenText(session.path, 1));
+    ++g_recordCount;
+    SetCtrlVal(g_ui.recorder.recordedValues, static_cast<int>(g_recordCount));
+}
+
+#define KOLVEX_RECORDER_CALLBACK(name)                                                    \
+    int name(QWidget* /*panel*/, QWidget* /*control*/, int event, void* /*callbackData*/, \
+             int /*eventData1*/, int /*eventData2*/)
+
+KOLVEX_RECORDER_CALLBACK(CBF_ButtonSelRecFile) {
+    if (ShowHelpOnRightClick(event, kHelpSelRecFile)) return 0;
+    if (event == EVENT_COMMIT) ChooseRecordFile();
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_DispRecFile) {
+    ShowHelpOnRightClick(event, kHelpDispRecFile);
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_ButtonStartRecord) {
+    if (ShowHelpOnRightClick(event, kHelpStartRecord)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    SetButtonsDimmed(0, 1);
+    ResetSignalGraphPanel();
+    TimedRecording();
+    SetButtonsDimmed(0, 0);
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_ButtonStopRecord) {
+    if (ShowHelpOnRightClick(event, kHelpStopRecord)) return 0;
+    if (event == EVENT_COMMIT) g_run.goRunning = 0;
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_ButtonStartTrigRec) {
+    if (ShowHelpOnRightClick(event, kHelpStartRecord)) return 0;
+    if (event == EVENT_COMMIT) TriggeredRecording();
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_ButtonManualRecord) {
+    if (ShowHelpOnRightClick(event, kHelpManualRecord)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    SetCtrlDimmed(g_ui.recorder.manual, true);
+    RecordManually();
+    SetCtrlDimmed(g_ui.recorder.manual, false);
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_EditSelectDataRec) {
+    if (ShowHelpOnRightClick(event, kHelpSelectDataRec)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    g_run.goRunning = 0;
+    const int mode = SelectedRecordMode();
+    if (mode == kModeManual) {
+        SetCtrlVal(g_ui.recorder.recordedValues, 0);
+        g_recordCount = 0;
+    }
+    if (mode == kModeFixedCount) UpdateRecordTime();
+    ResetSignalGraphPanel();
+    ApplyRecordMode();
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_EditInterval) {
+    if (ShowHelpOnRightClick(event, kHelpInterval)) return 0;
+    if (event == EVENT_COMMIT) UpdateRecordTime();
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_EditRecVal) {
+    if (ShowHelpOnRightClick(event, kHelpRecVal)) return 0;
+    if (event == EVENT_COMMIT) UpdateRecordTime();
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_DispRecordTime) {
+    ShowHelpOnRightClick(event, kHelpRecordTime);
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_DispRecordedValues) {
+    ShowHelpOnRightClick(event, kHelpRecordedValues);
+    return 0;
+}
+
+KOLVEX_RECORDER_CALLBACK(CBF_DispRemaining) {
+    ShowHelpOnRightClick(event, kHelpRemaining);
+    return 0;
+}
+
+#undef KOLVEX_RECORDER_CALLBACK
+
+}  // namespace
+
+void ApplyRecordMode() {
+    const RecorderPageUi& r = g_ui.recorder;
+    const int mode = SelectedRecordMode();
+    const bool fixed = mode == kModeFixedCount;
+    const bool continuous = mode == kModeContinuous;
+    const bool manual = mode == kModeManual;
+    const bool triggered = mode == kModeTriggered;
+    SetCtrlVisible(r.interval, fixed || continuous);
+    SetCtrlVisible(r.values, fixed);
+    for (QWidget* w : {static_cast<QWidget*>(r.days), static_cast<QWidget*>(r.hours),
+                       static_cast<QWidget*>(r.minutes), static_cast<QWidget*>(r.seconds)})
+        SetCtrlVisible(w, fixed);
+    SetCtrlVisible(r.recordedValues, fixed || manual);
+    SetCtrlVisible(r.remaining, fixed);
+    SetCtrlVisible(r.frameCounter, continuous || triggered);
+    SetCtrlVisible(r.start, fixed || continuous);
+    SetCtrlVisible(r.stop, fixed || continuous || triggered);
+    SetCtrlVisible(r.startTrig, triggered);
+    SetCtrlVisible(r.manual, manual);
+}
+
+void UpdateRecordTime() {
+    const RecorderPageUi& r = g_ui.recorder;
+    double interval = GetCtrlValDouble(r.interval);
+    const std::uint16_t values = NumberOfValues();
+    SetCtrlVal(r.recordedValues, 0);
+    SetCtrlVal(r.remaining, static_cast<int>(values));
+    if (!(interval >= kMinRecordInterval)) {
+        interval = kMinRecordInterval;
+        SetCtrlVal(r.interval, interval);
+    }
+    const RecordTime t = SplitRecordTime(interval, values);
+    SetCtrlVal(r.days, t.days);
+    SetCtrlVal(r.hours, t.hours);
+    SetCtrlVal(r.minutes, t.minutes);
+    SetCtrlVal(r.seconds, t.seconds);
+}
+
+void RecorderPageShown() {
+    ApplyRecordMode();
+    if (SelectedRecordMode() == kModeFixedCount) UpdateRecordTime();
+}
+
+void BindRecorderCallbacks() {
+    QWidget* panel = g_ui.mainp;
+    const RecorderPageUi& r = g_ui.recorder;
+    BindControl(panel, r.selectFile, &CBF_ButtonSelRecFile);
+    BindControl(panel, r.filePath, &CBF_DispRecFile);
+    BindControl(panel, r.mode, &CBF_EditSelectDataRec);
+    BindControl(panel, r.interval, &CBF_EditInterval);
+    BindControl(panel, r.values, &CBF_EditRecVal);
+    for (QWidget* w : {static_cast<QWidget*>(r.days), static_cast<QWidget*>(r.hours),
+                       static_cast<QWidget*>(r.minutes), static_cast<QWidget*>(r.seconds)})
+        BindControl(panel, w, &CBF_DispRecordTime);
+    BindControl(panel, r.recordedValues, &CBF_DispRecordedValues);
+    BindControl(panel, r.remaining, &CBF_DispRemaining);
+    BindControl(panel, r.start, &CBF_ButtonStartRecord);
+    BindControl(panel, r.stop, &CBF_ButtonStopRecord);
+    BindControl(panel, r.startTrig, &CBF_ButtonStartTrigRec);
+    BindControl(panel, r.manual, &CBF_ButtonManualRecord);
+}

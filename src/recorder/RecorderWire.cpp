@@ -1,0 +1,49 @@
+#include "RecorderWire.h"
+
+#include <QTimer>
+
+#include "Link.h"
+#include "Request.h"
+
+namespace {
+
+constexpr std::uint8_t kCmdDataFrame = 8;
+
+void CopyWords(const LinkReply& reply, DataFrame& frame) {
+    for (std::size_t i = 0; i < kDataFrameWords; ++i)
+        frame.words[i] = reply.Word(i);
+}
+
+}  // namespace
+
+int SetTriggeredOutput(bool on) {
+    const LinkReply reply = Request(kCmdTriggeredOutput, on ? 1 : 0);
+    return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
+}
+
+int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running) {
+    const LinkReply reply = ReceiveFrame(running);
+    if (reply.status != 1) return reply.status;
+    // An error reply has been reported already, which also ended the recording.
+    if (reply.IsErrorReply()) return -1;
+    CopyWords(reply, frame);
+    return 1;
+}
+
+int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames) {
+    LinkReply reply = Request(kCmdTriggeredOutput, 0);
+    if (!reply.Ok() || reply.IsErrorReply()) return -1;
+    std::int16_t waiting = 1;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&waiting] { waiting = 0; });
+    limit.start(static_cast<int>(kReplyHeaderWait * 1000));
+    while (reply.header.command == kCmdDataFrame) {
+        DataFrame frame;
+        CopyWords(reply, frame);
+        lateFrames.push_back(frame);
+        reply = ReceiveFrame(&waiting);
+        if (!reply.Ok() || reply.IsErrorReply()) return -1;
+    }
+    return reply.header.command == kCmdTriggeredOutput ? 1 : -1;
+}
