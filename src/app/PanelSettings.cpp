@@ -21,9 +21,9 @@
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterFile.h"
+#include "RecorderFile.h"
 #include "TableAttributes.h"
 
-QString g_recordFilePath;
 QString g_hardwareFilePath;
 
 namespace {
@@ -57,7 +57,6 @@ constexpr const char* kKeyPortNumber = "PORT NUMBER";
 constexpr const char* kKeySerialDevice = "SERIAL DEVICE";
 
 constexpr const char* kParameterFileName = "Parameter.ini";
-constexpr const char* kRecordFileName = "RecordFile.dat";
 constexpr const char* kHardwareFileName = "HardwareInitialFile.ini";
 
 constexpr int kIpHistoryMax = 10;
@@ -168,7 +167,7 @@ void PutText(IniText* ini, const char* section, const char* key, const QString& 
 
 void LoadPanelSettings() {
     g_parameterFilePath = InProjectDir(kParameterFileName);
-    g_recordFilePath = InProjectDir(kRecordFileName);
+    g_recordFilePath = DefaultRecordFilePath(g_app.projectDir);
     g_hardwareFilePath = InProjectDir(kHardwareFileName);
     g_tableAttributesPath = InProjectDir(kTableAttrDefaultName);
 
@@ -182,7 +181,7 @@ void LoadPanelSettings() {
         sensorId = QString::fromUtf8(id);
         LoadWindowPosition(ini);
         g_parameterFilePath = ReadPath(ini, kKeyParameterFile, g_app.projectDir);
-        g_recordFilePath = ReadPath(ini, kKeyRecorderFile, InProjectDir(kRecordFileName));
+        g_recordFilePath = ReadPath(ini, kKeyRecorderFile, DefaultRecordFilePath(g_app.projectDir));
         g_hardwareFilePath = ReadPath(ini, kKeyHardwareFile, g_app.projectDir);
         g_tableAttributesPath = ReadPath(ini, kKeyAttributesFile, g_app.projectDir);
         LoadIpHistory(ini);

@@ -26,6 +26,7 @@
 #include "Panels.h"
 #include "ParameterFile.h"
 #include "Popups.h"
+#include "RecorderFile.h"
 #include "TableAttributes.h"
 #include "support/RowColourCells.h"
 #include "support/ScriptedPanelsFixture.h"
