@@ -309,6 +309,7 @@ void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
     for (Outgoing& o : produced) {
         if (o.requestCommand < 0) {
             if (silent_) continue;
+            CorruptUnsolicited(o.frame);
             Trace(DescribeFrame("FRM", o.frame));
             Chunk c(readyAt);
             c.bytes = std::move(o.frame);
@@ -316,6 +317,23 @@ void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
             continue;
         }
         Queue(o, readyAt);
+    }
+}
+
+void SimServer::CorruptUnsolicited(std::vector<std::uint8_t>& frame) {
+    if (frame.size() < kHeaderSize) return;
+    const int command = frame[1];
+    for (auto& f : faults_) {
+        const bool crcFault =
+            f.kind == FaultKind::kBadDataCrc || f.kind == FaultKind::kBadHeaderCrc;
+        if (!crcFault || f.command != command || !f.Fires(command)) continue;
+        Trace(std::string("FAULT ") + FaultKindName(f.kind));
+        if (f.kind == FaultKind::kBadDataCrc) {
+            frame[6] ^= 0xFF;
+            frame[7] = Crc8(frame.data(), 0, 7);
+        } else {
+            frame[7] ^= 0xFF;
+        }
     }
 }
 

@@ -130,6 +130,22 @@ TEST_F(SimFaultTest, SilentStopsAnsweringUntilCleared) {
     EXPECT_EQ(Ok(7, 0).command, 7);
 }
 
+TEST_F(SimFaultTest, CrcFaultsNamingACommandAlsoHitFramesSentUnasked) {
+    // A fault naming command 8 hits the next triggered data frame, once.
+    Fault("bad-data-crc@cmd=8@count=1");
+    ASSERT_TRUE(sim.control("in0-period 30"));
+    EXPECT_EQ(Ok(30, 1).command, 30);
+    std::vector<bool> crcOk;
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = client.ReadFrame(3000);
+        ASSERT_TRUE(frame.has_value()) << "frame " << i;
+        EXPECT_EQ(frame->command, 8);
+        crcOk.push_back(frame->dataCrcOk);
+    }
+    EXPECT_EQ(crcOk, (std::vector<bool>{false, true, true}));
+    ASSERT_TRUE(client.SendRequest(30, 0));
+}
+
 TEST_F(SimFaultTest, EveryAndCountSelectTheRequests) {
     Fault("error1@cmd=8@every=2@count=2");
     std::vector<int> commands;
