@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <vector>
 
 #include "Clock.h"
@@ -213,19 +217,26 @@ void TriggeredRecording() {
 
     RecordSession session{g_recordFilePath};
     double frameCounter = 0.0;
+    bool failed = false;  // ended by a failure, not by STOP, the mode ring or closing
     if (SetTriggeredOutput(true) == 1) {
         SetCtrlVal(r.frameCounter, frameCounter);
         g_run.goRunning = 1;
         while (g_run.goRunning == 1) {
             // A bad frame or a lost link has been reported, which also cleared the flag.
-            if (ReceiveTriggeredFrame(g_dataFrame, &g_run.goRunning) != 1) break;
+            const int received = ReceiveTriggeredFrame(g_dataFrame, &g_run.goRunning);
+            if (received != 1) {
+                failed = received < 0;
+                break;
+            }
             RecordTriggeredFrame(session, frameCounter);
         }
     }
     // Sent in every case, also when switching on failed; its result does not matter here.
+    // Trigger events still on their way belong to a recording the operator ended; after a
+    // failure the recording ended at the failure.
     std::vector<DataFrame> lateFrames;
     SwitchTriggeredOutputOff(lateFrames);
-    for (const DataFrame& frame : lateFrames) {
+    for (const DataFrame& frame : failed ? std::vector<DataFrame>{} : lateFrames) {
         g_dataFrame = frame;
         RecordTriggeredFrame(session, frameCounter);
     }

@@ -1,0 +1,212 @@
+// The data recorder against the simulated sensor, in one run:
+//  1. triggered recording: over a pty paced at 115200 baud with the simulator triggering at
+//     0.9 of the wire rate of 48-byte frames (216 per second), and over TCP loopback at 2000
+//     triggers per second; lines in the record file divided by the frames the simulator sent
+//     (target: 1.0 in both);
+//  2. timed recording at the 0.25 s minimum interval (mode 0, 480 values, 2 minutes): the
+//     mean period error (target: below 1 ms) and the drift of the last frame against
+//     start + count x interval (target: within one interval).
+// The times of the timed frames are taken when the recorded-values display changes, watched
+// by a 1 ms timer; its 1 ms resolution only touches the first and the last frame of the mean.
+//
+// Usage: recorder_bench [--seconds N] [--part pty|tcp|timed]
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Link.h"
+#include "Live.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "Popups.h"
+#include "Recorder.h"
+#include "RecorderFile.h"
+#include "RunState.h"
+#include "Wait.h"
+#include "support/SimLink.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+constexpr double kPtyTriggerRate = 0.9 * 115200.0 / 10.0 / 48.0;  // 216 per second
+constexpr double kTcpTriggerRate = 2000.0;
+constexpr double kTimedInterval = 0.25;
+constexpr int kTimedValues = 480;  // 2 minutes
+
+// Record lines in the file (lines after the column titles).
+long RecordLineCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = file.readAll();
+    const int titles = text.indexOf("TEMP\r\n");
+    if (titles < 0) return -1;
+    return text.mid(titles + 6).count("\r\n");
+}
+
+long SentFrames(SimProcess& sim) {
+    long n = 0;
+    for (const QString& line : sim.traceLines())
+        n += line.startsWith(QStringLiteral("FRM cmd=8"));
+    return n;
+}
+
+bool StartRecordFile(const QString& path) {
+    QFile::remove(path);
+    g_recordFilePath = path;
+    return WriteRecordHeader(path, "bench", "", false);
+}
+
+// Mode 3 for the given seconds, then STOP; prints lines / frames sent.
+bool Triggered(const char* name, SimProcess& sim, double rate, double seconds,
+               const QString& path) {
+    if (!StartRecordFile(path)) return false;
+    char control[64];
+    std::snprintf(control, sizeof control, "in0-period %.6f", 1000.0 / rate);
+    if (!sim.control(QString::fromLatin1(control))) return false;
+    SetCtrlVal(g_ui.recorder.mode, 3);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    ScriptedPopups popups;
+    popups.AnswerConfirm(1);
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [] { FireEvent(g_ui.recorder.stop, EVENT_COMMIT); });
+    stop.start(static_cast<int>(seconds * 1000));
+    const double t0 = Timer();
+    FireEvent(g_ui.recorder.startTrig, EVENT_COMMIT);
+    const double took = Timer() - t0;
+    sim.control(QStringLiteral("in0-period 0"));
+    DelayWithEvents(0.2);  // the trace pipe catches up
+    const long lines = RecordLineCount(path);
+    const long sent = SentFrames(sim);
+    bool failed = false;
+    for (const PopupRecord& call : popups.calls())
+        failed |= call.title == QStringLiteral("ATTENTION!") &&
+                  call.text.contains(QStringLiteral("COULD NOT"));
+    std::printf(
+        "triggered %-4s %7.1f triggers/s for %5.1f s: %ld lines in the file / %ld frames sent "
+        "= %.4f  (%.1f lines/s%s)\n",
+        name, rate, took, lines, sent, sent > 0 ? double(lines) / double(sent) : 0.0,
+        double(lines) / took, failed ? ", LINES LOST" : "");
+    std::fflush(stdout);
+    return true;
+}
+
+// Mode 0, 480 values at 0.25 s; prints the mean period error and the drift.
+bool Timed(SimProcess& sim, const QString& path) {
+    (void)sim;
+    if (!StartRecordFile(path)) return false;
+    RecorderPageUi& r = g_ui.recorder;
+    SetCtrlVal(r.mode, 0);
+    FireEvent(r.mode, EVENT_COMMIT);
+    SetCtrlVal(r.interval, kTimedInterval);
+    SetCtrlVal(r.values, kTimedValues);
+    ScriptedPopups popups;
+    popups.AnswerConfirm(1);
+    std::vector<double> times;
+    times.reserve(kTimedValues);
+    int seen = 0;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (g_run.goRunning != 1) return;
+        const int shown = GetCtrlValInt(r.recordedValues);
+        if (shown > seen) {
+            times.push_back(Timer());
+            seen = shown;
+        }
+    });
+    watch.start();
+    const double start = Timer();
+    FireEvent(r.start, EVENT_COMMIT);
+    watch.stop();
+    const long lines = RecordLineCount(path);
+    if (times.size() < 2) return false;
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        periods.push_back(times[i] - times[i - 1]);
+    std::vector<double> sorted = periods;
+    std::sort(sorted.begin(), sorted.end());
+    const double mean = (times.back() - times.front()) / double(times.size() - 1);
+    const double drift = times.back() - (start + kTimedValues * kTimedInterval);
+    std::printf(
+        "timed     %d values at %.2f s: %ld lines; mean period %.4f ms (error %+.4f ms); "
+        "median %.3f ms, min %.3f ms, max %.3f ms; last frame %+.1f ms from start + count x "
+        "interval (%+.1f ms from start + (count-1) x interval)\n",
+        kTimedValues, kTimedInterval, lines, mean * 1e3, (mean - kTimedInterval) * 1e3,
+        sorted[sorted.size() / 2] * 1e3, sorted.front() * 1e3, sorted.back() * 1e3, drift * 1e3,
+        (drift + kTimedInterval) * 1e3);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    QApplication app(argc, argv);
+    double seconds = 30.0;
+    std::string part;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--part") == 0)
+            part = argv[++i];
+    }
+    const auto runs = [&part](const char* name) { return part.empty() || part == name; };
+    ScriptedPopups quietPopups;
+    if (LoadPanels() != 0) return 1;
+    BindParameterCallbacks();
+    BindLiveCallbacks();
+    BindRecorderCallbacks();
+    g_ui.mainp->show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("RecordFile.dat"));
+
+    if (runs("pty")) {
+        SimProcess sim;
+        SimProcess::Options options;
+        options.pty = true;
+        options.pace = true;
+        options.trace = true;
+        if (!sim.start(options)) return 1;
+        g_linkSettings.protocol = kProtocolRs232;
+        g_linkSettings.baudIndex = 4;
+        g_linkSettings.serialDevice = sim.ptyPath();
+        OpenComPort();
+        if (!ComPortIsOpen() || !Triggered("pty", sim, kPtyTriggerRate, seconds, path)) return 1;
+        CloseComPort();
+    }
+    if (runs("tcp") || runs("timed")) {
+        SimProcess sim;
+        SimProcess::Options options;
+        options.trace = true;
+        if (!sim.start(options)) return 1;
+        PointLinkAtSim(sim.port());
+        ConnectTcpServer();
+        if (g_link.tcpConnected != 1) return 1;
+        if (runs("tcp") && !Triggered("tcp", sim, kTcpTriggerRate, seconds, path)) return 1;
+        if (runs("timed") && !Timed(sim, path)) return 1;
+        DisconnectTcpServer();
+    }
+    return 0;
+}
