@@ -42,7 +42,12 @@ int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames) {
         DataFrame frame;
         CopyWords(reply, frame);
         lateFrames.push_back(frame);
+        limit.start();  // the acknowledgement is due within the header wait after the last frame
         reply = ReceiveFrame(&waiting);
+        if (reply.status == 0) {  // neither a frame nor the acknowledgement in time
+            SetLinkMessage(kMsgTimeout);
+            ReportLinkError();
+        }
         if (!reply.Ok() || reply.IsErrorReply()) return -1;
     }
     return reply.header.command == kCmdTriggeredOutput ? 1 : -1;

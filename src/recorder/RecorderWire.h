@@ -22,6 +22,6 @@ int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running);
 // Switches the triggered output off (command 30, parameter 0). The frames the sensor sent
 // before it took the request are still on their way, ahead of its acknowledgement: they are
 // collected into lateFrames, so no trigger event is lost and the link is back in step for
-// the next request. Waits at most the reply header time for the acknowledgement. 1 when it
-// came; -1 otherwise (a failure already reported).
+// the next request. Each wait, for a frame or the acknowledgement, lasts at most the reply
+// header time. 1 when the acknowledgement came; -1 otherwise (a failure already reported).
 int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames);
