@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCmdDataFrame = 8;
-
 void CopyWords(const LinkReply& reply, DataFrame& frame) {
     for (std::size_t i = 0; i < kDataFrameWords; ++i)
         frame.words[i] = reply.Word(i);
@@ -31,24 +29,28 @@ int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running) {
 }
 
 int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames) {
-    LinkReply reply = Request(kCmdTriggeredOutput, 0);
-    if (!reply.Ok() || reply.IsErrorReply()) return -1;
+    // A plain request would drop what is received and could start reading in the middle of a
+    // frame still on its way; this one keeps the stream in step.
+    if (SendRequest(kCmdTriggeredOutput, 0) != 1) return -1;
     std::int16_t waiting = 1;
     QTimer limit;
     limit.setSingleShot(true);
+    limit.setInterval(static_cast<int>(kReplyHeaderWait * 1000));
     QObject::connect(&limit, &QTimer::timeout, [&waiting] { waiting = 0; });
-    limit.start(static_cast<int>(kReplyHeaderWait * 1000));
-    while (reply.header.command == kCmdDataFrame) {
-        DataFrame frame;
-        CopyWords(reply, frame);
-        lateFrames.push_back(frame);
-        limit.start();  // the acknowledgement is due within the header wait after the last frame
-        reply = ReceiveFrame(&waiting);
+    for (;;) {
+        limit.start();  // each frame, and the acknowledgement, within the header wait
+        const LinkReply reply = ReceiveFrame(&waiting);
         if (reply.status == 0) {  // neither a frame nor the acknowledgement in time
             SetLinkMessage(kMsgTimeout);
             ReportLinkError();
+            return -1;
         }
         if (!reply.Ok() || reply.IsErrorReply()) return -1;
+        if (reply.header.command == kCmdTriggeredOutput) return 1;
+        if (reply.header.command == kCmdDataFrame) {
+            DataFrame frame;
+            CopyWords(reply, frame);
+            lateFrames.push_back(frame);
+        }
     }
-    return reply.header.command == kCmdTriggeredOutput ? 1 : -1;
 }

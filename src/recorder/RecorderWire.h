@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Commands.h"
 #include "DataFrame.h"
-
-inline constexpr std::uint8_t kCmdTriggeredOutput = 30;
 
 // Command 30 with parameter 1 (on) or 0 (off). 1 when the sensor acknowledged; -1 when the
 // exchange failed or the sensor refused (already reported).

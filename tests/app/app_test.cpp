@@ -1,11 +1,15 @@
 // The application shell: the start-up sequence against the simulated sensor, the main tab
 // control's page rules, the main panel's events, the help texts of the shell and the
 // connection page, the command line, and the start without a display.
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,7 +75,7 @@ TEST_F(AppTest, StartUpIdentifiesTheSensorAndShowsTheParameters) {
               QDir(home.path()).absolutePath() + QStringLiteral("/PanelSettings.cfg"));
     EXPECT_EQ(g_app.memoryTarget, kMemRam);
     EXPECT_EQ(g_app.parameterSet, 0);
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
 }
 
 TEST_F(AppTest, StartUpWithoutSensorLeavesTheFailureOnTheConnectionPage) {
@@ -106,24 +110,32 @@ TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
         SCOPED_TRACE(row.name);
         ShowChildPanel(g_ui.datap);
         MakeConnectionButtonsUsable();
-        g_app.goRunning = 1;
+        g_run.goRunning = 1;
         SetActiveTabPage(g_ui.main.tab, row.page);
         FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, row.page, kPageParameters);
-        EXPECT_EQ(g_app.goRunning, row.stopsGo ? 0 : 1);
+        EXPECT_EQ(g_run.goRunning, row.stopsGo ? 0 : 1);
         EXPECT_EQ(ConnectionButtonsDimmed(), row.dimmed);
         for (QWidget* child : {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep})
             EXPECT_EQ(child->isHidden(), child != row.child) << child->objectName().toStdString();
     }
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
 }
 
 TEST_F(AppTest, RecorderPageRunsTheRecordModeRules) {
-    static int shown = 0;
-    shown = 0;
     StartUpWithoutSensor();
-    g_appActions.recorderPageShown = [] { ++shown; };
+    const RecorderPageUi& r = g_ui.recorder;
+    SetCtrlVal(r.mode, 3);
     FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageRecorder, kPageParameters);
-    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(r.startTrig->isHidden());
+    EXPECT_TRUE(r.start->isHidden());
+    // In mode 0 the record time is brought up to date too.
+    SetCtrlVal(r.mode, 0);
+    SetCtrlVal(r.interval, 0.1);
+    SetCtrlVal(r.values, 1000);
+    FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageRecorder, kPageParameters);
+    EXPECT_TRUE(r.startTrig->isHidden());
+    EXPECT_DOUBLE_EQ(GetCtrlValDouble(r.interval), 0.25);
+    EXPECT_EQ(GetCtrlValInt(r.minutes), 4);
 }
 
 TEST_F(AppTest, RightDoubleClickRestoresTheSizeAndCentresTheWindow) {
@@ -148,9 +160,9 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     StartUpWithoutSensor();
     g_appActions.savePanelSettings = [] {
         ++saved;
-        goAtSave = g_app.goRunning;
+        goAtSave = g_run.goRunning;
     };
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
 
     QTimer close;
     close.setSingleShot(true);
@@ -164,7 +176,7 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
 
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(QuitRequested());
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(goAtSave, 0);
 }
@@ -213,14 +225,14 @@ TEST_F(AppTest, ClosingOrLeavingForTheConnectionOrScopePageEndsARunningGoLoop) {
         bool guardFired = false;
         QObject::connect(&guard, &QTimer::timeout, [&] {
             guardFired = true;
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
         });
         act.start(10);
         guard.start(10000);
         FireEvent(g_ui.main.go, EVENT_COMMIT);
 
         EXPECT_FALSE(guardFired);
-        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_EQ(g_run.goRunning, 0);
         EXPECT_GE(g_goFramesShown, 5u);
         EXPECT_EQ(QuitRequested(), row.quits);
         EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));  // GO's own undimming after the loop ran

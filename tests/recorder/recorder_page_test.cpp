@@ -471,7 +471,7 @@ TEST_F(Recorder, ContinuousRunsUntilStopAndTheModeRingEndsItToo) {
 }
 
 TEST_F(Recorder, FailedRequestStillCountsAndEndsTheRecording) {
-    StartSim({QStringLiteral("error1@cmd=8@count=1")});
+    StartSim({QStringLiteral("bad-data-crc@cmd=8@count=1")});
     const RecorderPageUi& r = g_ui.recorder;
     SelectMode(0);
     SetCtrlVal(r.interval, 0.25);
