@@ -242,7 +242,10 @@ double SensorModel::NextIn0Rise(double t) const {
     const double period = in0PeriodMs_ / 1000.0;
     if (t < in0EpochSec_) return in0EpochSec_;
     const double k = std::floor((t - in0EpochSec_) / period) + 1;
-    return in0EpochSec_ + k * period;
+    const double next = in0EpochSec_ + k * period;
+    // At an edge itself the division can round down to the edge before: the next rise is
+    // always a clear step after t, or a caller stepping from edge to edge would not move on.
+    return next > t + period * 1e-6 ? next : next + period;
 }
 
 bool SensorModel::LastHighPhase(double t, double& start, double& end) const {

@@ -134,6 +134,21 @@ TEST(Classification, MaxVecNoZeroDetectsNothing) {
     EXPECT_EQ(c.deltaC, -1);
 }
 
+// Stepping from one IN0 rise to the next always moves on by one period, also for periods that
+// binary fractions cannot hold exactly (at an edge the division may round down).
+TEST(SensorIn0, StepsFromEdgeToEdge) {
+    for (double periodMs : {4.0, 0.5, 4.62962962962963, 30.0}) {
+        SensorModel model;
+        model.SetIn0Period(periodMs, 12.345);
+        double edge = model.NextIn0Rise(12.345);
+        for (int i = 0; i < 5000; ++i) {
+            const double next = model.NextIn0Rise(edge);
+            ASSERT_NEAR(next - edge, periodMs / 1000.0, 1e-9) << periodMs << " ms, step " << i;
+            edge = next;
+        }
+    }
+}
+
 TEST(SensorScene, ParsesPatchesAndRejectsNonsense) {
     Scene scene;
     std::string error;
