@@ -56,12 +56,12 @@ std::string ReadAll(const QString& path) {
     return file.readAll().toStdString();
 }
 
-// The record lines of a file: everything after the column titles, split at CR LF.
+// The record lines of a file: everything after the column titles (or the whole file when it
+// has no header), split at CR LF.
 Strings RecordLines(const std::string& text) {
     Strings lines;
     std::size_t at = text.find(kTitles);
-    if (at == std::string::npos) return lines;
-    at += std::string(kTitles).size();
+    at = at == std::string::npos ? 0 : at + std::string(kTitles).size();
     while (at < text.size()) {
         const std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos) {
@@ -343,7 +343,7 @@ TEST_F(Recorder, ManualRecordsTheCurrentValuesWithoutASensor) {
         const std::string line = before.toStdString() + tail;
         EXPECT_EQ(ReadAll(recordPath), line + line);
     } else {
-        EXPECT_EQ(RecordLines(std::string(kTitles) + ReadAll(recordPath)).size(), 2u);
+        EXPECT_EQ(RecordLines(ReadAll(recordPath)).size(), 2u);
     }
     // Changing to mode 2 again starts the count anew.
     SelectMode(2);
@@ -375,7 +375,7 @@ TEST_F(Recorder, ManualDuringGoRecordsTheLatestFrame) {
         FireEvent(g_ui.main.stop, EVENT_COMMIT);
     });
     FireEvent(g_ui.main.go, EVENT_COMMIT);
-    const Strings lines = RecordLines(std::string(kTitles) + ReadAll(recordPath));
+    const Strings lines = RecordLines(ReadAll(recordPath));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(recorded.words[kDwRed], 0);
     EXPECT_EQ(LineWords(lines[0]),
@@ -462,7 +462,7 @@ TEST_F(Recorder, ContinuousRunsUntilStopAndTheModeRingEndsItToo) {
         const Strings requests = Requests();
         EXPECT_EQ(requests, Strings(2, "cmd=8 par=0 len=0")) << byModeRing;
         EXPECT_EQ(GetCtrlValDouble(r.frameCounter), 2.0);
-        EXPECT_EQ(RecordLines(std::string(kTitles) + ReadAll(recordPath)).size(), 2u);
+        EXPECT_EQ(RecordLines(ReadAll(recordPath)).size(), 2u);
         EXPECT_EQ(PopupTexts(kInfo), QStringList{kSaved});
     }
     // The ring left the page in manual mode.
