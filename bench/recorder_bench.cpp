@@ -9,14 +9,20 @@
 // The times of the timed frames are taken when the recorded-values display changes, watched
 // by a 1 ms timer; its 1 ms resolution only touches the first and the last frame of the mean.
 //
-// Usage: recorder_bench [--seconds N] [--part pty|tcp|timed]
+// With --screens DIR it instead saves pictures of the recorder page in each mode and during a
+// timed and a triggered recording (run it under Xvfb to see what an operator sees).
+//
+// Usage: recorder_bench [--seconds N] [--part pty|tcp|timed] [--screens DIR]
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -126,7 +132,6 @@ bool Timed(SimProcess& sim, const QString& path) {
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (g_run.goRunning != 1) return;
         const int shown = GetCtrlValInt(r.recordedValues);
         if (shown > seen) {
             times.push_back(Timer());
@@ -135,7 +140,13 @@ bool Timed(SimProcess& sim, const QString& path) {
     });
     watch.start();
     const double start = Timer();
+    // The last frame ends the loop before the watch can see it: one pass more after it.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (g_run.goRunning != 1) watch.stop();
+    });
     FireEvent(r.start, EVENT_COMMIT);
+    const int shownAtEnd = GetCtrlValInt(r.recordedValues);
+    if (shownAtEnd > seen) times.push_back(Timer());
     watch.stop();
     const long lines = RecordLineCount(path);
     if (times.size() < 2) return false;
@@ -157,6 +168,60 @@ bool Timed(SimProcess& sim, const QString& path) {
     return true;
 }
 
+void Save(const QString& dir, const char* name) {
+    ProcessSystemEvents();
+    g_ui.mainp->grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
+
+int Screens(const QString& dir, const QString& recordPath) {
+    SimProcess sim;
+    if (!sim.start()) return 1;
+    PointLinkAtSim(sim.port());
+    ConnectTcpServer();
+    if (g_link.tcpConnected != 1) return 1;
+    StartRecordFile(recordPath);
+    SetCtrlVal(g_ui.conn.sensorId, "LINE 4 LEFT");
+    FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageRecorder, 0);
+    SetActiveTabPage(g_ui.main.tab, kPageRecorder);
+    RecorderPageUi& r = g_ui.recorder;
+    SetCtrlVal(r.interval, 0.25);
+    SetCtrlVal(r.values, 40);
+    const char* names[] = {"mode0-fixed.png", "mode1-continuous.png", "mode2-manual.png",
+                           "mode3-triggered.png"};
+    for (int mode = 0; mode < 4; ++mode) {
+        SetCtrlVal(r.mode, mode);
+        FireEvent(r.mode, EVENT_COMMIT);
+        Save(dir, names[mode]);
+    }
+    ScriptedPopups popups;
+    QTimer shot;
+    shot.setSingleShot(true);
+    SetCtrlVal(r.mode, 0);
+    FireEvent(r.mode, EVENT_COMMIT);
+    QObject::connect(&shot, &QTimer::timeout, [&dir] {
+        Save(dir, "recording-mode0.png");
+        FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
+    });
+    shot.start(2600);
+    popups.AnswerConfirm(1);
+    FireEvent(r.start, EVENT_COMMIT);
+    Save(dir, "after-mode0.png");
+
+    sim.control(QStringLiteral("in0-period 50"));
+    SetCtrlVal(r.mode, 3);
+    FireEvent(r.mode, EVENT_COMMIT);
+    QObject::disconnect(&shot, nullptr, nullptr, nullptr);
+    QObject::connect(&shot, &QTimer::timeout, [&dir] {
+        Save(dir, "recording-mode3.png");
+        FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
+    });
+    shot.start(1500);
+    popups.AnswerConfirm(1);
+    FireEvent(r.startTrig, EVENT_COMMIT);
+    QFile::copy(recordPath, dir + QStringLiteral("/RecordFile.dat"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,11 +231,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     double seconds = 30.0;
     std::string part;
+    QString screensDir;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--part") == 0)
             part = argv[++i];
+        else if (std::strcmp(argv[i], "--screens") == 0)
+            screensDir = QString::fromLocal8Bit(argv[++i]);
     }
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
     ScriptedPopups quietPopups;
@@ -181,6 +249,7 @@ int main(int argc, char** argv) {
     g_ui.mainp->show();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("RecordFile.dat"));
+    if (!screensDir.isEmpty()) return Screens(screensDir, path);
 
     if (runs("pty")) {
         SimProcess sim;

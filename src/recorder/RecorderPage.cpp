@@ -167,8 +167,13 @@ void TimedRecording() {
     const std::uint16_t values = NumberOfValues();
     RecordSession session{g_recordFilePath};
 
+    // Each request starts when its interval from the start of the one before has passed. The
+    // start counted is the time the request was due, not the moment the wait woke up (a little
+    // later, or much later when the machine stood still), so wake-up delays do not add up over
+    // a long recording. A request that took the whole interval itself is followed at once, and
+    // the count starts anew from there.
+    double requestStart = Timer();
     while (g_run.goRunning == 1) {
-        const double requestStart = Timer();
         if (ReadDataFrame(g_dataFrame) == 1) {
             ShowRecordedFrame();
             AppendRecordLine(session, g_dataFrame);
@@ -188,7 +193,9 @@ void TimedRecording() {
             default:
                 break;
         }
+        const bool tookTheInterval = Timer() >= requestStart + interval;
         WaitUntil(requestStart + interval);
+        requestStart = tookTheInterval ? Timer() : requestStart + interval;
     }
 
     ReportRecordingEnd(session);
