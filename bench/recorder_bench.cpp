@@ -76,7 +76,9 @@ long SentFrames(SimProcess& sim) {
 bool StartRecordFile(const QString& path) {
     QFile::remove(path);
     g_recordFilePath = path;
-    return WriteRecordHeader(path, "bench", "", false);
+    SetCtrlVal(g_ui.recorder.filePath, path);
+    return WriteRecordHeader(path, kProgramTitle, GetCtrlValText(g_ui.conn.sensorId).toStdString(),
+                             false);
 }
 
 // Mode 3 for the given seconds, then STOP; prints lines / frames sent.
@@ -179,8 +181,9 @@ int Screens(const QString& dir, const QString& recordPath) {
     PointLinkAtSim(sim.port());
     ConnectTcpServer();
     if (g_link.tcpConnected != 1) return 1;
-    StartRecordFile(recordPath);
     SetCtrlVal(g_ui.conn.sensorId, "LINE 4 LEFT");
+    SetCtrlVal(g_ui.recorder.sensorId, "LINE 4 LEFT");
+    StartRecordFile(recordPath);
     FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, kPageRecorder, 0);
     SetActiveTabPage(g_ui.main.tab, kPageRecorder);
     RecorderPageUi& r = g_ui.recorder;
