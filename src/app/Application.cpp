@@ -25,6 +25,7 @@
 #include "RunState.h"
 #include "TableAttributes.h"
 #include "Teach.h"
+#include "Wiring.h"
 
 AppActions g_appActions;
 
@@ -124,7 +125,7 @@ bool QuitRequested() {
 
 void InitApplication(const StartOptions& options) {
     g_quitRequested = false;
-    InstallPanelSettings();
+    WireSubsystems();
     g_link.tcpConnected = 0;
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;

@@ -282,10 +282,3 @@ void SavePanelSettings() {
     Ini_WriteToFile(ini, g_app.panelSettingsPath.toUtf8().constData());
     Ini_Dispose(ini);
 }
-
-void InstallPanelSettings() {
-    g_appActions.loadPanelSettings = &LoadPanelSettings;
-    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
-    g_appActions.savePanelSettings = &SavePanelSettings;
-    g_savePanelSettingsAction = &SavePanelSettings;
-}

@@ -29,6 +29,3 @@ void LoadPanelSettings();
 void LoadCommunicationSettings();
 // Writes every setting, taking the communication settings from the connection page.
 void SavePanelSettings();
-
-// Makes start-up, closing and the Accept button use the three functions above.
-void InstallPanelSettings();

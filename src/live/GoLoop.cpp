@@ -6,6 +6,7 @@
 #include "Live.h"
 #include "LiveInternal.h"
 #include "Panels.h"
+#include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Request.h"
 #include "RunState.h"

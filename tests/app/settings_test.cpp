@@ -61,7 +61,7 @@ class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
 
     void TearDown() override {
         g_appActions = AppActions{};
-        g_savePanelSettingsAction = nullptr;
+        g_connectionActions.savePanelSettings = nullptr;
         ScriptedPanelsFixture::TearDown();
     }
 
