@@ -1,5 +1,6 @@
-// The white calibration's arithmetic: means over the frames that arrived, the spread and
-// range checks in their order, and the factors.
+// The white calibration's arithmetic on sums made by hand: means over the frames that arrived,
+// no frame at all, and the order of the checks. The cases with known scenes run against the
+// simulator in calib_page_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -66,42 +67,9 @@ TEST_P(CalibFactors, VerdictAndFactors) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibFactors,
     ::testing::Values(
-        // 2000 * 1024 / 1000, / 2000, / 4000.
-        FactorCase{"MeansBroughtToSetValue",
-                   {{1000, 2000, 4000}},
-                   2000,
-                   3000,
-                   CalibVerdict::kPassed,
-                   {2048, 1024, 512}},
-        // 2000 * 1024 / 400 = 5120.
-        FactorCase{
-            "RedAboveRange", {{400, 2000, 2000}}, 2000, 4095, CalibVerdict::kFactorOutOfRange, {}},
-        // 4000 * 1024 / 62 = 66064, which a 16-bit result would wrap to 528.
-        FactorCase{"QuotientBeyondSixteenBits",
-                   {{62, 62, 62}},
-                   4000,
-                   0,
-                   CalibVerdict::kFactorOutOfRange,
-                   {}},
         // Blue alone out of range: 2000 * 1024 / 499 = 4104.
         FactorCase{
             "BlueAboveRange", {{1000, 1000, 499}}, 2000, 600, CalibVerdict::kFactorOutOfRange, {}},
-        // A mean of 0 divides as 1: 2 * 1024 / 1, / 1, / 2.
-        FactorCase{
-            "ZeroMeanCountsAsOne", {{0, 1, 2}}, 2, 2, CalibVerdict::kPassed, {2048, 2048, 1024}},
-        // Spread 100 = maximum delta; 1000 * 1024 / 1100 = 930.
-        FactorCase{"SpreadEqualToMaxDelta",
-                   {{1000, 1100, 1000}},
-                   1000,
-                   100,
-                   CalibVerdict::kPassed,
-                   {1024, 930, 1024}},
-        FactorCase{"SpreadOneAboveMaxDelta",
-                   {{1000, 1101, 1000}},
-                   1000,
-                   100,
-                   CalibVerdict::kSpreadTooHigh,
-                   {}},
         // Red would be out of range too: the spread is judged first.
         FactorCase{"SpreadJudgedBeforeRange",
                    {{10, 4000, 4000}},
