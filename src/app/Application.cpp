@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "AppState.h"
+#include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
@@ -147,6 +148,8 @@ void InitApplication(const StartOptions& options) {
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
+    BindCalibCallbacks();
+    g_generateHardwareFileAction = &GenerateHardwareFile;
 
     ControlsToParameterBlock();
 
