@@ -339,12 +339,14 @@ int CBF_ButtonCalcOffset(QWidget*, QWidget*, int event, void*, int, int) {
     return 0;
 }
 
-// Hidden again, the page needs the password anew.
+// Hidden again, the page needs the password anew. The parameter page comes to the front
+// first: hiding the page in front would let the tab control bring up a neighbour of its own
+// choosing (the scope page, which would stop GO and change the child panel).
 int CBF_ButtonCloseOffsetCompensation(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, "Close PANEL and return to MAIN PANEL. ")) return 0;
     if (event == EVENT_COMMIT) {
-        g_ui.main.tab->setTabVisible(kPageOffset, false);
         SetActiveTabPage(g_ui.main.tab, kPageParameters);
+        g_ui.main.tab->setTabVisible(kPageOffset, false);
     }
     return 0;
 }

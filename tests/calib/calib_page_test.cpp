@@ -454,9 +454,17 @@ TEST_F(CalibAccess, CloseHidesTheOffsetPageUntilThePasswordIsEnteredAgain) {
     EXPECT_TRUE(PasswordCtrl_GetValue(Field()).isEmpty());
     ASSERT_TRUE(FirePanelEvent(g_ui.passwordp, EVENT_CLOSE));
 
+    // The parameter page comes to the front directly: no page change is announced on the
+    // way (one to the scope page would stop GO and swap the child panel).
+    std::vector<int> announced;
+    const QMetaObject::Connection watch =
+        QObject::connect(g_ui.main.tab, &QTabWidget::currentChanged,
+                         [&announced](int page) { announced.push_back(page); });
     ASSERT_TRUE(FireEvent(g_ui.offset.close, EVENT_COMMIT));
+    QObject::disconnect(watch);
     EXPECT_FALSE(OffsetPageShown());
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), kPageParameters);
+    EXPECT_TRUE(announced.empty());
     OpenAccessPanel();
     Enter("varkun");
     EXPECT_TRUE(OffsetPageShown());
