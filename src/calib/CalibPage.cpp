@@ -3,6 +3,7 @@
 // exchanges.
 
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +67,21 @@ constexpr const char* kLogNotSaved = "ATTENTION!   HARDWARE INI FILE COULD NOT B
 // The factors and offsets last read, calculated or typed.
 CalibValues s_values;
 
+// Set when the operator asks to close the main window: a calibration then stops after the
+// request in progress, sends nothing more and starts no GO loop, so the program can end.
+bool s_closing = false;
+
+class CloseWatch : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) s_closing = true;
+        return false;
+    }
+};
+
 std::array<QSpinBox*, 3> FactorControls() {
     return {g_ui.calib.cfRed, g_ui.calib.cfGreen, g_ui.calib.cfBlue};
 }
@@ -118,10 +134,15 @@ void CalculateOffsets() {
 
 // The CALCULATE button turns red at the first request and changes colour every fifth, so the
 // operator sees the measurement run; it ends grey.
-void BlinkCalculateButton(int index, void*) {
-    if (index % kCalibBlinkEvery != 0) return;
+bool BlinkCalculateButton(int index, void*) {
+    if (s_closing) {
+        SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
+        return false;
+    }
+    if (index % kCalibBlinkEvery != 0) return true;
     const bool red = (index / kCalibBlinkEvery) % 2 == 0;
     SetBackgroundColor(g_ui.calib.calcCF, red ? kBlinkRed : kButtonGrey);
+    return true;
 }
 
 void ShowMeasuredFrame(const DataFrame&, void*) {
@@ -141,6 +162,7 @@ void MeasureAndCalculate() {
     hooks.beforeRequest = &BlinkCalculateButton;
     hooks.frameArrived = &ShowMeasuredFrame;
     const CalibSums sums = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
+    if (s_closing) return;
 
     const auto setValue = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.setValue));
     const auto maxDelta = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.maxDelta));
@@ -202,8 +224,10 @@ int CBF_ButtonCalcCF(QWidget*, QWidget*, int event, void*, int, int) {
     if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
     SetButtonsDimmed(0, 1);
     MeasureAndCalculate();
-    SendFactors();
-    RunGoLoop();
+    if (!s_closing) {
+        SendFactors();
+        RunGoLoop();
+    }
     SetButtonsDimmed(0, 0);
     return 0;
 }
@@ -393,6 +417,9 @@ void GenerateHardwareFile() {
 }
 
 void BindCalibCallbacks() {
+    s_closing = false;
+    g_ui.mainp->installEventFilter(new CloseWatch(g_ui.mainp));
+
     QWidget* page = g_ui.main.pages[kPageCalibration];
     const CalibrationPageUi& c = g_ui.calib;
     BindControl(page, c.sendCF, &CBF_ButtonSendCF);

@@ -74,7 +74,7 @@ int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words) {
 CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
     CalibSums sums;
     for (int i = 0; i < count; ++i) {
-        if (hooks.beforeRequest) hooks.beforeRequest(i, hooks.context);
+        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
         if (ReadDataFrame(frame) != 1) continue;
         sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
         if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);

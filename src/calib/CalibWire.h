@@ -61,11 +61,13 @@ int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words);
 
 // What the page does around each request of the measurement (all optional).
 struct MeasureHooks {
-    void (*beforeRequest)(int index, void* context) = nullptr;  // index 0..count-1
+    // Called before request index (0..count-1); returning false ends the measurement there.
+    bool (*beforeRequest)(int index, void* context) = nullptr;
     void (*frameArrived)(const DataFrame& frame, void* context) = nullptr;
     void* context = nullptr;
 };
 
-// Requests count data frames one after the other, whatever happens to each, and sums the raw
-// RED, GREEN, BLUE and spread of those that arrived. frame holds the last one that arrived.
+// Requests count data frames one after the other, whatever happens to each (unless the hook
+// ends it), and sums the raw RED, GREEN, BLUE and spread of those that arrived. frame holds
+// the last one that arrived.
 CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks = {});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -284,6 +287,25 @@ TEST_F(CalibPage, NoFrameAtAllRefusesTheCalculation) {
     EXPECT_EQ(Factors(), (Words{1024, 1024, 1024}));
     EXPECT_EQ(Requests(), (Repeat("cmd=8 par=0 len=0", 100) +
                            Strings{"cmd=101 par=0 len=6", "cmd=8 par=0 len=0"}));
+}
+
+// The operator closes the main window while the frames are measured: the request in progress
+// completes, nothing more is asked or sent, no GO loop starts, and the callback returns.
+TEST_F(CalibPage, ClosingTheWindowEndsTheCalculation) {
+    StartSim({QStringLiteral("delay-header:50@cmd=8")});
+    popups->AnswerConfirm(1);
+    popups->AnswerConfirm(1);
+    QTimer::singleShot(300, [] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(g_ui.mainp, &close);
+    });
+    Press(g_ui.calib.calcCF);
+    const Strings requests = Requests();
+    EXPECT_FALSE(requests.empty());
+    EXPECT_LT(requests.size(), 100u);
+    EXPECT_EQ(requests, Repeat("cmd=8 par=0 len=0", static_cast<int>(requests.size())));
+    EXPECT_EQ(popups->calls().size(), 2u);
+    EXPECT_EQ(BackgroundColor(g_ui.calib.calcCF), 0xE0E0E0u);
 }
 
 TEST_F(CalibPage, CalculateDeclined) {
