@@ -27,7 +27,7 @@
 #include "ParameterTransfer.h"
 #include "PasswordField.h"
 #include "Popups.h"
-#include "RequestBridge.h"
+#include "RunState.h"
 
 namespace {
 

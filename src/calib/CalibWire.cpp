@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Link.h"
-#include "RequestBridge.h"
+#include "Request.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
     CalibSums sums;
     for (int i = 0; i < count; ++i) {
         if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
-        if (ReadDataFrame(frame) != 1) continue;
+        // An error reply completes the exchange but brings no frame: it is not counted.
+        if (ReadDataFrame(frame) != 1 || g_link.frames.reply.command != kCmdDataFrame) continue;
         sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
         if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
     }

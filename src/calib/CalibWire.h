@@ -9,13 +9,9 @@
 
 #include "CalibFile.h"
 #include "CalibMath.h"
+#include "Commands.h"
 #include "DataFrame.h"
 
-inline constexpr std::uint8_t kCmdDetectOffsets = 100;
-inline constexpr std::uint8_t kCmdSendCalibration = 101;
-inline constexpr std::uint8_t kCmdReadCalibration = 102;
-inline constexpr std::uint8_t kCmdSelfCalibration = 103;
-inline constexpr std::uint8_t kCmdHardwareInfo = 194;
 // The hardware information is only given out against this key.
 inline constexpr std::uint16_t kHardwareInfoKey = 11181;
 

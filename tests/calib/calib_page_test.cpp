@@ -34,7 +34,7 @@
 #include "Live.h"
 #include "PanelControls.h"
 #include "PasswordField.h"
-#include "RequestBridge.h"
+#include "RunState.h"
 #include "calib/HardwareFileText.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
