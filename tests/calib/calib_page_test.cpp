@@ -34,6 +34,7 @@
 #include "Live.h"
 #include "PanelControls.h"
 #include "PasswordField.h"
+#include "Request.h"
 #include "RunState.h"
 #include "calib/HardwareFileText.h"
 #include "support/ScriptedPanelsFixture.h"
@@ -274,6 +275,24 @@ TEST_F(CalibPage, LostFramesDoNotLowerTheMeans) {
     EXPECT_EQ(PopupTexts(QStringLiteral("CALIBRATION PASSED!")).size(), 1);
     EXPECT_EQ(Factors(), (Words{2048, 1024, 512}));
     EXPECT_EQ(Reports().size(), 50u);
+}
+
+// An error reply to a data-frame request brings back the words of the last good frame; it is
+// no measurement. Here those words are raw 0, which counted once would give RED 99000 / 100 =
+// 990 and a factor of 2068.
+TEST_F(CalibPage, ErrorRepliesAreNoMeasurements) {
+    StartSim();
+    Scene("0,0,0");
+    DataFrame dark;
+    ASSERT_EQ(ReadDataFrame(dark), 1);
+    Scene("1000,2000,4000");
+    ASSERT_TRUE(sim.control(QStringLiteral("fault error1@cmd=8@count=1")));
+    SetCtrlVal(g_ui.calib.maxDelta, 3000);
+    popups->AnswerConfirm(1);
+    popups->AnswerConfirm(1);
+    Press(g_ui.calib.calcCF);
+    EXPECT_EQ(Factors(), (Words{2048, 1024, 512}));
+    EXPECT_EQ(Reports().size(), 1u);
 }
 
 // Nothing arrives: the calculation is refused, the factors in the controls are sent all the
