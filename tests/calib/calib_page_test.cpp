@@ -247,9 +247,19 @@ TEST_F(CalibPage, CalculateBlinksWhileMeasuringThenGoShowsCalibratedValues) {
     Scene("1000,2000,4000");
     SetCtrlVal(g_ui.calib.maxDelta, 3000);
     ColourLog log(g_ui.calib.calcCF);
+    // The GO loop that follows runs with the command buttons still dimmed.
+    static bool dimmedDuringGo;
+    dimmedDuringGo = false;
+    g_goFrameShownHook = [] {
+        dimmedDuringGo = IsCtrlDimmed(g_ui.calib.sendCF) && IsCtrlDimmed(g_ui.main.go) &&
+                         IsCtrlDimmed(g_ui.main.send);
+        g_run.goRunning = 0;
+    };
     popups->AnswerConfirm(1);
     popups->AnswerConfirm(1);
     Press(g_ui.calib.calcCF);
+    EXPECT_TRUE(dimmedDuringGo);
+    EXPECT_FALSE(IsCtrlDimmed(g_ui.calib.sendCF));
     // 100 requests, a change at every fifth: red, grey, red, ... twenty times.
     ASSERT_EQ(log.colours.size(), 20u);
     for (std::size_t i = 0; i < log.colours.size(); ++i)
@@ -452,6 +462,62 @@ class CalibAccess : public ScriptedPanelsFixture<> {
         ASSERT_TRUE(FireEvent(Field(), EVENT_COMMIT));
     }
 };
+
+// A right click shows the control's help under "INFO!" and does nothing else; the decoration
+// and the password field have none.
+TEST_F(CalibAccess, RightClickShowsEachControlsHelp) {
+    const QString factor = QStringLiteral(
+        "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum value is 0. "
+        "\nMaximum value is 4096.");
+    const QString rawDelta = QStringLiteral(
+        "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is the peak to peak "
+        "value of the lowest number of RED, GREEN or BLUE \nand the highest number of RED, GREEN "
+        "or BLUE of the RAW-DATAS.");
+    const struct {
+        QWidget* control;
+        QString help;
+    } cases[] = {
+        {g_ui.calib.sendCF, QStringLiteral("Calibration factors for RED,GREEN and BLUE will be "
+                                           "send to the EEPROM of the sensor.")},
+        {g_ui.calib.getCF, QStringLiteral("Calibration factors for RED,GREEN and BLUE will be "
+                                          "read from the sensor.")},
+        {g_ui.calib.calcCF,
+         QStringLiteral("Calculate the calibration factors for RED, GREEN and BLUE. ")},
+        {g_ui.calib.selfCal,
+         QStringLiteral(" Sensor calculates the calibration factors for RED, GREEN and BLUE. ")},
+        {g_ui.calib.cfRed, factor},
+        {g_ui.calib.cfBlue, factor},
+        {g_ui.calib.setValue, QStringLiteral("Choose the setvalue for RED,GREEN and BLUE. ")},
+        {g_ui.calib.maxDelta,
+         QStringLiteral("Choose the maximum DELTA value of RED,GREEN and BLUE. ")},
+        {g_ui.calib.rawBarGreen, QStringLiteral("Displays the RAW values of RED, GREEN and BLUE.")},
+        {g_ui.calib.rawRed, QStringLiteral("Displays the RAW values of RED, GREEN and BLUE.")},
+        {g_ui.calib.rawDelta, rawDelta},
+        {g_ui.calib.barBlue, QStringLiteral("Displays the calibrated values of RED, GREEN and "
+                                            "BLUE. \nFormula: CALIBRATED DATA = (RAW DATA * CF) "
+                                            "/ 1024 ")},
+        {g_ui.offset.send, QStringLiteral("Offset values for RED,GREEN and BLUE will be send to "
+                                          "the EEPROM of the sensor.")},
+        {g_ui.offset.get, QStringLiteral("Offset values for RED,GREEN and BLUE will be read from "
+                                         "the sensor.")},
+        {g_ui.offset.calc, QStringLiteral("Detect the offset values for RED, GREEN and BLUE. ")},
+        {g_ui.offset.close, QStringLiteral("Close PANEL and return to MAIN PANEL. ")},
+        {g_ui.offset.editGreen, QStringLiteral("Edit Box for the offset values. ")},
+        {g_ui.offset.dispBlue, QStringLiteral("Displays the offset values. ")},
+    };
+    for (const auto& c : cases) {
+        popups->clear();
+        ASSERT_TRUE(FireEvent(c.control, EVENT_RIGHT_CLICK))
+            << c.control->objectName().toStdString();
+        ASSERT_EQ(popups->calls().size(), 1u) << c.control->objectName().toStdString();
+        EXPECT_EQ(popups->calls()[0].title, QStringLiteral("INFO!"));
+        EXPECT_EQ(popups->calls()[0].text, c.help) << c.control->objectName().toStdString();
+    }
+    popups->clear();
+    FireEvent(g_ui.calib.decoration, EVENT_RIGHT_CLICK);
+    FireEvent(g_ui.password.password, EVENT_RIGHT_CLICK);
+    EXPECT_TRUE(popups->calls().empty());
+}
 
 TEST_F(CalibAccess, RightPasswordOpensTheOffsetPage) {
     EXPECT_FALSE(OffsetPageShown());
