@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "AppState.h"
+#include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
@@ -149,6 +150,7 @@ void InitApplication(const StartOptions& options) {
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
+    BindCalibCallbacks();
 
     ControlsToParameterBlock();
 

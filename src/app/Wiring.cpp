@@ -1,6 +1,7 @@
 #include "Wiring.h"
 
 #include "Application.h"
+#include "Calib.h"
 #include "Connection.h"
 #include "Live.h"
 #include "PanelSettings.h"
@@ -16,6 +17,7 @@ void WireSubsystems() {
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;
     g_connectionActions.savePanelSettings = &SavePanelSettings;
+    g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
 
     g_appActions.loadPanelSettings = &LoadPanelSettings;
     g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;

@@ -15,6 +15,7 @@
 
 #include "AppState.h"
 #include "Application.h"
+#include "CalibFile.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
