@@ -16,10 +16,9 @@ inline constexpr int kWindowStateNormal = 0;
 inline constexpr int kWindowStateMinimised = 1;
 inline constexpr int kWindowStateMaximised = 2;
 
-// The start location of the hardware initial file dialog. Kept across runs here, with the
-// parameter file path (g_parameterFilePath), the table-attributes file path
-// (g_tableAttributesPath) and the record file path (g_recordFilePath).
-extern QString g_hardwareFilePath;
+// The file paths kept across runs here live with their subsystems: the parameter file
+// (g_parameterFilePath), the record file (g_recordFilePath), the hardware initial file
+// (g_hardwareFilePath) and the table attributes (g_tableAttributesPath).
 
 // Window, sensor identification, file paths, IP history and row colours; then the row
 // colours into the four tables and the light grey of the unused value cells.
@@ -28,6 +27,3 @@ void LoadPanelSettings();
 void LoadCommunicationSettings();
 // Writes every setting, taking the communication settings from the connection page.
 void SavePanelSettings();
-
-// Makes start-up, closing and the Accept button use the three functions above.
-void InstallPanelSettings();

@@ -4,16 +4,19 @@
 #include <QComboBox>
 #include <QLCDNumber>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
 
 #include <ostream>
+#include <utility>
 
 #include "Controls.h"
 #include "GraphCursors.h"
 #include "PanelControls.h"
 #include "Popups.h"
+#include "TableAttributes.h"
 #include "live_fixture.h"
 
 namespace {
@@ -114,7 +117,8 @@ class LiveGraphs : public LiveUiTest {
 
 TEST_F(LiveGraphs, TaughtCirclesInRowColoursAndSquareRangesAroundThem) {
     SetRow(0, {1000, 1000, 100, 2000, 50});
-    g_ui.teachTable->item(0, kTeachColorColumn)->setBackground(ColorFromRgb(0x123456));
+    // The row colour list is what the plots outline rows with.
+    const std::int32_t saved = std::exchange(g_rowColours[0], 0x123456);
     PlotTaughtRegions();
     PlotTaughtRegions();  // a second redraw replaces the circles, it does not add to them
 
@@ -146,6 +150,7 @@ TEST_F(LiveGraphs, TaughtCirclesInRowColoursAndSquareRangesAroundThem) {
     ASSERT_TRUE(GetGraphCursor(xy, 1, &x, &y));
     EXPECT_EQ(x, 1500.0);
     EXPECT_EQ(y, 1000.0);
+    g_rowColours[0] = saved;
 }
 
 TEST_F(LiveGraphs, ThreeDimensionalModeMovesTheThreeProjections) {
@@ -276,11 +281,17 @@ TEST_F(LiveDisplays, HelpPopupsOnRightClickWithTheirTexts) {
         EXPECT_EQ(popups.calls()[i].text, QString::fromUtf8(cases[i].text));
     }
     EXPECT_EQ(g_run.goRunning, 0);  // the help did not start GO
-    // The status display has no help: a right double click empties it.
-    SetCtrlVal(g_ui.data.status, "TIMEOUT!");
-    FireEvent(g_ui.data.status, EVENT_RIGHT_CLICK);
-    FireEvent(g_ui.data.status, EVENT_RIGHT_DOUBLE_CLICK);
-    EXPECT_EQ(GetCtrlValText(g_ui.data.status), QString());
+    // The status display has no help: a right double click, on it or on the log itself, empties
+    // the connection log on the main panel's first page and nothing else.
+    for (QWidget* control :
+         {static_cast<QWidget*>(g_ui.data.status), static_cast<QWidget*>(g_ui.conn.log)}) {
+        SetCtrlVal(g_ui.data.status, "TIMEOUT!");
+        g_ui.conn.log->setPlainText(QStringLiteral("TRY TO CONNECT!\nTIMEOUT!\n\n"));
+        FireEvent(control, EVENT_RIGHT_CLICK);
+        FireEvent(control, EVENT_RIGHT_DOUBLE_CLICK);
+        EXPECT_EQ(g_ui.conn.log->toPlainText(), QString());
+        EXPECT_EQ(GetCtrlValText(g_ui.data.status), QStringLiteral("TIMEOUT!"));
+    }
     EXPECT_EQ(popups.calls().size(), std::size(cases));
 }
 
