@@ -17,6 +17,7 @@
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
+#include "UnsentWork.h"
 
 namespace {
 
@@ -354,6 +355,7 @@ void ApplyModeRules() {
     ApplyColorGroupDisplayRule();
     ApplyLimitRule();
     ApplyTeachPanelCaptions();
+    RefreshUnsentMarker();  // forced values are changes too
 }
 
 void ApplyTeachPanelCaptions() {

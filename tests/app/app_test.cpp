@@ -80,8 +80,16 @@ TEST_F(AppTest, StartUpWithoutSensorLeavesTheFailureOnTheConnectionPage) {
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
-    // No parameters arrived, so no mode rule moved DATAP off its start page.
-    EXPECT_EQ(GetActiveTabPage(g_ui.data.tab), static_cast<int>(kDataPage3d));
+    // No parameters arrived, yet the mode rules hold for the controls as they started: the
+    // 2D mode (X Y INT 2D) shows the 2D page, STAT power dims DYNWIN, TRIGGER CONT dims the
+    // parameter-set buttons.
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.calcMode), 0);
+    EXPECT_EQ(GetActiveTabPage(g_ui.data.tab), static_cast<int>(kDataPage2d));
+    EXPECT_FALSE(g_ui.data.tab->isTabVisible(kDataPage3d));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.param.dynWinLo));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.param.dynWinHi));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.main.paraSet0));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.main.paraSet1));
     EXPECT_FALSE(g_ui.main.tab->isTabVisible(kPageOffset));
     // The program runs on and the operator can try again.
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));

@@ -18,6 +18,7 @@
 #include "Link.h"
 #include "Panels.h"
 #include "ParameterTransfer.h"
+#include "UnsentWork.h"
 #include "Wait.h"
 
 ConnectionAction g_savePanelSettingsAction = nullptr;
@@ -220,6 +221,8 @@ int CBF_StringPortNumber(QWidget*, QWidget*, int event, void*, int, int) {
 int CBF_ButtonTryToConnect(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, "Try to connect sensor.")) return 0;
     if (event == EVENT_COMMIT) {
+        // Connecting reads the sensor's parameters over the controls.
+        if (!ConfirmDiscardUnsentWork(DiscardReason::Connect)) return 0;
         SetButtonsDimmed(0, 1);
         TryToConnect();
         SetButtonsDimmed(0, 0);
