@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <vector>
 
 #include "Application.h"
 #include "Live.h"
@@ -175,6 +176,43 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     EXPECT_EQ(g_app.goRunning, 0);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(goAtSave, 0);
+}
+
+// Closing over changes not sent to the sensor asks first; with nothing unsent it just closes.
+TEST_F(AppTest, CloseAsksBeforeItDiscardsUnsentChanges) {
+    struct Row {
+        const char* name;
+        bool edit;
+        std::vector<int> answers;
+        int questions;
+        bool closed;
+    };
+    const Row rows[] = {
+        {"nothing changed", false, {}, 0, true},
+        {"changed, No keeps the window", true, {0}, 1, false},
+        {"changed, Yes closes", true, {1}, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        static int saved = 0;
+        saved = 0;
+        StartUpWithoutSensor();
+        g_appActions.savePanelSettings = [] { ++saved; };
+        popups->clear();
+        // As the operator's hand would: through the control's own setter.
+        if (row.edit) g_ui.param.average->setValue(g_ui.param.average->value() + 1);
+        for (int answer : row.answers)
+            popups->AnswerConfirm(answer);
+        FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
+        EXPECT_EQ(popups->calls().size(), static_cast<std::size_t>(row.questions));
+        if (row.questions > 0) {
+            EXPECT_EQ(popups->calls()[0].title, QStringLiteral("ATTENTION!"));
+            EXPECT_TRUE(popups->calls()[0].text.contains(QStringLiteral("parameters: AVERAGE")));
+        }
+        EXPECT_EQ(QuitRequested(), row.closed);
+        EXPECT_EQ(saved, row.closed ? 1 : 0);
+        ClearLog();
+    }
 }
 
 // A running GO loop ends at its next test of the flag when the main panel closes or the

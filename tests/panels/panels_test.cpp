@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +247,33 @@ TEST_F(PanelsTest, SetButtonsDimmedFollowsItsTable) {
               static_cast<QWidget*>(g_ui.main.paraSet1)}) {
             EXPECT_FALSE(IsCtrlDimmed(w)) << w->objectName().toStdString();
         }
+    }
+}
+
+// The target of SEND must be clear at a glance: the chosen selector is lit in a saturated
+// colour, the others are plain grey, not merely a shade apart.
+TEST_F(PanelsTest, ChosenSelectorIsLit) {
+    const MainUi& m = g_ui.main;
+    // Left inside the button, beside its centred caption: the background the operator sees.
+    auto background = [](QPushButton* b) {
+        const QImage image = b->grab().toImage();
+        return QColor(image.pixel(3, image.height() / 2));
+    };
+    struct Row {
+        const char* name;
+        QPushButton* chosen;
+        QPushButton* other;
+    };
+    for (const Row& row :
+         {Row{"RAM over EEPROM", m.memRam, m.memEeprom}, Row{"RAM over FILE", m.memRam, m.memFile},
+          Row{"SET 0 over SET 1", m.paraSet0, m.paraSet1}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.chosen->isChecked());
+        ASSERT_FALSE(row.other->isChecked());
+        const QColor lit = background(row.chosen);
+        const QColor plain = background(row.other);
+        EXPECT_GE(lit.hsvSaturation(), 128) << lit.name().toStdString();
+        EXPECT_LE(plain.hsvSaturation(), 32) << plain.name().toStdString();
     }
 }
 
