@@ -23,6 +23,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "RunState.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
@@ -130,7 +131,7 @@ void InitApplication(const StartOptions& options) {
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
     g_app.parameterSet = 0;
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
     g_app.sendPending = 0;
     g_app.getPending = 0;
     g_app.teachTolerance = 0;
@@ -183,7 +184,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             break;
         case EVENT_CLOSE:
             if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
             break;
@@ -204,11 +205,11 @@ int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
             if (g_appActions.recorderPageShown) g_appActions.recorderPageShown();
             break;
         case kPageConnection:
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             DimConnectionButtons(true);
             break;
         case kPageScope:
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             ShowChildPanel(g_ui.scopep);
             break;
         default:
