@@ -103,7 +103,9 @@ void WatchForUnsentWork() {
     if (!p.power || p.power->property(kWatchProperty).toBool()) return;
     p.power->setProperty(kWatchProperty, true);
     Watch(p.power, &QAbstractSlider::valueChanged);
-    for (QSpinBox* spin : {p.average, p.integral, p.intlim, p.maxVecNo, p.dynWinLo, p.dynWinHi})
+    // The POWER number moves the slider with the slider's signals blocked: watched itself.
+    for (QSpinBox* spin :
+         {p.powerValue, p.average, p.integral, p.intlim, p.maxVecNo, p.dynWinLo, p.dynWinHi})
         Watch(spin, &QSpinBox::valueChanged);
     for (QComboBox* ring : {p.powerMode, p.ledMode, p.gain, p.digOutmode, p.evalMode, p.calcMode,
                             p.exteach, p.trigger})

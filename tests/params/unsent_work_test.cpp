@@ -52,9 +52,10 @@ TEST_F(UnsentWork, MarkerShowsWhatDiffersUntilItIsSent) {
     EXPECT_EQ(Caption(), QStringLiteral("SEND"));
     EXPECT_EQ(Tip(), QStringLiteral("F9"));
 
-    g_ui.param.power->setValue(640);
-    g_ui.param.average->setValue(7);
+    g_ui.param.powerValue->setValue(640);  // typed beside the slider
     EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
+    EXPECT_EQ(Tip(), QStringLiteral("F9\nNot sent to the sensor yet:\nparameters: POWER"));
+    g_ui.param.average->setValue(7);
     EXPECT_EQ(Tip(), QStringLiteral("F9\nNot sent to the sensor yet:\nparameters: POWER, AVERAGE"));
 
     TypeTeachValue(3, 0, 77);
