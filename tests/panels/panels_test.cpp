@@ -21,7 +21,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "Controls.h"
 #include "Panels.h"
@@ -254,10 +256,23 @@ TEST_F(PanelsTest, SetButtonsDimmedFollowsItsTable) {
 // colour, the others are plain grey, not merely a shade apart.
 TEST_F(PanelsTest, ChosenSelectorIsLit) {
     const MainUi& m = g_ui.main;
-    // Left inside the button, beside its centred caption: the background the operator sees.
+    // The colour most of the button shows: its face, as the operator sees it.
     auto background = [](QPushButton* b) {
         const QImage image = b->grab().toImage();
-        return QColor(image.pixel(3, image.height() / 2));
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        }
+        QRgb face = 0;
+        int most = 0;
+        for (const auto& [rgb, n] : counts) {
+            if (n > most) {
+                most = n;
+                face = rgb;
+            }
+        }
+        return QColor(face);
     };
     struct Row {
         const char* name;
@@ -274,6 +289,10 @@ TEST_F(PanelsTest, ChosenSelectorIsLit) {
         const QColor plain = background(row.other);
         EXPECT_GE(lit.hsvSaturation(), 128) << lit.name().toStdString();
         EXPECT_LE(plain.hsvSaturation(), 32) << plain.name().toStdString();
+        const int distance = std::abs(lit.red() - plain.red()) +
+                             std::abs(lit.green() - plain.green()) +
+                             std::abs(lit.blue() - plain.blue());
+        EXPECT_GE(distance, 200) << lit.name().toStdString() << " " << plain.name().toStdString();
     }
 }
 
