@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "AppState.h"
+#include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
@@ -27,6 +28,7 @@
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
+#include "Wiring.h"
 
 AppActions g_appActions;
 
@@ -126,7 +128,7 @@ bool QuitRequested() {
 
 void InitApplication(const StartOptions& options) {
     g_quitRequested = false;
-    InstallPanelSettings();
+    WireSubsystems();
     g_link.tcpConnected = 0;
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
@@ -150,6 +152,7 @@ void InitApplication(const StartOptions& options) {
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
+    BindCalibCallbacks();
 
     ControlsToParameterBlock();
 

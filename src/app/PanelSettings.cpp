@@ -17,6 +17,7 @@
 
 #include "AppState.h"
 #include "Application.h"
+#include "CalibFile.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "FileText.h"
@@ -30,7 +31,6 @@
 #include "TableAttributes.h"
 
 QString g_recordFilePath;
-QString g_hardwareFilePath;
 
 namespace {
 
@@ -64,7 +64,6 @@ constexpr const char* kKeySerialDevice = "SERIAL DEVICE";
 
 constexpr const char* kParameterFileName = "Parameter.ini";
 constexpr const char* kRecordFileName = "RecordFile.dat";
-constexpr const char* kHardwareFileName = "HardwareInitialFile.ini";
 
 constexpr int kIpHistoryMax = 10;
 constexpr int kMaxBaudIndex = 4;  // 115200 baud
@@ -184,7 +183,7 @@ void PutText(IniText* ini, const char* section, const char* key, const QString& 
 void LoadPanelSettings() {
     g_parameterFilePath = InProjectDir(kParameterFileName);
     g_recordFilePath = InProjectDir(kRecordFileName);
-    g_hardwareFilePath = InProjectDir(kHardwareFileName);
+    g_hardwareFilePath = InProjectDir(kHardwareFileDefaultName);
     g_tableAttributesPath = InProjectDir(kTableAttrDefaultName);
 
     ResetRowColourList();
@@ -338,11 +337,4 @@ void SavePanelSettings() {
     // The store replaces the file whole or not at all; a failure keeps the old settings, and
     // the operator must know that this run's ones are lost.
     if (written < 0) FileNotSavedPopup(g_app.panelSettingsPath);
-}
-
-void InstallPanelSettings() {
-    g_appActions.loadPanelSettings = &LoadPanelSettings;
-    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
-    g_appActions.savePanelSettings = &SavePanelSettings;
-    g_savePanelSettingsAction = &SavePanelSettings;
 }

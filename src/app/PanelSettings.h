@@ -18,11 +18,10 @@ inline constexpr int kWindowStateNormal = 0;
 inline constexpr int kWindowStateMinimised = 1;
 inline constexpr int kWindowStateMaximised = 2;
 
-// The record file (opened directly for writing) and the start location of the hardware
-// initial file dialog. Kept across runs here, with the parameter file path
-// (g_parameterFilePath) and the table-attributes file path (g_tableAttributesPath).
+// The record file (opened directly for writing). Kept across runs here, with the parameter
+// file path (g_parameterFilePath), the hardware initial file path (g_hardwareFilePath) and the
+// table-attributes file path (g_tableAttributesPath).
 extern QString g_recordFilePath;
-extern QString g_hardwareFilePath;
 
 // Window, sensor identification, file paths, IP history and row colours; then the row
 // colours into the four tables and the light grey of the unused value cells.
@@ -45,6 +44,3 @@ void KeepLinkSettingsInRange(LinkSettings& settings, int maxComPort);
 QRect UsableWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
 // The same for the screens this program runs on.
 QRect UsableWindowGeometry(const QRect& saved);
-
-// Makes start-up, closing and the Accept button use the three functions above.
-void InstallPanelSettings();

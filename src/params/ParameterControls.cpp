@@ -16,13 +16,13 @@
 #include "Help.h"
 #include "Panels.h"
 #include "ParameterFile.h"
+#include "ParameterFileDialogs.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
 #include "RunState.h"
 #include "UnsentWork.h"
 
-GraphRedrawHook g_plotTaughtRegionsHook = nullptr;
-GraphRedrawHook g_refreshGraphsHook = nullptr;
+GraphActions g_graphActions;
 
 namespace {
 
@@ -161,7 +161,7 @@ int ModeControl(int event, const char* text) {
     return 0;
 }
 
-void RunHook(GraphRedrawHook hook) {
+void RunHook(void (*hook)()) {
     if (hook) hook();
 }
 
@@ -365,7 +365,7 @@ int CBF_EditCalcmode(QWidget*, QWidget*, int event, void*, int, int) {
     }
     ApplyModeRules();
     ControlsToParameterBlock();
-    RunHook(g_plotTaughtRegionsHook);
+    RunHook(g_graphActions.plotTaughtRegions);
     return 0;
 }
 
@@ -529,6 +529,6 @@ void GetParameters() {
     RememberSensorBlock(g_parameterBlock);
     ParameterBlockToControls();
     ApplyModeRules();
-    RunHook(g_plotTaughtRegionsHook);
-    RunHook(g_refreshGraphsHook);
+    RunHook(g_graphActions.plotTaughtRegions);
+    RunHook(g_graphActions.refreshGraphs);
 }
