@@ -1,8 +1,10 @@
 #include "Wiring.h"
 
 #include "Application.h"
+#include "BusyCursor.h"
 #include "Calib.h"
 #include "Connection.h"
+#include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
 #include "ParameterControls.h"
@@ -10,6 +12,7 @@
 #include "UnsentWork.h"
 
 void WireSubsystems() {
+    SetLinkBusySink(&ShowBusyCursor);
     g_graphActions.plotTaughtRegions = &PlotTaughtRegions;
     g_graphActions.refreshGraphs = &RefreshGraphs;
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;

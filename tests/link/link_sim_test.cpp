@@ -78,9 +78,7 @@ TEST_F(SimLinkTest, TcpTransactionReadsTheReply) {
     ExpectVersionReply();
     EXPECT_EQ(g_link.receivedCount, 8 + g_link.frames.reply.length);
     // A data frame right after it: the receive area starts again at byte 0.
-    g_link.commandInProgress = 8;
-    BuildFrame(g_link.frames, 8, 0, 0, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_EQ(Request(8, 0).status, 1);
     EXPECT_EQ(g_link.frames.reply.command, 8);
     EXPECT_GE(g_link.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());
@@ -253,9 +251,7 @@ TEST_F(SimLinkTest, SerialTransactionReadsTheReply) {
     OpenPty({});
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
-    g_link.commandInProgress = 8;
-    BuildFrame(g_link.frames, 8, 0, 0, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_EQ(Request(8, 0).status, 1);
     EXPECT_EQ(g_link.frames.reply.command, 8);
     EXPECT_GE(g_link.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());
@@ -318,6 +314,29 @@ INSTANTIATE_TEST_SUITE_P(WhereTheyWait, SerialStrayBytes, ::testing::Values(true
                              return std::string(info.param ? "InThePortBuffer"
                                                            : "InTheSystemQueue");
                          });
+
+std::vector<bool> g_busyCalls;
+
+// The operator is shown that he waits for the sensor: at once for a TCP connect, after a
+// moment for a reply that is slow or never comes; quick replies (GO's thousands a second)
+// leave the cursor alone.
+TEST_F(SimLinkTest, SlowRepliesAndConnectsTellTheBusySink) {
+    g_busyCalls.clear();
+    SetLinkBusySink([](bool busy) { g_busyCalls.push_back(busy); });
+    ConnectTcp({QStringLiteral("delay-header:400@cmd=7@count=1"), QStringLiteral("silent@cmd=8")});
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+
+    g_busyCalls.clear();
+    ASSERT_EQ(Request(2, 0).status, 1);
+    EXPECT_TRUE(g_busyCalls.empty());
+    ASSERT_EQ(ReadVersion(), 1);
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+
+    g_busyCalls.clear();
+    EXPECT_EQ(Request(8, 0).status, -1);
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+    SetLinkBusySink(nullptr);
+}
 
 TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     QTemporaryDir dir;

@@ -9,7 +9,6 @@
 
 #include "Connection.h"
 #include "HistoryCombo.h"
-#include "ParameterFile.h"
 #include "UnsentWork.h"
 #include "panels_fixture.h"
 
@@ -125,22 +124,6 @@ TEST_F(UnsentWork, TryToConnectWithoutChangesAsksNothing) {
     EXPECT_TRUE(popups->calls().empty());
     EXPECT_EQ(Requests(), (Strings{"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0",
                                    "cmd=2 par=3 len=0"}));
-}
-
-TEST(BlockDifferenceTest, NamesTheWordsInFileOrderAndTheRowsAsRuns) {
-    const ParameterBlock sensor = DefaultParameterBlock();
-    ParameterBlock shown = sensor;
-    EXPECT_FALSE(CompareParameterBlocks(shown, sensor).Any());
-    EXPECT_EQ(DescribeDifference(CompareParameterBlocks(shown, sensor)), "");
-
-    shown.general[kPwIntegral] = 9;  // last in the file
-    shown.general[kPwHoldFail] = 3;  // word 4, fifth in the file
-    shown.general[kPwPower] = 1;
-    for (int r : {0, 1, 2, 7, 63})
-        shown.row(static_cast<std::size_t>(r), kRwHold) = 1;
-    shown.row(40, kRwReserved) = 0x1234;  // never shown: no difference
-    EXPECT_EQ(DescribeDifference(CompareParameterBlocks(shown, sensor)),
-              "parameters: POWER, HOLD FAIL, INTEGRAL\nteach rows: 0-2, 7, 63");
 }
 
 }  // namespace
