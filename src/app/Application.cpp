@@ -23,9 +23,11 @@
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterTransfer.h"
 #include "RunState.h"
 #include "TableAttributes.h"
 #include "Teach.h"
+#include "UnsentWork.h"
 #include "Wiring.h"
 
 AppActions g_appActions;
@@ -159,6 +161,11 @@ void InitApplication(const StartOptions& options) {
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
     SetActiveTabPage(g_ui.data.tab, 3);
     g_ui.main.tab->setTabVisible(kPageOffset, false);
+    // The controls as they stand follow the mode rules even when no sensor is ever read.
+    ApplyModeRules();
+    ControlsToParameterBlock();
+    // Until the sensor is read, what the operator changes counts against this start state.
+    RememberSensorBlock(g_parameterBlock);
 
     ShowChildPanel(g_ui.datap);
     g_ui.mainp->show();
@@ -179,6 +186,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             CentreOnScreen(panel);
             break;
         case EVENT_CLOSE:
+            if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
