@@ -22,6 +22,7 @@
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "Scope.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 
@@ -147,6 +148,7 @@ void InitApplication(const StartOptions& options) {
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
+    BindScopeCallbacks();
 
     ControlsToParameterBlock();
 
@@ -176,6 +178,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             break;
         case EVENT_CLOSE:
             g_app.goRunning = 0;
+            StopScopeScan();
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
             break;
