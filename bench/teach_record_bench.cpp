@@ -36,6 +36,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "RunState.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "Wait.h"
@@ -93,7 +94,7 @@ double PerFrameMs(const std::vector<double>& t, int from) {
 // The panel's own work per record without the link: points spread over the plane.
 std::vector<double> RecordOffline() {
     std::vector<double> t(kMaxTeachRecords + 1, 0.0);
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
     for (int k = 0; k < kMaxTeachRecords; ++k) {
         t[static_cast<std::size_t>(k)] = Timer();
         g_dataFrame.words[kDwXs] = static_cast<std::uint16_t>(200 + (k * 37) % 3600);

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static FrameBuffers buffers;
     std::memset(buffers.rxArea, 0, sizeof buffers.rxArea);
     std::memcpy(buffers.rxArea, data, size < kFrameBufferSize ? size : kFrameBufferSize);
-    if (CheckReplyHeader(buffers) == 1 && buffers.reply.length > 0 &&
-        CheckReplyData(buffers) == 1) {
+    if (CheckReplyHeader(buffers) == FrameCheck::kGood && buffers.reply.length > 0 &&
+        CheckReplyData(buffers) == FrameCheck::kGood) {
         CopyReplyToRxWords(buffers);
         CopyReplyToTxWords(buffers);
         DataFrame frame;

@@ -52,11 +52,6 @@ std::vector<std::uint8_t> ErrorReply(std::uint16_t code) {
 
 }  // namespace
 
-int BaudRateOfIndex(int index) {
-    static constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
-    return index >= 0 && index <= 4 ? kRates[index] : 115200;
-}
-
 EepromImage FactoryEeprom() {
     EepromImage image;
     image.sets = {FactoryParameterSet(), FactoryParameterSet()};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameCodec.h"
 #include "SensorModel.h"
 #include "SensorParams.h"
 
@@ -21,7 +22,7 @@ inline constexpr int kDefaultBaudIndex = 4;
 
 enum ErrorCode : std::uint16_t { kErrUnknownCommand = 1, kErrCommunication = 2 };
 
-int BaudRateOfIndex(int index);  // 0..4 = 9600..115200; anything else 115200
+// BaudRateOfIndex (FrameCodec.h): 0..4 = 9600..115200; anything else 115200.
 
 // Everything the EEPROM keeps, as stored in the EEPROM file.
 struct EepromImage {

@@ -22,6 +22,7 @@
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "RunState.h"
 #include "Scope.h"
 #include "TableAttributes.h"
 #include "Teach.h"
@@ -129,7 +130,7 @@ void InitApplication(const StartOptions& options) {
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
     g_app.parameterSet = 0;
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
     g_app.sendPending = 0;
     g_app.getPending = 0;
     g_app.teachTolerance = 0;
@@ -177,7 +178,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             CentreOnScreen(panel);
             break;
         case EVENT_CLOSE:
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             StopScopeScan();
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
@@ -199,11 +200,11 @@ int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
             if (g_appActions.recorderPageShown) g_appActions.recorderPageShown();
             break;
         case kPageConnection:
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             DimConnectionButtons(true);
             break;
         case kPageScope:
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
             ShowChildPanel(g_ui.scopep);
             break;
         default:

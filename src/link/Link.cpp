@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "AppState.h"
 #include "Clock.h"
+#include "RunState.h"
 #include "Wait.h"
 
 LinkSettings g_linkSettings;
@@ -24,18 +24,9 @@ LinkState g_link;
 namespace {
 
 LinkReportSink g_reportSink = nullptr;
-
-// Codec failures (bad header, bad data CRC) take the same path as every other link failure.
-void OnFrameError(const char* message) {
-    SetLinkMessage(message);
-    ReportLinkError();
-}
-
-// The codec's sink must be in place before the first frame is checked, whoever checks it.
-const bool g_frameSinkInstalled = [] {
-    SetFrameErrorSink(&OnFrameError);
-    return true;
-}();
+// Bytes at the front of the receive area taken by the reply or frame last handed out; what
+// lies behind them arrived after it and is kept for the next unasked frame.
+int g_handledBytes = 0;
 
 // Serial open results (negative) for the conditions the operator can act on.
 constexpr int kComUnknownSystemError = -1;
@@ -196,6 +187,26 @@ bool IsTcp() {
     return g_linkSettings.protocol == kProtocolTcp;
 }
 
+// Moves what the transport holds into the receive area behind the bytes already there, as far
+// as the area's 2048 bytes reach; the rest waits in the transport. Both transports count the
+// same way: the received count is the number of bytes in the area.
+void PullReceivedBytes() {
+    const int count =
+        std::clamp<std::int32_t>(g_link.receivedCount, 0, static_cast<int>(kFrameBufferSize));
+    const qint64 room = static_cast<qint64>(kFrameBufferSize) - count;
+    if (room <= 0) return;
+    char* at = reinterpret_cast<char*>(g_link.frames.rxArea) + count;
+    qint64 got = 0;
+    if (IsTcp()) {
+        if (!g_tcpSocket) return;
+        got = g_tcpSocket->read(at, room);
+        if (got < 0) NoteSocketClosed();
+    } else if (ComPortIsOpen() && g_serialPort->bytesAvailable() > 0) {
+        got = g_serialPort->read(at, room);
+    }
+    if (got > 0) g_link.receivedCount = count + static_cast<std::int32_t>(got);
+}
+
 // Names under ".invalid" never resolve; they are refused here without asking a name server.
 bool IsReservedInvalidName(const QString& host) {
     QString name = host.trimmed().toLower();
@@ -277,11 +288,6 @@ const char* TcpConnectErrorText(int code) {
     return "Connection to server failed";
 }
 
-int BaudRateOfIndex(int index) {
-    static constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
-    return index >= 0 && index <= 4 ? kRates[index] : 115200;
-}
-
 QString SerialDevicePath(const LinkSettings& settings) {
     if (!settings.serialDevice.isEmpty()) return settings.serialDevice;
     if (settings.comPort == 0) return QString();
@@ -297,7 +303,7 @@ bool ComPortIsOpen() {
 }
 
 void OpenComPort() {
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
     CloseComPort();
     const QString path = SerialDevicePath(g_linkSettings);
     int result = 0;
@@ -360,16 +366,9 @@ void DisconnectTcpServer() {
 int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {
     if (handle == 0 || handle != g_link.tcpHandle) return 0;
     switch (event) {
-        case kTcpDataReady: {
-            const int count = std::clamp<std::int32_t>(g_link.receivedCount, 0,
-                                                       static_cast<int>(kFrameBufferSize));
-            const qint64 room = static_cast<qint64>(kFrameBufferSize) - count;
-            if (room <= 0) break;
-            const qint64 got =
-                g_tcpSocket->read(reinterpret_cast<char*>(g_link.frames.rxArea) + count, room);
-            if (got > 0) g_link.receivedCount = count + static_cast<std::int32_t>(got);
+        case kTcpDataReady:
+            PullReceivedBytes();
             break;
-        }
         case kTcpDisconnect:
             SetLinkMessage(kMsgServerClosed);
             ReportLinkError();
@@ -385,10 +384,7 @@ int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {
 int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline) {
     const bool tcp = IsTcp();
     for (;;) {
-        if (!tcp) {
-            const qint64 queued = ComPortIsOpen() ? g_serialPort->bytesAvailable() : 0;
-            g_link.receivedCount = static_cast<std::int32_t>(std::min<qint64>(queued, INT32_MAX));
-        }
+        if (!tcp) PullReceivedBytes();
         const double now = Timer();
         g_link.elapsed = now - g_link.waitStart;
         if (g_link.receivedCount >= count) return 1;
@@ -402,27 +398,36 @@ int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline
     }
 }
 
-int ReadComBytes(int offset, int count) {
-    offset = std::clamp(offset, 0, static_cast<int>(kFrameBufferSize));
-    count = std::clamp(count, 0, static_cast<int>(kFrameBufferSize) - offset);
-    if (count == 0 || !ComPortIsOpen()) return 0;
-    const double deadline = Timer() + kSerialIoTimeout;
-    while (ComPortIsOpen() && g_link.portErrorStatus <= 0 &&
-           g_serialPort->bytesAvailable() < count && Timer() < deadline)
-        WaitForEventsUntil(deadline);
-    if (!ComPortIsOpen()) return 0;
-    const qint64 got =
-        g_serialPort->read(reinterpret_cast<char*>(g_link.frames.rxArea) + offset, count);
-    return got > 0 ? static_cast<int>(got) : 0;
+void MarkFrameHandled(int bytes) {
+    g_handledBytes = bytes;
+}
+
+void DropHandledFrame() {
+    const int handled = std::clamp(g_handledBytes, 0, g_link.receivedCount);
+    g_handledBytes = 0;
+    if (handled == 0) return;
+    const int rest = g_link.receivedCount - handled;
+    std::memmove(g_link.frames.rxArea, g_link.frames.rxArea + handled, static_cast<size_t>(rest));
+    std::memset(g_link.frames.rxArea + rest, 0, static_cast<size_t>(handled));
+    g_link.receivedCount = rest;
+    // The transport may hold more than fitted before; there is room for it now.
+    PullReceivedBytes();
+}
+
+void ReportFrameCheck(FrameCheck check) {
+    if (check == FrameCheck::kGood) return;
+    SetLinkMessage(check == FrameCheck::kBadHeader ? kMsgBadHeader : kMsgBadData);
+    ReportLinkError();
 }
 
 int Transact(int n) {
     std::memset(g_link.frames.rxArea, 0, sizeof g_link.frames.rxArea);
+    g_link.receivedCount = 0;
+    g_handledBytes = 0;
     g_link.portErrorStatus = 0;
     n = std::clamp(n, 0, static_cast<int>(kFrameBufferSize));
     const char* request = reinterpret_cast<const char*>(g_link.frames.outFrame);
     if (IsTcp()) {
-        g_link.receivedCount = 0;
         if (g_tcpSocket && g_tcpSocket->state() == QAbstractSocket::ConnectedState) {
             // Bytes that came after the receive area filled up belong to no transaction.
             g_tcpSocket->skip(g_tcpSocket->bytesAvailable());
@@ -435,6 +440,7 @@ int Transact(int n) {
     }
     int result = WaitReplyHeader();
     if (result == 1 && g_link.frames.reply.length > 0) result = ReceiveReplyData();
+    if (result == 1) MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
     return result;
 }
 
@@ -442,12 +448,15 @@ int WaitReplyHeader() {
     g_link.waitStart = Timer();
     const bool timedOut = WaitForReceivedBytes(static_cast<int>(kHeaderSize), nullptr,
                                                g_link.waitStart + kReplyHeaderWait) != 1;
-    if (!IsTcp()) ReadComBytes(0, static_cast<int>(kHeaderSize));
     if (timedOut || g_link.portErrorStatus > 0) {
         ReportTimeout();
         return -1;
     }
-    if (CheckReplyHeader(g_link.frames) != 1) return -1;
+    const FrameCheck check = CheckReplyHeader(g_link.frames);
+    if (check != FrameCheck::kGood) {
+        ReportFrameCheck(check);
+        return -1;
+    }
     const ReplyFields& reply = g_link.frames.reply;
     if (reply.command == 0 && reply.parameter == 1) {
         SetLinkMessage(kMsgErrorReply1);
@@ -461,17 +470,16 @@ int WaitReplyHeader() {
 
 int ReceiveReplyData() {
     g_link.waitStart = Timer();
-    const int length = g_link.frames.reply.length;
-    // TCP counts the header too; the serial input queue holds only what is still unread.
-    const int needed = IsTcp() ? length + static_cast<int>(kHeaderSize) : length;
+    const int needed = g_link.frames.reply.length + static_cast<int>(kHeaderSize);
     const bool timedOut =
         WaitForReceivedBytes(needed, nullptr, g_link.waitStart + kReplyDataWait) != 1;
-    if (!IsTcp()) ReadComBytes(static_cast<int>(kHeaderSize), length);
     if (timedOut || g_link.portErrorStatus > 0) {
         ReportTimeout();
         return -1;
     }
-    return CheckReplyData(g_link.frames);
+    const FrameCheck check = CheckReplyData(g_link.frames);
+    ReportFrameCheck(check);
+    return check == FrameCheck::kGood ? 1 : -1;
 }
 
 void SetLinkMessage(const char* text) {
@@ -482,7 +490,7 @@ void SetLinkMessage(const char* text) {
 }
 
 void ReportLinkError() {
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
     g_link.linkOk = 0;
     if (g_reportSink) g_reportSink(g_link.messageText);
 }

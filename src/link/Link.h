@@ -26,7 +26,7 @@ struct LinkState {
     std::int16_t tcpConnected = 0;
     std::int32_t openResult = -1;      // last serial open / TCP connect; negative = failure
     std::int32_t portErrorStatus = 0;  // serial error bits as last read
-    std::int32_t receivedCount = 0;    // serial: input queue length; TCP: bytes placed
+    std::int32_t receivedCount = 0;    // bytes placed into the receive area (either transport)
     std::int16_t linkOk = 0;           // set to 1 by multi-step operations, 0 by a report
     char messageText[288] = "";
     char firmwareVersion[72] = "";
@@ -47,6 +47,12 @@ inline constexpr const char* kMsgErrorReply1 =
 inline constexpr const char* kMsgErrorReply2 =
     "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
 inline constexpr const char* kMsgServerClosed = "SERVER HAS CLOSED CONNECTION!";
+// A port error or a lost transport while waiting for a frame the sensor sends unasked.
+inline constexpr const char* kMsgPortError =
+    "TIMEOUT! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. \nTRY TO CONNECT "
+    "AGAIN!";
+inline constexpr const char* kMsgBadHeader = "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!";
+inline constexpr const char* kMsgBadData = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
 
 // Fixed transport timing, in seconds.
 inline constexpr double kReplyHeaderWait = 3.0;
@@ -60,8 +66,7 @@ const char* SerialOpenErrorText(int code);
 // server failed").
 const char* TcpConnectErrorText(int code);
 
-// Baud rate for an index; any index outside 0..4 gives 115200.
-int BaudRateOfIndex(int index);
+// BaudRateOfIndex (FrameCodec.h): the line rate of a baud-rate index.
 // The serial device for the settings: serialDevice, or /dev/ttyS(comPort-1).
 QString SerialDevicePath(const LinkSettings& settings);
 
@@ -79,20 +84,28 @@ enum TcpEvent : int { kTcpConnect = 1, kTcpDisconnect = 2, kTcpDataReady = 3 };
 int OnTcpEvent(std::int32_t handle, int event, int error);
 
 // Sends the first n bytes of the outgoing frame and waits for a checked reply: 1 or -1
-// (the failure already reported).
+// (the failure already reported). Bytes left from earlier exchanges are dropped first. The
+// request path (Request.h) is the way to use it.
 int Transact(int n);
+// Waits up to 3 s for a reply header in the receive area and checks it (an error reply is
+// reported and still returns 1). Then waits up to 3 s for its data part and checks that.
 int WaitReplyHeader();
 int ReceiveReplyData();
 
-// Sleeps in the event loop until count bytes have been received (TCP: placed into the receive
-// area since the received count was last reset; serial: held in the input queue), updating
-// the received count. Also used for frames the sensor sends without a request.
-// Returns 1 when they are there; 0 when *running (if given) drops to 0; -1 when the deadline
-// (a Timer() value) passes, the serial port reports an error or the transport is gone.
+// Sleeps in the event loop until count bytes have been placed into the receive area (the
+// serial transport moves what its input queue holds there while waiting, as the TCP data
+// callback does). Returns 1 when they are there; 0 when *running (if given) drops to 0; -1 when
+// the deadline (a Timer() value) passes, the serial port reports an error or the transport is
+// gone.
 int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline);
-// Serial: reads up to count bytes from the input queue into the receive area at offset,
-// waiting at most the 2.0 s port time-out for them to arrive. Returns the bytes read.
-int ReadComBytes(int offset, int count);
+
+// Notes that the first `bytes` of the receive area hold the frame just handed out.
+void MarkFrameHandled(int bytes);
+// Takes the reply or frame at the front of the receive area as handled: bytes that arrived
+// behind it (the next unasked frame) move to the front and stay received.
+void DropHandledFrame();
+// Maps a failed check to its operator text and reports it; kGood reports nothing.
+void ReportFrameCheck(FrameCheck check);
 
 // Copies text into the message buffer (truncated to fit).
 void SetLinkMessage(const char* text);

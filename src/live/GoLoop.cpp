@@ -7,6 +7,8 @@
 #include "LiveInternal.h"
 #include "Panels.h"
 #include "ParameterTransfer.h"
+#include "Request.h"
+#include "RunState.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -90,20 +92,16 @@ class PaintPace {
 
 void RunGoLoop() {
     PaintPace pace;
-    g_app.goRunning = 1;
-    while (g_app.goRunning == 1) {
+    g_run.goRunning = 1;
+    while (g_run.goRunning == 1) {
         if (g_app.sendPending) SendParameters();
-        if (g_app.goRunning == 0) break;
+        if (g_run.goRunning == 0) break;
         if (g_app.getPending) GetParameters();
-        if (g_app.goRunning == 0) break;
-        g_link.commandInProgress = kCmdDataFrame;
-        BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
+        if (g_run.goRunning == 0) break;
         pace.BeforeRequest();
-        // An error reply completes the transaction too (already reported): the words of the
+        // An error reply completes the exchange too (already reported): the words of the
         // last good frame are shown once more and the cleared flag ends the loop.
-        if (Transact(static_cast<int>(kHeaderSize)) == 1) {
-            CopyReplyToRxWords(g_link.frames);
-            CopyDataFrame(g_link.frames, g_dataFrame);
+        if (ReadDataFrame(g_dataFrame) == 1) {
             ShowRawRgb();
             UpdateLiveDisplays();
             RefreshGraphs();

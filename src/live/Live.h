@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "Commands.h"
 #include "DataFrame.h"
 #include "LiveMath.h"
 
 class QCustomPlot;
 class QWidget;
-
-inline constexpr std::uint8_t kCmdDataFrame = 8;
 
 // The current measurement, overwritten in place by every good data-frame reply.
 extern DataFrame g_dataFrame;

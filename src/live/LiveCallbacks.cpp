@@ -13,6 +13,7 @@
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "RunState.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int CBF_ButtonGo(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpGo)) return 0;
     // GO is dimmed while a loop runs; a shortcut still queued from before must not nest a
     // second loop inside the first.
-    if (event != EVENT_COMMIT || g_app.goRunning) return 0;
+    if (event != EVENT_COMMIT || g_run.goRunning) return 0;
     SetButtonsDimmed(1, 1);
     ControlsToParameterBlock();
     ShowChildPanel(g_ui.datap);
@@ -98,7 +99,7 @@ int CBF_ButtonGo(QWidget*, QWidget*, int event, void*, int, int) {
 
 int CBF_ButtonStop(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpStop)) return 0;
-    if (event == EVENT_COMMIT) g_app.goRunning = 0;
+    if (event == EVENT_COMMIT) g_run.goRunning = 0;
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
+#include "RunState.h"
 
 GraphRedrawHook g_plotTaughtRegionsHook = nullptr;
 GraphRedrawHook g_refreshGraphsHook = nullptr;
@@ -328,7 +329,7 @@ int CBF_EditID(QWidget*, QWidget* control, int event, void*, int, int) {
 int CBF_ButtonSend(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpSend)) return 0;
     if (event != EVENT_COMMIT) return 0;
-    if (g_app.goRunning) {
+    if (g_run.goRunning) {
         g_app.sendPending = 1;  // the GO loop carries it out before its next data frame
         return 0;
     }
@@ -341,7 +342,7 @@ int CBF_ButtonSend(QWidget*, QWidget*, int event, void*, int, int) {
 int CBF_ButtonGet(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpGet)) return 0;
     if (event != EVENT_COMMIT) return 0;
-    if (g_app.goRunning) {
+    if (g_run.goRunning) {
         g_app.getPending = 1;
         return 0;
     }

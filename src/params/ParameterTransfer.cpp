@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Link.h"
+#include "Request.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ constexpr const char* kMsgEepromPlausibility =
 
 // Reports the count of parameters the sensor reset to defaults, if any, through the link's
 // report (which ends a running GO loop once the transfer is over).
-// An error reply (command 0) carries an error code there, already reported by the link.
-void ReportPlausibility(const char* what) {
-    if (g_link.frames.reply.command == 0) return;
-    const unsigned count = g_link.frames.reply.parameter;
+void ReportPlausibility(unsigned count, const char* what) {
     if (count == 0) return;
     char text[sizeof g_link.messageText];
     std::snprintf(text, sizeof text, "%s%u%s", "INFO!\n", count, what);
@@ -24,36 +22,10 @@ void ReportPlausibility(const char* what) {
     ReportLinkError();
 }
 
-int SendCommand(std::uint8_t command, std::uint16_t wordCount, std::uint16_t parameter) {
-    const auto length = static_cast<std::uint16_t>(2 * wordCount);
-    g_link.commandInProgress = command;
-    BuildFrame(g_link.frames, command, wordCount, parameter, length);
-    return Transact(static_cast<int>(kHeaderSize) + length);
-}
-
 int WritePart(const std::uint16_t* words, std::size_t count, std::uint16_t part) {
-    for (std::size_t i = 0; i < count; ++i) {
-        g_link.frames.txWords[i] = static_cast<std::int16_t>(words[i]);
-    }
-    if (SendCommand(kCmdWriteParameters, static_cast<std::uint16_t>(count), part) != 1) {
-        return -1;
-    }
-    ReportPlausibility(kMsgRamPlausibility);
-    return 1;
-}
-
-int ReadPart(std::uint16_t* words, std::size_t count, std::uint16_t part) {
-    if (SendCommand(kCmdReadParameters, 0, part) != 1) return -1;
-    // A short reply would leave words the sensor never sent; refuse it as a bad data frame.
-    if (g_link.frames.reply.length < 2 * count) {
-        SetLinkMessage(kMsgBadData);
-        ReportLinkError();
-        return -1;
-    }
-    CopyReplyToTxWords(g_link.frames);
-    for (std::size_t i = 0; i < count; ++i) {
-        words[i] = static_cast<std::uint16_t>(g_link.frames.txWords[i]);
-    }
+    unsigned plausibility = 0;
+    if (WriteParameterPart(words, count, part, plausibility) != 1) return -1;
+    ReportPlausibility(plausibility, kMsgRamPlausibility);
     return 1;
 }
 
@@ -66,19 +38,23 @@ int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom
         1) {
         return -1;
     }
-    if (storeInEeprom && SendCommand(kCmdStoreEeprom, 0, 0) != 1) return -1;
+    if (storeInEeprom && !Request(kCmdStoreEeprom, 0).Ok()) return -1;
     return 1;
 }
 
 int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom) {
     if (loadFromEeprom) {
-        if (SendCommand(kCmdLoadEeprom, 0, 0) != 1) return -1;
-        ReportPlausibility(kMsgEepromPlausibility);
+        const LinkReply reply = Request(kCmdLoadEeprom, 0);
+        if (!reply.Ok()) return -1;
+        // An error reply carries an error code there, already reported by the link.
+        if (!reply.IsErrorReply())
+            ReportPlausibility(reply.header.parameter, kMsgEepromPlausibility);
     }
-    if (ReadPart(block.general, kGeneralWords, GeneralPartNumber(set)) != 1) return -1;
-    if (ReadPart(block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0)) != 1) return -1;
-    if (ReadPart(block.teach + kTeachHalfWords, kTeachHalfWords, TeachHalfPartNumber(set, 1)) !=
-        1) {
+    if (ReadParameterPart(block.general, kGeneralWords, GeneralPartNumber(set)) != 1) return -1;
+    if (ReadParameterPart(block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0)) != 1)
+        return -1;
+    if (ReadParameterPart(block.teach + kTeachHalfWords, kTeachHalfWords,
+                          TeachHalfPartNumber(set, 1)) != 1) {
         return -1;
     }
     return 1;

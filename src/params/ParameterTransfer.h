@@ -3,15 +3,11 @@
 // Set s travels as three parts: the general part (parameter number s) and the two teach
 // halves (2s+2: rows 0-31, 2s+3: rows 32-63).
 
+#include "Commands.h"
 #include "ParameterBlock.h"
 
 // The program's one parameter block (lives for the whole run).
 extern ParameterBlock g_parameterBlock;
-
-inline constexpr std::uint8_t kCmdWriteParameters = 1;
-inline constexpr std::uint8_t kCmdReadParameters = 2;
-inline constexpr std::uint8_t kCmdStoreEeprom = 3;
-inline constexpr std::uint8_t kCmdLoadEeprom = 4;
 
 // Writes the three parts of block into the sensor's RAM as set `set`, then, when
 // storeInEeprom, stores the RAM in the EEPROM. A non-zero plausibility count in a write reply

@@ -1,7 +1,6 @@
 #pragma once
 // Application-wide state shared by every subsystem (one instance, lives for the whole run).
-// It sits in the platform layer so that the link can clear the running flag on a failure
-// without depending on the application shell.
+// The running flag that the link clears lives apart, in the run record (RunState.h).
 
 #include <QString>
 #include <cstdint>
@@ -9,7 +8,6 @@
 enum MemoryTarget : std::int16_t { kMemRam = 1, kMemEeprom = 2, kMemFile = 3 };
 
 struct AppState {
-    std::int16_t goRunning = 0;    // the GO loop and the loops built like it run while it is 1
     std::int16_t sendPending = 0;  // SEND requested while GO runs
     std::int16_t getPending = 0;   // GET requested while GO runs
     std::int16_t memoryTarget = kMemRam;

@@ -1,7 +1,7 @@
 #include "ScopeWire.h"
 
 #include "Link.h"
-#include "RequestCompat.h"
+#include "Request.h"
 
 ScopeState g_scope;
 
@@ -34,7 +34,8 @@ ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
     std::uint16_t words[kTraceFrameWords];
     for (std::size_t i = 0; i < kTraceCount; ++i) {
         const LinkReply frame = ReceiveFrame(scanning);
-        if (frame.status == 0) return ScanResult::kStopped;
+        // A BREAK inside the wait has had its own exchange; whatever came in then is not a trace.
+        if (frame.status == 0 || (scanning && *scanning == 0)) return ScanResult::kStopped;
         if (frame.status < 0) {
             if (tcp || SerialPortFailed()) return ScanResult::kFailed;
             continue;  // reported; this trace keeps its values

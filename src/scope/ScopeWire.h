@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
+#include "Commands.h"
 #include "ScopeMath.h"
 
-inline constexpr std::uint8_t kCmdCycleTime = 105;
-inline constexpr std::uint8_t kCmdScope = 110;
 inline constexpr std::uint16_t kScopeParamBreak = 0;
 inline constexpr std::uint16_t kScopeParamStart = 1;
 

@@ -19,6 +19,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "RunState.h"
 #include "Teach.h"
 #include "TeachInternal.h"
 #include "Wait.h"
@@ -191,7 +192,7 @@ int CBF_ButtonTeachMeanVal(QWidget*, QWidget*, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     ShowChildPanel(g_ui.teachp1);
     ApplyTeachPanelCaptions();
-    if (g_app.goRunning) return 0;  // the running loop keeps feeding the panel
+    if (g_run.goRunning) return 0;  // the running loop keeps feeding the panel
     SetButtonsDimmed(0, 1);
     PlotTaughtRegions();
     RunGoLoop();
@@ -272,7 +273,7 @@ int CBF_EditTP1ValueIto(QWidget*, QWidget*, int event, void*, int, int) {
 int CBF_ButtonCloseTeachPanel(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpClose)) return 0;
     if (event != EVENT_COMMIT) return 0;
-    g_app.goRunning = 0;  // also ends a running recording of TEACHP2
+    g_run.goRunning = 0;  // also ends a running recording of TEACHP2
     ShowChildPanel(g_ui.datap);
     return 0;
 }

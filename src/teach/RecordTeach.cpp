@@ -24,6 +24,8 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "Request.h"
+#include "RunState.h"
 #include "Teach.h"
 #include "TeachInternal.h"
 
@@ -201,24 +203,18 @@ int RecordCounter() {
 }  // namespace
 
 void RecordTeachValues() {
-    g_app.goRunning = 1;
-    while (g_app.goRunning == 1) {
-        g_link.commandInProgress = kCmdDataFrame;
-        BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
-        // As in the GO loop, an error reply completes the transaction (already reported) and
+    g_run.goRunning = 1;
+    while (g_run.goRunning == 1) {
+        // As in the GO loop, an error reply completes the exchange (already reported) and
         // the cleared flag ends the loop after this record.
-        if (Transact(static_cast<int>(kHeaderSize)) == 1) {
-            CopyReplyToRxWords(g_link.frames);
-            CopyDataFrame(g_link.frames, g_dataFrame);
-            RecordOneFrame();
-        }
+        if (ReadDataFrame(g_dataFrame) == 1) RecordOneFrame();
     }
 }
 
 void RecordOneFrame() {
     int k = RecordCounter();
     if (k >= kMaxTeachRecords) {  // full: nothing more is stored
-        g_app.goRunning = 0;
+        g_run.goRunning = 0;
         return;
     }
     const TeachRecord record{static_cast<double>(g_dataFrame.words[kDwXs]),
@@ -245,7 +241,7 @@ void RecordOneFrame() {
     }
     g_teachRecords[k] = record;
     ++k;
-    if (k >= kMaxTeachRecords) g_app.goRunning = 0;
+    if (k >= kMaxTeachRecords) g_run.goRunning = 0;
     SetCtrlVal(g_ui.tp2.counter, k);
 }
 

@@ -71,7 +71,7 @@ TEST_F(AppTest, StartUpIdentifiesTheSensorAndShowsTheParameters) {
               QDir(home.path()).absolutePath() + QStringLiteral("/PanelSettings.cfg"));
     EXPECT_EQ(g_app.memoryTarget, kMemRam);
     EXPECT_EQ(g_app.parameterSet, 0);
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
 }
 
 TEST_F(AppTest, StartUpWithoutSensorLeavesTheFailureOnTheConnectionPage) {
@@ -106,15 +106,15 @@ TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
         SCOPED_TRACE(row.name);
         ShowChildPanel(g_ui.datap);
         MakeConnectionButtonsUsable();
-        g_app.goRunning = 1;
+        g_run.goRunning = 1;
         SetActiveTabPage(g_ui.main.tab, row.page);
         FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, row.page, kPageParameters);
-        EXPECT_EQ(g_app.goRunning, row.stopsGo ? 0 : 1);
+        EXPECT_EQ(g_run.goRunning, row.stopsGo ? 0 : 1);
         EXPECT_EQ(ConnectionButtonsDimmed(), row.dimmed);
         for (QWidget* child : {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep})
             EXPECT_EQ(child->isHidden(), child != row.child) << child->objectName().toStdString();
     }
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
 }
 
 TEST_F(AppTest, RecorderPageRunsTheRecordModeRules) {
@@ -148,9 +148,9 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     StartUpWithoutSensor();
     g_appActions.savePanelSettings = [] {
         ++saved;
-        goAtSave = g_app.goRunning;
+        goAtSave = g_run.goRunning;
     };
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
 
     QTimer close;
     close.setSingleShot(true);
@@ -164,7 +164,7 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
 
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(QuitRequested());
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(goAtSave, 0);
 }
@@ -213,14 +213,14 @@ TEST_F(AppTest, ClosingOrLeavingForTheConnectionOrScopePageEndsARunningGoLoop) {
         bool guardFired = false;
         QObject::connect(&guard, &QTimer::timeout, [&] {
             guardFired = true;
-            g_app.goRunning = 0;
+            g_run.goRunning = 0;
         });
         act.start(10);
         guard.start(10000);
         FireEvent(g_ui.main.go, EVENT_COMMIT);
 
         EXPECT_FALSE(guardFired);
-        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_EQ(g_run.goRunning, 0);
         EXPECT_GE(g_goFramesShown, 5u);
         EXPECT_EQ(QuitRequested(), row.quits);
         EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));  // GO's own undimming after the loop ran

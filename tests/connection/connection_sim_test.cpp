@@ -51,7 +51,7 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
     // As while GO runs on the parameter page.
     ClearLog();
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
     g_link.linkOk = 1;
     ASSERT_TRUE(sim.control(QStringLiteral("fault %1@cmd=7@count=1").arg(row.fault)));
 
@@ -62,7 +62,7 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
         EXPECT_EQ(Log(), QString());
         EXPECT_EQ(Status(), firmware);
         EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageParameters));
-        EXPECT_EQ(g_app.goRunning, 1);
+        EXPECT_EQ(g_run.goRunning, 1);
         EXPECT_EQ(g_link.linkOk, 1);
         EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
         return;
@@ -73,7 +73,7 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(g_link.linkOk, 0);
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
 }

@@ -11,19 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string> g_reports;
-void CollectReport(const char* message) {
-    g_reports.emplace_back(message);
-}
-
 class CodecTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_reports.clear();
-        SetFrameErrorSink(&CollectReport);
-        buf = FrameBuffers{};
-    }
-    void TearDown() override { SetFrameErrorSink(nullptr); }
+    void SetUp() override { buf = FrameBuffers{}; }
 
     void PutReply(const Bytes& bytes) {
         std::memset(buf.rxArea, 0, sizeof buf.rxArea);
@@ -112,26 +102,22 @@ const Bytes kValidHeader = {0x55, 0x6E, 0x01, 0x00, 0x0A, 0x00, 0x89, 0x61};
 
 TEST_F(CodecTest, ValidHeaderIsUnpacked) {
     PutReply(kValidHeader);
-    EXPECT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(CheckReplyHeader(buf), FrameCheck::kGood);
     EXPECT_EQ(buf.reply.command, 110);
     EXPECT_EQ(buf.reply.parameter, 1);
     EXPECT_EQ(buf.reply.length, 10);
     EXPECT_EQ(buf.reply.dataCrc, 0x89);
-    EXPECT_TRUE(g_reports.empty());
 }
 
 TEST_F(CodecTest, EverySingleBitFlipIsRejectedAndKeepsThePreviousFields) {
     // Previous reply: the command-7 request header read as a reply.
     PutReply({0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52});
-    ASSERT_EQ(CheckReplyHeader(buf), 1);
+    ASSERT_EQ(CheckReplyHeader(buf), FrameCheck::kGood);
     for (int bit = 0; bit < 64; ++bit) {
         Bytes bad = kValidHeader;
         bad[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
         PutReply(bad);
-        g_reports.clear();
-        EXPECT_EQ(CheckReplyHeader(buf), -1) << "bit " << bit;
-        ASSERT_EQ(g_reports.size(), 1u);
-        EXPECT_EQ(g_reports[0], "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
+        EXPECT_EQ(CheckReplyHeader(buf), FrameCheck::kBadHeader) << "bit " << bit;
         EXPECT_EQ(buf.reply.command, 7);
         EXPECT_EQ(buf.reply.parameter, 0);
         EXPECT_EQ(buf.reply.length, 0);
@@ -143,7 +129,7 @@ TEST_F(CodecTest, ErrorReplyWithValidCrcPassesTheHeaderCheck) {
     Bytes header = {0x55, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAA, 0x00};
     header[7] = Crc8(header.data(), 0, 7);
     PutReply(header);
-    EXPECT_EQ(CheckReplyHeader(buf), 1);
+    EXPECT_EQ(CheckReplyHeader(buf), FrameCheck::kGood);
     EXPECT_EQ(buf.reply.command, 0);
     EXPECT_EQ(buf.reply.parameter, 2);
 }
@@ -160,7 +146,9 @@ TEST_F(CodecTest, HeaderAnnouncingMoreThanTheReceiveAreaIsRejected) {
                         0x00};
         header[7] = Crc8(header.data(), 0, 7);
         PutReply(header);
-        EXPECT_EQ(CheckReplyHeader(buf), length <= 2040 ? 1 : -1) << length;
+        EXPECT_EQ(CheckReplyHeader(buf),
+                  length <= 2040 ? FrameCheck::kGood : FrameCheck::kBadHeader)
+            << length;
     }
 }
 
@@ -168,20 +156,18 @@ TEST_F(CodecTest, DataPartCrc) {
     PutReply(kValidHeader);
     const Bytes data = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
     std::memcpy(buf.rxArea + 8, data.data(), data.size());
-    ASSERT_EQ(CheckReplyHeader(buf), 1);
-    EXPECT_EQ(CheckReplyData(buf), 1);
+    ASSERT_EQ(CheckReplyHeader(buf), FrameCheck::kGood);
+    EXPECT_EQ(CheckReplyData(buf), FrameCheck::kGood);
     buf.rxArea[12] ^= 0x40;
-    EXPECT_EQ(CheckReplyData(buf), -1);
-    ASSERT_EQ(g_reports.size(), 1u);
-    EXPECT_EQ(g_reports[0], "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!");
+    EXPECT_EQ(CheckReplyData(buf), FrameCheck::kBadData);
 }
 
 TEST_F(CodecTest, EmptyDataPartIsNotExamined) {
     Bytes header = {0x55, 0x03, 0x00, 0x00, 0x00, 0x00, 0x5A, 0x00};  // byte 6 is not 0xAA
     header[7] = Crc8(header.data(), 0, 7);
     PutReply(header);
-    ASSERT_EQ(CheckReplyHeader(buf), 1);
-    EXPECT_EQ(CheckReplyData(buf), 1);
+    ASSERT_EQ(CheckReplyHeader(buf), FrameCheck::kGood);
+    EXPECT_EQ(CheckReplyData(buf), FrameCheck::kGood);
 }
 
 TEST_F(CodecTest, WordCopiesLeaveAnOddLastByteOut) {

@@ -10,6 +10,8 @@
 
 #include "AppState.h"
 #include "Link.h"
+#include "Request.h"
+#include "RunState.h"
 #include "support/LinkReports.h"
 
 inline QCoreApplication* EnsureLinkTestApp() {
@@ -29,7 +31,7 @@ class LinkFixture : public ::testing::Test {
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
         // Flags a report must clear; set as a running operation would have them.
-        g_app.goRunning = 1;
+        g_run.goRunning = 1;
         g_link.linkOk = 1;
     }
     void TearDown() override {
@@ -40,11 +42,11 @@ class LinkFixture : public ::testing::Test {
 
     static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
     static void ExpectFlagsCleared() {
-        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_EQ(g_run.goRunning, 0);
         EXPECT_EQ(g_link.linkOk, 0);
     }
     static void ExpectFlagsKept() {
-        EXPECT_EQ(g_app.goRunning, 1);
+        EXPECT_EQ(g_run.goRunning, 1);
         EXPECT_EQ(g_link.linkOk, 1);
     }
 };

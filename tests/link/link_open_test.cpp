@@ -140,11 +140,17 @@ TEST_F(LinkReportTest, CodecFailuresGoThroughTheReport) {
     // A header with a broken CRC byte.
     const std::uint8_t header[8] = {0x55, 0x08, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00};
     std::memcpy(g_link.frames.rxArea, header, sizeof header);
-    EXPECT_EQ(CheckReplyHeader(g_link.frames), -1);
+    const FrameCheck check = CheckReplyHeader(g_link.frames);
+    EXPECT_EQ(check, FrameCheck::kBadHeader);
+    ReportFrameCheck(check);
     ExpectFlagsCleared();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
     EXPECT_STREQ(g_link.messageText, "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
+    CollectedLinkReports().clear();
+    ReportFrameCheck(FrameCheck::kBadData);
+    EXPECT_EQ(Reports(),
+              std::vector<std::string>{"ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!"});
 }
 
 using SerialOpenTest = LinkFixture;
@@ -205,7 +211,7 @@ TEST_F(SerialOpenTest, OpensAtTheIndexedBaudRateAndReopens) {
     }
     EXPECT_TRUE(Reports().empty());
     // Opening stops a running GO loop but is no failure.
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(g_link.linkOk, 1);
 }
 

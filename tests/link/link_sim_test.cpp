@@ -51,15 +51,11 @@ class SimLinkTest : public LinkFixture {
         OpenComPort();
         ASSERT_EQ(g_link.openResult, 0);
         ASSERT_TRUE(ComPortIsOpen());
-        g_app.goRunning = 1;  // the open stopped GO; the transactions below run as in GO
+        g_run.goRunning = 1;  // the open stopped GO; the transactions below run as in GO
     }
 
     // Command 7: the reply data is the firmware version text.
-    static int ReadVersion() {
-        g_link.commandInProgress = 7;
-        BuildFrame(g_link.frames, 7, 0, 0, 0);
-        return Transact(8);
-    }
+    static int ReadVersion() { return Request(7, 0).status; }
     static std::string ReplyText() {
         const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
         return std::string(text, strnlen(text, kMaxDataBytes));
@@ -193,8 +189,8 @@ TEST_F(SimLinkTest, OversizeReplyFillsTheReceiveAreaAndNoMore) {
 TEST_F(SimLinkTest, WaitForFramesEndsWhenTheRunningFlagDrops) {
     ConnectTcp();
     g_link.receivedCount = 0;
-    QTimer::singleShot(50, [] { g_app.goRunning = 0; });
-    EXPECT_EQ(WaitForReceivedBytes(8, &g_app.goRunning, std::numeric_limits<double>::infinity()),
+    QTimer::singleShot(50, [] { g_run.goRunning = 0; });
+    EXPECT_EQ(WaitForReceivedBytes(8, &g_run.goRunning, std::numeric_limits<double>::infinity()),
               0);
     EXPECT_TRUE(Reports().empty());
 }
@@ -209,22 +205,42 @@ TEST_P(UnsolicitedFrames, ArriveAndPassTheChecks) {
         OpenPty({});
     else
         ConnectTcp();
-    g_link.commandInProgress = 30;
-    BuildFrame(g_link.frames, 30, 0, 1, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_TRUE(Request(30, 1).Ok());
+    g_run.goRunning = 1;
     for (int frame = 0; frame < 2; ++frame) {
-        g_link.receivedCount = 0;
-        g_link.waitStart = Timer();
-        ASSERT_EQ(WaitForReceivedBytes(8, &g_app.goRunning, Timer() + 3.0), 1) << frame;
-        if (serial) {
-            ASSERT_EQ(ReadComBytes(0, 8), 8);
-        }
-        ASSERT_EQ(CheckReplyHeader(g_link.frames), 1) << frame;
-        EXPECT_GE(g_link.frames.reply.length, 40);
-        ASSERT_EQ(ReceiveReplyData(), 1) << frame;
+        const LinkReply reply = ReceiveFrame(&g_run.goRunning);
+        ASSERT_EQ(reply.status, 1) << frame;
+        EXPECT_EQ(reply.header.command, 8) << frame;
+        EXPECT_GE(reply.header.length, 40);
     }
-    BuildFrame(g_link.frames, 30, 0, 0, 0);
-    Transact(8);  // the stop's reply may come after frames still under way
+    Request(30, 0);  // the stop's reply may come after frames still under way
+    EXPECT_TRUE(Reports().empty());
+}
+
+// Triggered frames that pile up while the program is busy arrive together: many in one TCP
+// chunk, more than the receive area holds, or many in the serial queue. Each comes out whole,
+// in turn; a frame cut or skipped would leave the next one misframed and fail its header check.
+TEST_P(UnsolicitedFrames, BackToBackFramesComeOutOneByOne) {
+    SimProcess::Options options;
+    options.extraArgs = {QStringLiteral("--in0-period-ms"), QStringLiteral("2")};
+    if (GetParam()) {
+        OpenPty(options);
+    } else {
+        ASSERT_TRUE(sim.start(options));
+        PointLinkAtSim(sim.port());
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.tcpConnected, 1);
+    }
+    ASSERT_TRUE(Request(30, 1).Ok());
+    g_run.goRunning = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // about 100 triggers
+    for (int frame = 0; frame < 90; ++frame) {
+        const LinkReply reply = ReceiveFrame(&g_run.goRunning);
+        ASSERT_EQ(reply.status, 1) << frame;
+        ASSERT_EQ(reply.header.command, 8) << frame;
+        ASSERT_EQ(reply.header.length, 40) << frame;
+    }
+    Request(30, 0);
     EXPECT_TRUE(Reports().empty());
 }
 

@@ -95,7 +95,7 @@ TEST_F(GoLoop, PollsDataFramesUntilStopAndShowsEveryOne) {
         EXPECT_EQ(r, "cmd=8 par=0 len=0");
     EXPECT_EQ(FramesShown(), static_cast<int>(requests.size()));  // every reply was shown once
     EXPECT_TRUE(CollectedLinkReports().empty());
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     EXPECT_FALSE(g_ui.datap->isHidden());
     // The last frame stays on the displays and the calibration page.
@@ -176,14 +176,14 @@ TEST_F(GoLoop, PlausibilityReportOfASendEndsGoAfterTheTransfer) {
     const Strings tail(requests.end() - 3, requests.end());
     EXPECT_EQ(tail, (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512"}));
     EXPECT_EQ(CollectedLinkReports(), Strings{kRamCheck});
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
 }
 
 TEST_F(GoLoop, SilentLinkEndsGoAfterTheTimeOutKeepingTheLastFrame) {
     StartSim({QStringLiteral("silent@cmd=8@every=4@count=1")});
     RunGoLoop();
     EXPECT_EQ(CollectedLinkReports(), Strings{kMsgTimeout});
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(FramesShown(), 3);
     EXPECT_EQ(GetCtrlValInt(g_ui.data.red), static_cast<int>(g_graphHistory.rgb[297]));
     EXPECT_EQ(GetCtrlValInt(g_ui.calib.rawDelta), 300);

@@ -275,7 +275,7 @@ TEST_F(LiveDisplays, HelpPopupsOnRightClickWithTheirTexts) {
         EXPECT_EQ(popups.calls()[i].title, QStringLiteral("INFO!"));
         EXPECT_EQ(popups.calls()[i].text, QString::fromUtf8(cases[i].text));
     }
-    EXPECT_EQ(g_app.goRunning, 0);  // the help did not start GO
+    EXPECT_EQ(g_run.goRunning, 0);  // the help did not start GO
     // The status display has no help: a right double click empties it.
     SetCtrlVal(g_ui.data.status, "TIMEOUT!");
     FireEvent(g_ui.data.status, EVENT_RIGHT_CLICK);

@@ -9,6 +9,7 @@
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "RunState.h"
 #include "platform/TestApp.h"
 
 inline void LoadLiveUi() {
@@ -23,7 +24,7 @@ class LiveUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
         LoadLiveUi();
-        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
+        g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         g_app.memoryTarget = kMemRam;
         g_app.parameterSet = 0;
         g_dataFrame = DataFrame{};

@@ -122,14 +122,14 @@ TEST_F(PanelsFixture, FileTargetNeverTouchesTheLink) {
 
 TEST_F(PanelsFixture, SendAndGetWaitForTheGoLoopWhileItRuns) {
     StartSim();
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
     FireEvent(g_ui.main.send, EVENT_COMMIT);
     FireEvent(g_ui.main.get, EVENT_COMMIT);
     EXPECT_EQ(g_app.sendPending, 1);
     EXPECT_EQ(g_app.getPending, 1);
     EXPECT_EQ(Requests(), Strings{});
     // The loop's call of each clears its flag first.
-    g_app.goRunning = 0;
+    g_run.goRunning = 0;
     SendParameters();
     GetParameters();
     EXPECT_EQ(g_app.sendPending, 0);

@@ -113,14 +113,14 @@ TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
     Requests();
     block.general[kPwPower] = 60000;  // above full intensity
     block.row(40, kRwGroup) = 60000;  // in the second teach half
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
     EXPECT_EQ(WriteParameterBlock(block, 0, true), 1);
     // One report for the general part, none for rows 0-31, one for rows 32-63; the EEPROM store
     // still follows, and the report has ended a running GO loop.
     EXPECT_EQ(Reports(), (Strings{kRamCheck, kRamCheck}));
     EXPECT_EQ(Requests(), (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512",
                                    "cmd=1 par=3 len=512", "cmd=3 par=0 len=0"}));
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
 }
 
 TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
@@ -202,12 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"cmd=2 par=0 len=0", "cmd=2 par=2 len=0"},
                     {kBadData}},
-        // An error reply carries no data: the read is refused rather than taking zeros.
+        // An error reply carries no data: the read is refused rather than taking zeros, and
+        // the operator reads the reply's own text once, not a second one for the same reply.
         FailureCase{"ReadErrorReply",
                     "error1@cmd=2@every=2@count=1",
                     false,
                     {"cmd=2 par=0 len=0", "cmd=2 par=2 len=0"},
-                    {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!", kBadData}},
+                    {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!"}},
         FailureCase{"WriteBadHeader",
                     "bad-header-crc@cmd=1@every=2@count=1",
                     true,

@@ -16,6 +16,7 @@
 
 #include "AppState.h"
 #include "Link.h"
+#include "RunState.h"
 #include "platform/TestApp.h"
 #include "support/LinkReports.h"
 #include "support/SimLink.h"
@@ -55,7 +56,7 @@ class SimLinkFixture : public ::testing::Test {
         SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
-        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
+        g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         g_app.memoryTarget = kMemRam;
         g_app.parameterSet = 0;
     }

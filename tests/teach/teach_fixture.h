@@ -20,6 +20,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "RunState.h"
 #include "Teach.h"
 #include "platform/TestApp.h"
 
@@ -52,7 +53,7 @@ class TeachUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
         LoadTeachUi();
-        g_app.goRunning = g_app.sendPending = g_app.getPending = 0;
+        g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         for (int r = 0; r < kTeachRowCount; ++r) {
             for (int c = 0; c < kTeachValueColumns; ++c)
                 SetTableCellVal(g_ui.teachTable, r, c, 1);

@@ -210,9 +210,9 @@ TEST_F(MeanTeach, TeachAdvancesTheRowAndKeepsTheRowColour) {
 
 TEST_F(MeanTeach, CloseStopsTheLoopAndShowsTheDataPanel) {
     ShowChildPanel(g_ui.teachp1);
-    g_app.goRunning = 1;
+    g_run.goRunning = 1;
     ASSERT_TRUE(FireEvent(g_ui.tp1.close, EVENT_COMMIT));
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_TRUE(g_ui.datap->isVisibleTo(g_ui.mainp));
     EXPECT_FALSE(g_ui.teachp1->isVisibleTo(g_ui.mainp));
 }

@@ -62,7 +62,7 @@ class RecordTeach : public TeachUiTest {
             sim.control(QStringLiteral("fault close@cmd=8@every=%1@count=1").arg(records + 1)));
         const std::size_t reports = LinkReportCount();
         ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
-        EXPECT_EQ(g_app.goRunning, 0);
+        EXPECT_EQ(g_run.goRunning, 0);
         EXPECT_GT(LinkReportCount(), reports);  // the closed connection ended it
         DisconnectTcpServer();
     }
@@ -178,7 +178,7 @@ TEST_F(RecordTeach, StopsByItselfAt60000Records) {
     ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
     EXPECT_EQ(LinkReportCount(), reports);  // no failure ended it
     EXPECT_EQ(Counter(), kMaxTeachRecords);
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_TRUE(Same(g_teachRecords[kMaxTeachRecords - 1], kSceneA));
     EXPECT_EQ(PointsIn(g_ui.tp2.graphXy), 2);
 
@@ -202,7 +202,7 @@ TEST_F(RecordTeach, CloseEndsTheRecordingAndShowsTheDataPanel) {
     });
     press.start(0);
     ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(Counter(), 3);  // the transaction in progress completes
     EXPECT_TRUE(g_ui.datap->isVisibleTo(g_ui.mainp));
     EXPECT_EQ(LinkReportCount(), 0u);

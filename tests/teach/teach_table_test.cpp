@@ -380,7 +380,7 @@ TEST_F(TeachTable, RightClickShowsHelpOnly) {
                   QString::fromLatin1(c.firstLine));
     }
     EXPECT_TRUE(g_ui.datap->isVisibleTo(g_ui.mainp));  // no panel was opened
-    EXPECT_EQ(g_app.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 0);
 
     popups.clear();
     g_teachTableMenu.help->trigger();

@@ -23,12 +23,6 @@ constexpr std::array<std::uint8_t, 256> kCrcTable = MakeCrcTable();
 static_assert(kCrcTable[1] == 0x5E && kCrcTable[2] == 0xBC && kCrcTable[3] == 0xE2 &&
               kCrcTable[255] == 0x35);
 
-FrameErrorSink g_sink = nullptr;
-
-void Report(const char* message) {
-    if (g_sink) g_sink(message);
-}
-
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
@@ -49,8 +43,9 @@ void CopyReplyWords(const FrameBuffers& buffers, Word* target) {
 
 }  // namespace
 
-void SetFrameErrorSink(FrameErrorSink sink) {
-    g_sink = sink;
+int BaudRateOfIndex(int index) {
+    static constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
+    return index >= 0 && index <= 4 ? kRates[index] : 115200;
 }
 
 std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t start, std::size_t count) {
@@ -95,28 +90,23 @@ std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16
     return buffers.outFrame[7];
 }
 
-int CheckReplyHeader(FrameBuffers& buffers) {
+FrameCheck CheckReplyHeader(FrameBuffers& buffers) {
     const std::uint8_t* header = buffers.rxArea;
-    if (!HeaderIsValid(header)) {
-        Report(kMsgBadHeader);
-        return -1;
-    }
+    if (!HeaderIsValid(header)) return FrameCheck::kBadHeader;
     buffers.reply.command = header[1];
     buffers.reply.parameter = Le16(header + 2);
     buffers.reply.length = Le16(header + 4);
     buffers.reply.dataCrc = header[6];
-    return 1;
+    return FrameCheck::kGood;
 }
 
-int CheckReplyData(FrameBuffers& buffers) {
+FrameCheck CheckReplyData(FrameBuffers& buffers) {
     const std::size_t length = buffers.reply.length;
-    if (length == 0) return 1;  // an empty data part carries no CRC worth examining
+    if (length == 0) return FrameCheck::kGood;  // an empty data part carries no CRC to examine
     if (length > kMaxDataBytes ||
-        Crc8(buffers.rxArea, kHeaderSize, length) != buffers.reply.dataCrc) {
-        Report(kMsgBadData);
-        return -1;
-    }
-    return 1;
+        Crc8(buffers.rxArea, kHeaderSize, length) != buffers.reply.dataCrc)
+        return FrameCheck::kBadData;
+    return FrameCheck::kGood;
 }
 
 void CopyReplyToTxWords(FrameBuffers& buffers) {

@@ -16,8 +16,9 @@ inline constexpr std::uint8_t kCrc8Init = 0xAA;
 // Command whose data part is the word count argument itself (see BuildFrame).
 inline constexpr std::uint8_t kCmdInlineWord = 184;
 
-inline constexpr const char* kMsgBadHeader = "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!";
-inline constexpr const char* kMsgBadData = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
+// Outcome of a reply check. The codec only judges; the link turns a failure into its operator
+// text and reports it.
+enum class FrameCheck { kGood = 1, kBadHeader = -1, kBadData = -2 };
 
 // Fields unpacked from the last reply header that passed CheckReplyHeader.
 struct ReplyFields {
@@ -36,9 +37,9 @@ struct FrameBuffers {
     ReplyFields reply;
 };
 
-// Receives the operator text of a codec failure. The link wires it to its error report.
-using FrameErrorSink = void (*)(const char* message);
-void SetFrameErrorSink(FrameErrorSink sink);
+// Line rate of a baud-rate index: 0..4 = 9600, 19200, 38400, 57600, 115200; any other index
+// gives 115200. The sensor and the program number the rates alike.
+int BaudRateOfIndex(int index);
 
 // CRC-8 (reflected polynomial 0x8C, start value 0xAA, no final XOR) of count bytes from start.
 std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t start, std::size_t count);
@@ -56,12 +57,12 @@ bool HeaderIsValid(const std::uint8_t* header);
 std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16_t wordCount,
                         std::uint16_t parameter, std::uint16_t length);
 
-// 1 and the reply fields set when rxArea[0..7] is a valid header; -1 (reported, fields kept)
+// kGood and the reply fields set when rxArea[0..7] is a valid header; kBadHeader (fields kept)
 // otherwise. A header announcing more than 2040 data bytes is rejected as a bad header.
-int CheckReplyHeader(FrameBuffers& buffers);
+FrameCheck CheckReplyHeader(FrameBuffers& buffers);
 
-// 1 when the CRC of the reply's data part equals the header's data CRC; -1 (reported) otherwise.
-int CheckReplyData(FrameBuffers& buffers);
+// kGood when the CRC of the reply's data part equals the header's data CRC; kBadData otherwise.
+FrameCheck CheckReplyData(FrameBuffers& buffers);
 
 // Copy length/2 little-endian words of the reply data part into txWords / rxWords.
 void CopyReplyToTxWords(FrameBuffers& buffers);

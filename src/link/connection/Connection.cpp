@@ -18,6 +18,7 @@
 #include "Link.h"
 #include "Panels.h"
 #include "ParameterTransfer.h"
+#include "Request.h"
 #include "Wait.h"
 
 ConnectionAction g_savePanelSettingsAction = nullptr;
@@ -26,8 +27,6 @@ ConnectionAction g_generateHardwareFileAction = nullptr;
 namespace {
 
 constexpr int kIpHistoryMax = 10;
-constexpr std::uint8_t kCmdFirmwareVersion = 7;
-constexpr std::uint8_t kCmdChangeBaudrate = 190;
 
 const QString kTryToConnect = QStringLiteral("TRY TO CONNECT!");
 
@@ -132,15 +131,9 @@ void TryToConnect() {
 }
 
 void ReadFirmwareVersion() {
-    g_link.commandInProgress = kCmdFirmwareVersion;
-    BuildFrame(g_link.frames, kCmdFirmwareVersion, 0, 0, 0);
-    if (Transact(8) != 1) return;
-
-    // The receive area is cleared before every transaction, so the text ends at the first
-    // zero; a reply filling the whole area is cut at its end.
-    const char* data = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
-    const std::size_t length = strnlen(data, kMaxDataBytes);
-    const QByteArray text(data, static_cast<qsizetype>(length));
+    std::string firmware;
+    if (ReadFirmwareText(firmware) != 1) return;
+    const QByteArray text = QByteArray::fromStdString(firmware);
     CopyText(g_link.messageText, sizeof g_link.messageText, text);
     CopyText(g_link.firmwareVersion, sizeof g_link.firmwareVersion, text);
 
@@ -163,11 +156,8 @@ void ChangeBaudrate() {
     g_linkSettings.baudIndex = static_cast<std::int16_t>(newIndex);
     AppendConnectionLog(QStringLiteral("TRY TO CHANGE BAUDRATE!\n"));
 
-    g_link.commandInProgress = kCmdChangeBaudrate;
-    BuildFrame(g_link.frames, kCmdChangeBaudrate, 0, static_cast<std::uint16_t>(newIndex), 0);
-    // An error reply completes the transaction but means the sensor refused the new rate:
-    // it has been reported, and the port stays at the old rate.
-    if (Transact(8) != 1 || g_link.frames.reply.command == 0) return;
+    // A refusal (an error reply) has been reported; the port stays at the old rate.
+    if (RequestBaudrateChange(newIndex) != 1) return;
     AppendConnectionLog(QStringLiteral("SUCCESS!\n"));
 
     OpenComPort();

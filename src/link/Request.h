@@ -1,0 +1,63 @@
+#pragma once
+// The request path: every exchange with the sensor goes through Request (or, for frames the
+// sensor sends by itself, ReceiveFrame), and each wire command used by more than one part of
+// the program has one function here on plain records. Failures are reported through
+// ReportLinkError before these return; callers only stop.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Commands.h"
+#include "DataFrame.h"
+#include "FrameCodec.h"
+
+struct LinkReply {
+    // 1: a checked reply or frame is in; 0: stopped before a frame came (ReceiveFrame only);
+    // -1: failed, already reported.
+    int status = -1;
+    ReplyFields header;                  // the reply's command, parameter, length and data CRC
+    const std::uint8_t* data = nullptr;  // header.length data bytes, valid until the next exchange
+
+    bool Ok() const { return status == 1; }
+    // Error replies 1 and 2 complete an exchange (and are reported) but carry no data.
+    bool IsErrorReply() const { return status == 1 && header.command == 0; }
+    // Little-endian data word i; 0 past the data part.
+    std::uint16_t Word(std::size_t i) const;
+};
+
+// Sends one request: the command, its parameter and wordCount words as the data part
+// (2 * wordCount bytes), and waits for the checked reply (3 s for the header, 3 s for the data).
+LinkReply Request(std::uint8_t command, std::uint16_t parameter,
+                  const std::uint16_t* words = nullptr, std::size_t wordCount = 0);
+
+// Waits, with no time limit, for the next frame the sensor sends unasked (triggered output,
+// scope traces) over either transport, and checks its header and data (3 s for the data part
+// once the header is in). Frames that arrived back to back, in one TCP chunk or together in
+// the serial queue, come out one per call; none is dropped or merged. Status 0 when *running
+// drops to 0 before a header arrives (nothing reported); -1 on a port error or a lost
+// transport while waiting, a bad header, a data time-out or a bad data CRC, each reported
+// with its text. After a bad header what was buffered is dropped: it cannot be framed.
+LinkReply ReceiveFrame(const std::int16_t* running);
+
+// Command 7: the sensor's firmware text, up to the first zero byte of the data part.
+int ReadFirmwareText(std::string& text);
+
+// Command 190 with a baud-rate index. 1 only when the sensor accepted it; an error reply
+// (reported) means it keeps its rate.
+int RequestBaudrateChange(int index);
+
+// Command 8: the first 20 data words into frame. An error reply completes the exchange
+// (reported, the running flag cleared): frame then gets the words of the last good data frame
+// again.
+int ReadDataFrame(DataFrame& frame);
+
+// Command 1: writes count words as parameter part `part` into the sensor's RAM. plausibility
+// gets the number of values the sensor reset to defaults (0 after an error reply).
+int WriteParameterPart(const std::uint16_t* words, std::size_t count, std::uint16_t part,
+                       unsigned& plausibility);
+
+// Command 2: reads parameter part `part` into words[0..count). A reply too short for count
+// words is reported as a bad data frame; an error reply has been reported already and
+// fails with no second report. Nothing is written to words on failure.
+int ReadParameterPart(std::uint16_t* words, std::size_t count, std::uint16_t part);

@@ -1,0 +1,3 @@
+#include "RunState.h"
+
+RunState g_run;
