@@ -52,6 +52,14 @@ constexpr double kWireSeconds = (18 + 8 + 4 * 266) * kByteSeconds;  // 94.6 ms
 constexpr int kNeverLevel = 4095;  // the blue line of calibrated values never rises above it
 constexpr double kIdleWaitSeconds = 10.0;
 
+// Link failures would spoil a measure; each is printed with the time it came.
+void PrintLinkReport(const char* message) {
+    std::string text(message);
+    for (char& ch : text)
+        if (ch == '\n') ch = ' ';
+    std::printf("  link report at %.3f s: %s\n", Timer(), text.c_str());
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -115,6 +123,7 @@ double IdleScanCpu(double seconds) {
     breakLater.start(static_cast<int>(seconds * 1000));
     const double cpu = CpuSeconds();
     const double start = Timer();
+    std::printf("  idle wait starts at %.3f s\n", start);
     FireEvent(g_ui.scopeSet.scan, EVENT_COMMIT);
     const double used = CpuSeconds() - cpu;
     std::printf("  idle wait: %.2f s of waiting, processor time %.4f s\n", Timer() - start, used);
@@ -278,6 +287,7 @@ int main(int argc, char** argv) {
             screensDir = QString::fromLocal8Bit(argv[++i]);
     }
     ScriptedPopups quietPopups;  // a bench never waits for an operator
+    SetLinkReportSink(&PrintLinkReport);
     if (LoadPanels() != 0) return 1;
     BindParameterCallbacks();
     BindScopeCallbacks();
