@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "Application.h"
+
 #include "scope_fixture.h"
 
 namespace {
@@ -113,13 +115,25 @@ TEST_P(ScopeScanTest, BreakBeforeTriggerKeepsThePreviousTraces) {
     EXPECT_TRUE(Reports().empty());
 }
 
-// The window closing during the wait ends it without a break command and without a plot.
-TEST_P(ScopeScanTest, StopWhileWaitingEndsTheScan) {
+// Closing the main window during the wait ends the scan at once: no break command, no plot,
+// the buttons usable again as the program winds down.
+TEST_P(ScopeScanTest, ClosingTheMainWindowEndsTheWait) {
     Start(GetParam());
+    BindPanel(g_ui.mainp, &CBF_MAINP);
     SetSettings(1, 0, kNeverLevel, 1, 0);
     Requests();
-    Scan([] { StopScopeScan(); });
+    // Should the close not end the wait, BREAK does after a while and the test fails on it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { Commit(g_ui.scopeSet.breakScan); });
+    Scan([&guard] {
+        guard.start(5000);
+        FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
+    });
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_EQ(g_scope.scanning, 0);
     EXPECT_EQ(g_ui.scope.graph->graphCount(), 0);
+    EXPECT_FALSE(g_ui.scope.scanIndicator->isVisibleTo(g_ui.scopep));
     EXPECT_EQ(Requests(), std::vector<std::string>{"cmd=110 par=1 len=10"});
     EXPECT_TRUE(Reports().empty());
 }
