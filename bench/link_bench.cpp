@@ -16,6 +16,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "Link.h"
+#include "Request.h"
 #include "SimClient.h"
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
@@ -43,9 +44,7 @@ double LinkRate() {
     int done = 0;
     const double start = Timer();
     while (Timer() - start < kRoundSeconds) {
-        g_link.commandInProgress = 8;
-        BuildFrame(g_link.frames, 8, 0, 0, 0);
-        if (Transact(8) != 1) return 0.0;
+        if (!Request(8, 0).Ok()) return 0.0;
         ++done;
     }
     return done / (Timer() - start);
@@ -86,9 +85,7 @@ bool BenchTransactionRate() {
 void ReportSilentTimeout(const char* name) {
     const double wall0 = Timer();
     const double cpu0 = CpuSeconds();
-    g_link.commandInProgress = 8;
-    BuildFrame(g_link.frames, 8, 0, 0, 0);
-    const int result = Transact(8);
+    const int result = Request(8, 0).status;
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Timer() - wall0;
     std::printf("%-22s result %d, wall %.3f s, cpu %.4f s (target < 0.1 s)\n", name, result, wall,

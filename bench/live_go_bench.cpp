@@ -44,6 +44,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "Request.h"
 #include "SimClient.h"
 #include "Wait.h"
 #include "support/SimLink.h"
@@ -213,9 +214,7 @@ bool TimeTransactions(double seconds, FramePeriods& periods) {
     const double start = Timer();
     periods.Start();
     while (Timer() - start < seconds) {
-        g_link.commandInProgress = kCmdDataFrame;
-        BuildFrame(g_link.frames, kCmdDataFrame, 0, 0, 0);
-        if (Transact(8) != 1) return false;
+        if (!Request(kCmdDataFrame, 0).Ok()) return false;
         periods.Frame();
     }
     return true;

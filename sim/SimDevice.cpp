@@ -380,8 +380,9 @@ void SimDevice::Handle(const std::uint8_t* header, const std::uint8_t* data, dou
             info[1] = 0x0207;  // firmware 2.07
             info[2] = 0x1A2B;  // serial number, high and low word
             info[3] = 0x3C4D;
+            // The rest a fixed pattern whose first word, 0x00AB, has leading zero digits.
             for (std::size_t i = 4; i < info.size(); ++i)
-                info[i] = static_cast<std::uint16_t>((i * 0x9E37u + 0x00AB) & 0xFFFF);
+                info[i] = static_cast<std::uint16_t>(((i - 4) * 0x9E37u + 0x00AB) & 0xFFFF);
             reply.frame = MakeWordFrame(command, parameter, info.data(), info.size());
             break;
         }

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "AppState.h"
+#include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
@@ -26,6 +27,7 @@
 #include "Scope.h"
 #include "TableAttributes.h"
 #include "Teach.h"
+#include "Wiring.h"
 
 AppActions g_appActions;
 
@@ -125,7 +127,7 @@ bool QuitRequested() {
 
 void InitApplication(const StartOptions& options) {
     g_quitRequested = false;
-    InstallPanelSettings();
+    WireSubsystems();
     g_link.tcpConnected = 0;
     g_link.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
@@ -149,6 +151,7 @@ void InitApplication(const StartOptions& options) {
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
+    BindCalibCallbacks();
     BindScopeCallbacks();
 
     ControlsToParameterBlock();

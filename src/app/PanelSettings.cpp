@@ -13,6 +13,7 @@
 
 #include "AppState.h"
 #include "Application.h"
+#include "CalibFile.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "HistoryCombo.h"
@@ -24,7 +25,6 @@
 #include "TableAttributes.h"
 
 QString g_recordFilePath;
-QString g_hardwareFilePath;
 
 namespace {
 
@@ -58,7 +58,6 @@ constexpr const char* kKeySerialDevice = "SERIAL DEVICE";
 
 constexpr const char* kParameterFileName = "Parameter.ini";
 constexpr const char* kRecordFileName = "RecordFile.dat";
-constexpr const char* kHardwareFileName = "HardwareInitialFile.ini";
 
 constexpr int kIpHistoryMax = 10;
 constexpr const char* kDefaultPortText = "10001";
@@ -169,7 +168,7 @@ void PutText(IniText* ini, const char* section, const char* key, const QString& 
 void LoadPanelSettings() {
     g_parameterFilePath = InProjectDir(kParameterFileName);
     g_recordFilePath = InProjectDir(kRecordFileName);
-    g_hardwareFilePath = InProjectDir(kHardwareFileName);
+    g_hardwareFilePath = InProjectDir(kHardwareFileDefaultName);
     g_tableAttributesPath = InProjectDir(kTableAttrDefaultName);
 
     ResetRowColourList();
@@ -281,11 +280,4 @@ void SavePanelSettings() {
 
     Ini_WriteToFile(ini, g_app.panelSettingsPath.toUtf8().constData());
     Ini_Dispose(ini);
-}
-
-void InstallPanelSettings() {
-    g_appActions.loadPanelSettings = &LoadPanelSettings;
-    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
-    g_appActions.savePanelSettings = &SavePanelSettings;
-    g_savePanelSettingsAction = &SavePanelSettings;
 }

@@ -16,11 +16,10 @@ inline constexpr int kWindowStateNormal = 0;
 inline constexpr int kWindowStateMinimised = 1;
 inline constexpr int kWindowStateMaximised = 2;
 
-// The record file (opened directly for writing) and the start location of the hardware
-// initial file dialog. Kept across runs here, with the parameter file path
-// (g_parameterFilePath) and the table-attributes file path (g_tableAttributesPath).
+// The record file (opened directly for writing). Kept across runs here, with the parameter
+// file path (g_parameterFilePath), the hardware initial file path (g_hardwareFilePath) and the
+// table-attributes file path (g_tableAttributesPath).
 extern QString g_recordFilePath;
-extern QString g_hardwareFilePath;
 
 // Window, sensor identification, file paths, IP history and row colours; then the row
 // colours into the four tables and the light grey of the unused value cells.
@@ -29,6 +28,3 @@ void LoadPanelSettings();
 void LoadCommunicationSettings();
 // Writes every setting, taking the communication settings from the connection page.
 void SavePanelSettings();
-
-// Makes start-up, closing and the Accept button use the three functions above.
-void InstallPanelSettings();

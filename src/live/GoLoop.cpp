@@ -6,6 +6,7 @@
 #include "Live.h"
 #include "LiveInternal.h"
 #include "Panels.h"
+#include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Request.h"
 #include "RunState.h"
@@ -123,4 +124,8 @@ void WriteRawRgbDisplays() {
     ShowValue(c.rawBarGreen, raw[1]);
     ShowValue(c.rawBarBlue, raw[2]);
     ShowValue(c.rawDelta, static_cast<int>(g_rawSpread));
+    // The calibrated values beside the raw ones, so the effect of the factors shows at once.
+    ShowValue(c.barRed, g_dataFrame.words[kDwRed]);
+    ShowValue(c.barGreen, g_dataFrame.words[kDwGreen]);
+    ShowValue(c.barBlue, g_dataFrame.words[kDwBlue]);
 }

@@ -8,6 +8,7 @@
 #include "DataFrame.h"
 #include "LiveMath.h"
 
+class QCPAxis;
 class QCustomPlot;
 class QWidget;
 
@@ -54,6 +55,14 @@ void Update3DGraphs();
 // recomputes g_graphBounds. The only place where the taught regions change.
 void PlotTaughtRegions();
 void PlotSelectedIntensityBand();
+
+// Autoscaling of a chart's value axis, kept on the axis itself: the live displays switch it
+// (left click manual, double click autoscale) and a mode change only rescales manual axes.
+void SetAxisAutoscale(QCPAxis* axis, bool autoscale);
+bool IsAxisAutoscaled(const QCPAxis* axis);
+// The INT page's three strip charts, when their axes are manual, get the full range of the
+// calculation mode: s, i, M 0..10000, 0..5000, 0..1200; X, Y, INT 0..4096 each.
+void ApplyCoordinateChartRanges(bool siMode);
 
 // GRAPHP: shows the graph of the selected signal (any unknown selection shows RED).
 void ShowSelectedSignalGraph();

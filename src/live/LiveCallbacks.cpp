@@ -249,9 +249,6 @@ int CBF_GRPBIGP(QWidget* panel, int event, void*, int, int) {
 }
 
 void BindLiveCallbacks() {
-    g_plotTaughtRegionsHook = &PlotTaughtRegions;
-    g_refreshGraphsHook = &RefreshGraphs;
-
     BindControl(g_ui.mainp, g_ui.main.go, CBF_ButtonGo);
     BindControl(g_ui.mainp, g_ui.main.stop, CBF_ButtonStop);
 

@@ -213,3 +213,27 @@ void UpdateSignalGraphPanel() {
     }
     ++s.n;
 }
+
+namespace {
+constexpr const char* kAutoscaleProperty = "kolvexAutoscale";
+}  // namespace
+
+void SetAxisAutoscale(QCPAxis* axis, bool autoscale) {
+    axis->setProperty(kAutoscaleProperty, autoscale);
+}
+
+bool IsAxisAutoscaled(const QCPAxis* axis) {
+    return axis->property(kAutoscaleProperty).toBool();
+}
+
+void ApplyCoordinateChartRanges(bool siMode) {
+    auto& charts = g_ui.data.intCharts;
+    if (!charts[2] || IsAxisAutoscaled(charts[2]->yAxis)) return;
+    const double top[3] = {siMode ? 10000.0 : 4096.0, siMode ? 5000.0 : 4096.0,
+                           siMode ? 1200.0 : 4096.0};
+    for (int i = 0; i < 3; ++i) {
+        SetAxisAutoscale(charts[i]->yAxis, false);
+        charts[i]->yAxis->setRange(0.0, top[i]);
+        charts[i]->replot(QCustomPlot::rpQueuedReplot);
+    }
+}

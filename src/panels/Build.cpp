@@ -24,7 +24,7 @@ namespace build {
 namespace {
 
 // Keeps a caption label in step with its control: hidden, shown, dimmed and undimmed with it,
-// as a control's label is on the panels the program was designed for.
+// so that a label never describes a control that is not there or not usable.
 class CaptionFollower : public QObject {
   public:
     CaptionFollower(QWidget* control, QLabel* label) : QObject(control), label_(label) {

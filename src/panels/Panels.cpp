@@ -40,8 +40,10 @@ struct LogoText {
 };
 constexpr LogoText kLogoTitle = {"KOLVEX-Dodid V1.1", 323, 29, 19};
 constexpr LogoText kLogoMaker = {"Brivane GmbH", 15, 6, 11};
-constexpr LogoText kLogoPhone = {"Tel. +49 (0) 8441 7890-0", 15, 22, 11};
-constexpr LogoText kLogoWeb = {"www.brivane-sensors.de", 15, 36, 11};
+// The maker's contact lines are placeholders that cannot reach anybody: a number of zeros
+// and a name under the reserved ".example" domain.
+constexpr LogoText kLogoPhone = {"Tel. +00 (0) 0000 0000-0", 15, 22, 11};
+constexpr LogoText kLogoWeb = {"www.brivane-sensors.example", 15, 36, 11};
 // Left edge of the command buttons in the top band: right of the logo texts.
 constexpr int kCommandLeft = 540;
 constexpr int kTopBandHeight = 63;
@@ -49,7 +51,7 @@ constexpr int kTopBandHeight = 63;
 QLabel* MakeLogoText(QWidget* band, const LogoText& t, const QString& role) {
     auto* label = new QLabel(QString::fromUtf8(t.text), band);
     build::Name(label, QStringLiteral("MAINP.Logo.") + role, QString::fromUtf8(t.text));
-    // The system's dialog font stands in for the panel font of the original run-time.
+    // The system's dialog font, so the logo texts match the rest of the desktop.
     QFont f = QApplication::font();
     f.setPointSize(t.pointSize);
     label->setFont(f);

@@ -6,7 +6,7 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 
-// Columns of the teach table (0-based in Qt; the design counts them 1..6).
+// Columns of the teach table, counted from 0.
 inline constexpr int kTeachValueColumns = 5;  // columns 0..4: the five teach values
 inline constexpr int kTeachColorColumn = 5;   // shows the row colour only
 inline constexpr int kTeachRowCount = 64;

@@ -38,8 +38,6 @@ constexpr std::uint32_t kLightCyan = 0x80FFFF;
 constexpr std::uint32_t kActiveRowLabel = 0x008000;
 constexpr std::uint32_t kInactiveRowLabel = 0xFF0000;
 
-constexpr const char* kAutoscaleProperty = "kolvexAutoscale";
-
 // Reads a control into its word of the block, as every rule does for the words it tests.
 std::uint16_t Capture(QWidget* control, std::size_t word) {
     const auto value = static_cast<std::uint16_t>(GetCtrlValInt(control));
@@ -227,16 +225,8 @@ void ApplyTeachCaptionRule() {
         SetCaption(g_ui.data.graph3dYi, si ? S("i/M") : S("Y/INT"));
     }
 
-    auto& charts = g_ui.data.intCharts;
-    if (!IsAxisAutoscaled(charts[2]->yAxis)) {
-        const double top[3] = {IsSiMode(calc) ? 10000.0 : 4096.0, IsSiMode(calc) ? 5000.0 : 4096.0,
-                               IsSiMode(calc) ? 1200.0 : 4096.0};
-        for (int i = 0; i < 3; ++i) {
-            SetAxisAutoscale(charts[i]->yAxis, false);
-            charts[i]->yAxis->setRange(0.0, top[i]);
-            charts[i]->replot(QCustomPlot::rpQueuedReplot);
-        }
-    }
+    if (g_graphActions.applyCoordinateChartRanges)
+        g_graphActions.applyCoordinateChartRanges(IsSiMode(calc));
     ApplyDataPageRule(eval, calc);
 }
 
@@ -443,12 +433,4 @@ bool ConvertTeachValues(ParameterBlock& block, std::uint16_t previousMode, std::
         block.row(r, 4) = to3d ? 1 : old4;
     }
     return true;
-}
-
-void SetAxisAutoscale(QCPAxis* axis, bool autoscale) {
-    axis->setProperty(kAutoscaleProperty, autoscale);
-}
-
-bool IsAxisAutoscaled(const QCPAxis* axis) {
-    return axis->property(kAutoscaleProperty).toBool();
 }

@@ -16,12 +16,12 @@
 #include "Help.h"
 #include "Panels.h"
 #include "ParameterFile.h"
+#include "ParameterFileDialogs.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
 #include "RunState.h"
 
-GraphRedrawHook g_plotTaughtRegionsHook = nullptr;
-GraphRedrawHook g_refreshGraphsHook = nullptr;
+GraphActions g_graphActions;
 
 namespace {
 
@@ -160,7 +160,7 @@ int ModeControl(int event, const char* text) {
     return 0;
 }
 
-void RunHook(GraphRedrawHook hook) {
+void RunHook(void (*hook)()) {
     if (hook) hook();
 }
 
@@ -284,7 +284,7 @@ int CBF_EditCalcmode(QWidget*, QWidget*, int event, void*, int, int) {
     }
     ApplyModeRules();
     ControlsToParameterBlock();
-    RunHook(g_plotTaughtRegionsHook);
+    RunHook(g_graphActions.plotTaughtRegions);
     return 0;
 }
 
@@ -442,6 +442,6 @@ void GetParameters() {
     }
     ParameterBlockToControls();
     ApplyModeRules();
-    RunHook(g_plotTaughtRegionsHook);
-    RunHook(g_refreshGraphsHook);
+    RunHook(g_graphActions.plotTaughtRegions);
+    RunHook(g_graphActions.refreshGraphs);
 }

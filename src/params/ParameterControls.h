@@ -6,7 +6,6 @@
 
 #include "ParameterBlock.h"
 
-class QCPAxis;
 class QWidget;
 
 // Copies every parameter control and table cell into g_parameterBlock, words 0..16 in word
@@ -38,17 +37,16 @@ void ApplyTeachPanelCaptions();
 // two- and the three-dimensional modes; true when it changed anything.
 bool ConvertTeachValues(ParameterBlock& block, std::uint16_t previousMode, std::uint16_t newMode);
 
-// Graph redraws that the live displays install; null until then. Called where the parameter
-// set changes what the graphs show: taught regions after a calculation-mode change, taught
-// regions and a full refresh after GET and file load.
-using GraphRedrawHook = void (*)();
-extern GraphRedrawHook g_plotTaughtRegionsHook;
-extern GraphRedrawHook g_refreshGraphsHook;
-
-// Autoscaling of a chart's value axis, kept on the axis itself: the live displays switch it
-// (left click manual, double click autoscale) and the mode rules only rescale manual axes.
-void SetAxisAutoscale(QCPAxis* axis, bool autoscale);
-bool IsAxisAutoscaled(const QCPAxis* axis);
+// Graph work that parameter changes start but the live graphs own, set where the program is
+// wired together (any may stay unset): taught regions after a calculation-mode change, taught
+// regions and a full refresh after GET and file load, the chart ranges of the mode.
+struct GraphActions {
+    void (*plotTaughtRegions)() = nullptr;
+    void (*refreshGraphs)() = nullptr;
+    // The INT page's strip-chart ranges for the calculation mode (s i M or X Y INT).
+    void (*applyCoordinateChartRanges)(bool siMode) = nullptr;
+};
+extern GraphActions g_graphActions;
 
 // Binds every callback of the parameter set to its control (parameter page, group/hold page,
 // SEND, GET, memory-target and parameter-set selectors, sensor identification field).
@@ -83,3 +81,8 @@ KOLVEX_PARAMS_CALLBACK(CBF_ButtonGet);
 KOLVEX_PARAMS_CALLBACK(CBF_SelectMem);
 KOLVEX_PARAMS_CALLBACK(CBF_SelectParaSet);
 #undef KOLVEX_PARAMS_CALLBACK
+
+// SEND and GET to and from the selected memory target (RAM, EEPROM or FILE) and parameter
+// set of the application state. Each clears its pending flag first; every outcome is reported.
+void SendParameters();
+void GetParameters();

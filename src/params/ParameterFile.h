@@ -45,12 +45,3 @@ ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block);
 // The path every parameter file dialog starts in and stores its choice back into; kept across
 // runs by the panel settings file.
 extern QString g_parameterFilePath;
-
-// SEND with the FILE target: dialog, capture the controls, write the file.
-void SaveParameterFile();
-// GET with the FILE target: dialog, type and version checks, read, then show the block.
-void LoadParameterFile();
-
-// Asks under "ATTENTION!" whether to read a file that failed its type or version check; when
-// declined, says "No parameter where read!" and returns false. Shared by the file readers.
-bool ConfirmReadAnyway(const char* question);

@@ -6,6 +6,7 @@
 #include "AppState.h"
 #include "ParameterControls.h"
 #include "ParameterFile.h"
+#include "ParameterFileDialogs.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
 
@@ -98,8 +99,8 @@ void LoadParameterFile() {
     }
     ParameterBlockToControls();
     ApplyModeRules();
-    if (g_plotTaughtRegionsHook) g_plotTaughtRegionsHook();
-    if (g_refreshGraphsHook) g_refreshGraphsHook();
+    if (g_graphActions.plotTaughtRegions) g_graphActions.plotTaughtRegions();
+    if (g_graphActions.refreshGraphs) g_graphActions.refreshGraphs();
 }
 
 bool ConfirmReadAnyway(const char* question) {

@@ -20,8 +20,3 @@ int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom
 // counts as a bad data frame. 1 when all three parts arrived, -1 at the first failure (already
 // reported; parts read before it are in block, reserved words included).
 int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom);
-
-// SEND and GET to and from the selected memory target (RAM, EEPROM or FILE) and parameter
-// set of the application state. Each clears its pending flag first; every outcome is reported.
-void SendParameters();
-void GetParameters();

@@ -12,7 +12,7 @@ class QPrinter;
 
 enum class PopupKind { Message, Confirm, Prompt, FileSelect, PrintDialog };
 
-// Results of a file selection (the run-time's values).
+// Results of a file selection.
 inline constexpr int kFileSelectCancelled = 0;
 inline constexpr int kFileSelectExisting = 1;  // the chosen file exists
 inline constexpr int kFileSelectNew = 2;       // the chosen file does not exist yet

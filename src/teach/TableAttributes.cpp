@@ -18,6 +18,7 @@
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterFile.h"
+#include "ParameterFileDialogs.h"
 #include "Popups.h"
 
 std::array<std::int32_t, kRowColourCount> g_rowColours = {};
@@ -85,12 +86,6 @@ std::int32_t CellBackground(const QTableWidget* table, int row, int column) {
     return static_cast<std::int32_t>(RgbFromColor(item->background().color()));
 }
 
-// The colour the taught regions of row r are outlined with.
-std::uint32_t RowColourLookup(int row) {
-    if (row < 0 || row >= kRowColourCount) return 0;
-    return static_cast<std::uint32_t>(g_rowColours[static_cast<std::size_t>(row)]) & 0xFFFFFFu;
-}
-
 FileSelection SelectTableAttributesFile(bool save) {
     return RememberedFileSelectPopup(g_tableAttributesPath, g_app.projectDir,
                                      S(kTableAttrDefaultName), S("*.ini"), S("TableAttributes"),
@@ -109,6 +104,11 @@ bool CommitOrHelp(int event, const char* help) {
 }
 
 }  // namespace
+
+std::uint32_t RowColourLookup(int row) {
+    if (row < 0 || row >= kRowColourCount) return 0;
+    return static_cast<std::uint32_t>(g_rowColours[static_cast<std::size_t>(row)]) & 0xFFFFFFu;
+}
 
 std::int32_t DefaultRowColour(int row) {
     const int index = ((row % 15) + 15) % 15;
@@ -242,7 +242,6 @@ void BindTableAttributeCallbacks() {
     BindControl(page, a.save, &CBF_ButtonSaveArray);
     BindControl(page, a.load, &CBF_ButtonGetArray);
     BindControl(page, a.reset, &CBF_ButtonTableAttrReset);
-    g_rowColorLookup = &RowColourLookup;
 }
 
 int CBF_EditSetColor(QWidget*, QWidget*, int event, void*, int, int) {

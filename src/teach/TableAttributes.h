@@ -26,6 +26,8 @@ inline constexpr int kRowSpecificationMax = 99;  // characters of a row specific
 
 // Row colour list: 0xRRGGBB of teach row r in entry r.
 extern std::array<std::int32_t, kRowColourCount> g_rowColours;
+// The colour the taught regions of row r are outlined with (0 outside 0..63).
+std::uint32_t RowColourLookup(int row);
 // Full path of the last table-attributes file chosen; the file dialogs start in its directory
 // (or in it, when it names a directory). The panel settings keep it across runs.
 extern QString g_tableAttributesPath;

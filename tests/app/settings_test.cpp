@@ -15,6 +15,7 @@
 
 #include "AppState.h"
 #include "Application.h"
+#include "CalibFile.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
@@ -61,7 +62,7 @@ class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
 
     void TearDown() override {
         g_appActions = AppActions{};
-        g_savePanelSettingsAction = nullptr;
+        g_connectionActions.savePanelSettings = nullptr;
         ScriptedPanelsFixture::TearDown();
     }
 

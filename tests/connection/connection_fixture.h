@@ -16,6 +16,7 @@
 #include "Events.h"
 #include "HistoryCombo.h"
 #include "ParameterControls.h"
+#include "Wiring.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
 
@@ -28,6 +29,7 @@ class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
     void SetUp() override {
         ScriptedPanelsFixture::SetUp();
         if (HasFatalFailure()) return;
+        WireSubsystems();
         InstallLinkReportPresentation();
         BindConnectionCallbacks();
         ControlsToParameterBlock();

@@ -92,10 +92,10 @@ TEST_F(ConnectionPageTest, OnlyTheChosenProtocolsControlsAreShown) {
 TEST_F(ConnectionPageTest, AcceptSavesTheSettingsAndOpensTheParameterPage) {
     static int saved = 0;
     saved = 0;
-    g_savePanelSettingsAction = [] { ++saved; };
+    g_connectionActions.savePanelSettings = [] { ++saved; };
     SetActiveTabPage(g_ui.main.tab, kPageConnection);
     FireEvent(g_ui.conn.accept, EVENT_COMMIT);
-    g_savePanelSettingsAction = nullptr;
+    g_connectionActions.savePanelSettings = nullptr;
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageParameters));
 }
@@ -103,10 +103,12 @@ TEST_F(ConnectionPageTest, AcceptSavesTheSettingsAndOpensTheParameterPage) {
 TEST_F(ConnectionPageTest, HardwareFileButtonRunsItsWorkWithTheCommandsDimmed) {
     static bool goDimmedDuringWork = false;
     goDimmedDuringWork = false;
-    g_generateHardwareFileAction = [] { goDimmedDuringWork = IsCtrlDimmed(g_ui.main.go); };
+    g_connectionActions.generateHardwareFile = [] {
+        goDimmedDuringWork = IsCtrlDimmed(g_ui.main.go);
+    };
     MakeConnectionButtonsUsable();
     FireEvent(g_ui.conn.genHwFile, EVENT_COMMIT);
-    g_generateHardwareFileAction = nullptr;
+    g_connectionActions.generateHardwareFile = nullptr;
     EXPECT_TRUE(goDimmedDuringWork);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     // Undimming Change baud rate and Generate hardware file is left to a firmware read.

@@ -22,9 +22,7 @@ QString ReplyText() {
 }
 
 int FirmwareTransaction() {
-    g_link.commandInProgress = 7;
-    BuildFrame(g_link.frames, 7, 0, 0, 0);
-    return Transact(8);
+    return Request(7, 0).status;
 }
 
 struct LinkFailureRow {

@@ -78,9 +78,7 @@ TEST_F(SimLinkTest, TcpTransactionReadsTheReply) {
     ExpectVersionReply();
     EXPECT_EQ(g_link.receivedCount, 8 + g_link.frames.reply.length);
     // A data frame right after it: the receive area starts again at byte 0.
-    g_link.commandInProgress = 8;
-    BuildFrame(g_link.frames, 8, 0, 0, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_EQ(Request(8, 0).status, 1);
     EXPECT_EQ(g_link.frames.reply.command, 8);
     EXPECT_GE(g_link.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());
@@ -253,9 +251,7 @@ TEST_F(SimLinkTest, SerialTransactionReadsTheReply) {
     OpenPty({});
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
-    g_link.commandInProgress = 8;
-    BuildFrame(g_link.frames, 8, 0, 0, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_EQ(Request(8, 0).status, 1);
     EXPECT_EQ(g_link.frames.reply.command, 8);
     EXPECT_GE(g_link.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());

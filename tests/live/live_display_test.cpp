@@ -9,11 +9,13 @@
 #include <QTableWidget>
 
 #include <ostream>
+#include <utility>
 
 #include "Controls.h"
 #include "GraphCursors.h"
 #include "PanelControls.h"
 #include "Popups.h"
+#include "TableAttributes.h"
 #include "live_fixture.h"
 
 namespace {
@@ -114,7 +116,8 @@ class LiveGraphs : public LiveUiTest {
 
 TEST_F(LiveGraphs, TaughtCirclesInRowColoursAndSquareRangesAroundThem) {
     SetRow(0, {1000, 1000, 100, 2000, 50});
-    g_ui.teachTable->item(0, kTeachColorColumn)->setBackground(ColorFromRgb(0x123456));
+    // The row colour list is what the plots outline rows with.
+    const std::int32_t saved = std::exchange(g_rowColours[0], 0x123456);
     PlotTaughtRegions();
     PlotTaughtRegions();  // a second redraw replaces the circles, it does not add to them
 
@@ -146,6 +149,7 @@ TEST_F(LiveGraphs, TaughtCirclesInRowColoursAndSquareRangesAroundThem) {
     ASSERT_TRUE(GetGraphCursor(xy, 1, &x, &y));
     EXPECT_EQ(x, 1500.0);
     EXPECT_EQ(y, 1000.0);
+    g_rowColours[0] = saved;
 }
 
 TEST_F(LiveGraphs, ThreeDimensionalModeMovesTheThreeProjections) {

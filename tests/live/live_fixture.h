@@ -10,12 +10,14 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "RunState.h"
+#include "Wiring.h"
 #include "platform/TestApp.h"
 
 inline void LoadLiveUi() {
     TestApp();
     if (g_ui.mainp) return;
     ASSERT_EQ(LoadPanels(), 0);
+    WireSubsystems();
     BindParameterCallbacks();
     BindLiveCallbacks();
 }

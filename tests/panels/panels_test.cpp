@@ -557,6 +557,12 @@ TEST_F(PanelsTest, ControlsStartWithTheParameterDefaults) {
 TEST_F(PanelsTest, LogoAreaHasItsTextsColourAndPicture) {
     EXPECT_EQ(g_ui.main.logoTitle->text(), QStringLiteral("KOLVEX-Dodid V1.1"));
     EXPECT_EQ(g_ui.main.logoMaker->text(), QStringLiteral("Brivane GmbH"));
+    // The contact lines must not point at anybody real.
+    const QString phone = g_ui.main.logoPhone->text();
+    EXPECT_TRUE(phone.contains(QLatin1Char('0')));
+    for (QChar ch : phone)
+        EXPECT_TRUE(!ch.isDigit() || ch == QLatin1Char('0')) << phone.toStdString();
+    EXPECT_TRUE(g_ui.main.logoWeb->text().endsWith(QLatin1String(".example")));
     struct Case {
         QLabel* label;
         QPoint pos;

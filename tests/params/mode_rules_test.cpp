@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 
+#include "Live.h"
 #include "panels_fixture.h"
 
 namespace {

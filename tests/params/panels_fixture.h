@@ -20,6 +20,7 @@
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
+#include "Wiring.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
 
@@ -42,6 +43,7 @@ class PanelsFixture : public ScriptedPanelsFixture<SimLinkFixture> {
     void SetUp() override {
         ScriptedPanelsFixture::SetUp();
         if (HasFatalFailure()) return;
+        WireSubsystems();
         BindParameterCallbacks();
         g_parameterBlock = DefaultParameterBlock();
         ControlsToParameterBlock();

@@ -127,9 +127,7 @@ TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
     QTemporaryDir dir;
     const QString eeprom = dir.filePath("eeprom.bin");
     StartSim({}, eeprom);
-    g_link.commandInProgress = kCmdStoreEeprom;  // the factory set goes into the file
-    BuildFrame(g_link.frames, kCmdStoreEeprom, 0, 0, 0);
-    ASSERT_EQ(Transact(8), 1);
+    ASSERT_EQ(Request(kCmdStoreEeprom, 0).status, 1);  // the factory set goes into the file
     DisconnectTcpServer();
     sim.stop();
 

@@ -16,6 +16,7 @@
 
 #include "AppState.h"
 #include "Link.h"
+#include "Request.h"
 #include "RunState.h"
 #include "platform/TestApp.h"
 #include "support/LinkReports.h"
@@ -26,9 +27,7 @@
 // "cmd=C par=P len=L"; `consumed` moves past them. A firmware read (command 7) closes the
 // list, and its trace line is waited for, so no request still in the trace pipe is missed.
 inline std::vector<std::string> SimRequestsSince(SimProcess& sim, std::size_t& consumed) {
-    g_link.commandInProgress = 7;
-    BuildFrame(g_link.frames, 7, 0, 0, 0);
-    EXPECT_EQ(Transact(8), 1);
+    EXPECT_EQ(Request(7, 0).status, 1);
     std::vector<std::string> all;
     for (int attempt = 0; attempt < 50; ++attempt) {
         all.clear();

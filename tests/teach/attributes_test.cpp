@@ -19,6 +19,7 @@
 #include "Panels.h"
 #include "Popups.h"
 #include "TableAttributes.h"
+#include "Wiring.h"
 #include "support/RowColourCells.h"
 #include "support/ScriptedPanelsFixture.h"
 
@@ -58,6 +59,7 @@ class AttributesTest : public ScriptedPanelsFixture<> {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(dir.isValid());
         g_app.projectDir = dir.path();
+        WireSubsystems();
         BindTableAttributeCallbacks();
         ResetRowColourList();
         ShowRowColours();

@@ -22,12 +22,14 @@
 #include "ParameterTransfer.h"
 #include "RunState.h"
 #include "Teach.h"
+#include "Wiring.h"
 #include "platform/TestApp.h"
 
 inline void LoadTeachUi() {
     TestApp();
     if (g_ui.mainp) return;
     ASSERT_EQ(LoadPanels(), 0);
+    WireSubsystems();
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();

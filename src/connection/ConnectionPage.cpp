@@ -11,18 +11,17 @@
 #include <cstring>
 
 #include "AppState.h"
+#include "ConnectionSequence.h"
 #include "Controls.h"
 #include "Events.h"
 #include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Panels.h"
-#include "ParameterTransfer.h"
 #include "Request.h"
 #include "Wait.h"
 
-ConnectionAction g_savePanelSettingsAction = nullptr;
-ConnectionAction g_generateHardwareFileAction = nullptr;
+ConnectionActions g_connectionActions;
 
 namespace {
 
@@ -118,32 +117,21 @@ void TryToConnect() {
     SetCtrlVal(g_ui.data.ipAddress, QString::fromLocal8Bit(g_linkSettings.ipAddress));
     g_linkSettings.tcpPort = std::atoi(g_linkSettings.portText);
 
-    if (g_linkSettings.protocol == kProtocolTcp) {
-        SetCtrlVisible(g_ui.data.comPort, false);
-        SetCtrlVisible(g_ui.data.ipAddress, true);
-        ConnectTcpServer();
-    } else {
-        SetCtrlVisible(g_ui.data.comPort, true);
-        SetCtrlVisible(g_ui.data.ipAddress, false);
-        OpenComPort();
-    }
-    if (g_link.openResult >= 0) ReadFirmwareVersion();
+    const bool tcp = g_linkSettings.protocol == kProtocolTcp;
+    SetCtrlVisible(g_ui.data.comPort, !tcp);
+    SetCtrlVisible(g_ui.data.ipAddress, tcp);
+    if (OpenLink() == 1) ReadFirmwareVersion();
 }
 
 void ReadFirmwareVersion() {
-    std::string firmware;
-    if (ReadFirmwareText(firmware) != 1) return;
-    const QByteArray text = QByteArray::fromStdString(firmware);
-    CopyText(g_link.messageText, sizeof g_link.messageText, text);
-    CopyText(g_link.firmwareVersion, sizeof g_link.firmwareVersion, text);
-
+    if (IdentifySensor() != 1) return;
     const QString shown = QString::fromLatin1(g_link.messageText);
     SetCtrlVal(g_ui.data.status, shown);
     g_ui.data.status->setCursorPosition(0);  // a text longer than the field shows its start
     AppendConnectionLog(shown + QStringLiteral("\n\n"));
 
     g_link.linkOk = 1;
-    GetParameters();
+    if (g_connectionActions.afterIdentification) g_connectionActions.afterIdentification();
     if (g_link.linkOk == 1) {
         SetCtrlDimmed(g_ui.conn.accept, false);
         SetCtrlDimmed(g_ui.conn.changeBaud, false);
@@ -222,7 +210,7 @@ int CBF_ButtonAccept(QWidget*, QWidget*, int event, void*, int, int) {
                              "Accept settings for communication \nand switch to parapanel. "))
         return 0;
     if (event == EVENT_COMMIT) {
-        if (g_savePanelSettingsAction) g_savePanelSettingsAction();
+        if (g_connectionActions.savePanelSettings) g_connectionActions.savePanelSettings();
         SetActiveTabPage(g_ui.main.tab, kPageParameters);
     }
     return 0;
@@ -249,7 +237,7 @@ int CBF_ButtonGenHwInfoFile(QWidget*, QWidget*, int event, void*, int, int) {
         return 0;
     if (event == EVENT_COMMIT) {
         SetButtonsDimmed(0, 1);
-        if (g_generateHardwareFileAction) g_generateHardwareFileAction();
+        if (g_connectionActions.generateHardwareFile) g_connectionActions.generateHardwareFile();
         SetButtonsDimmed(0, 0);
     }
     return 0;

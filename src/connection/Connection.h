@@ -17,7 +17,8 @@ void ApplyProtocolVisibility();
 void UpdateIpHistory();
 // Closes the serial port, opens the link from the page's settings and identifies the sensor.
 void TryToConnect();
-// Command 7, then the parameter read; undims the three buttons when both succeeded.
+// Command 7, then the step after identification; undims the three buttons when both
+// succeeded.
 void ReadFirmwareVersion();
 // Command 190 with the selected index, then reopens the port at the new rate and reconnects.
 void ChangeBaudrate();
@@ -34,11 +35,16 @@ void InstallLinkReportPresentation();
 // Binds the connection page's callbacks.
 void BindConnectionCallbacks();
 
-// Work that belongs to other parts of the program, set by them: saving the panel settings
-// (Accept) and writing the hardware initial file. Either may stay unset.
+// Work that belongs to other parts of the program, set where the program is wired together:
+// the step after the sensor identified itself (the window reads the parameters), saving the
+// panel settings (Accept) and writing the hardware initial file. Any may stay unset.
 using ConnectionAction = void (*)();
-extern ConnectionAction g_savePanelSettingsAction;
-extern ConnectionAction g_generateHardwareFileAction;
+struct ConnectionActions {
+    ConnectionAction afterIdentification = nullptr;
+    ConnectionAction savePanelSettings = nullptr;
+    ConnectionAction generateHardwareFile = nullptr;
+};
+extern ConnectionActions g_connectionActions;
 
 int CBF_EditCommunicationProtocol(QWidget* panel, QWidget* control, int event, void* data,
                                   int eventData1, int eventData2);

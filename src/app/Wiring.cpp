@@ -1,0 +1,25 @@
+#include "Wiring.h"
+
+#include "Application.h"
+#include "Calib.h"
+#include "Connection.h"
+#include "Live.h"
+#include "PanelSettings.h"
+#include "ParameterControls.h"
+#include "TableAttributes.h"
+
+void WireSubsystems() {
+    g_graphActions.plotTaughtRegions = &PlotTaughtRegions;
+    g_graphActions.refreshGraphs = &RefreshGraphs;
+    g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;
+    g_rowColorLookup = &RowColourLookup;
+
+    // The window reads the parameters once the sensor has identified itself.
+    g_connectionActions.afterIdentification = &GetParameters;
+    g_connectionActions.savePanelSettings = &SavePanelSettings;
+    g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
+
+    g_appActions.loadPanelSettings = &LoadPanelSettings;
+    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
+    g_appActions.savePanelSettings = &SavePanelSettings;
+}

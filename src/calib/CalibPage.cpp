@@ -1,0 +1,454 @@
+// The white calibration page, the offset page, the access panel that unlocks the offset page,
+// and the hardware initial file: controls to records and back around the calibration
+// exchanges.
+
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "AppState.h"
+#include "Calib.h"
+#include "CalibFile.h"
+#include "CalibMath.h"
+#include "CalibWire.h"
+#include "Connection.h"
+#include "Controls.h"
+#include "Events.h"
+#include "Help.h"
+#include "Link.h"
+#include "Live.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "ParameterTransfer.h"
+#include "PasswordField.h"
+#include "Popups.h"
+#include "RunState.h"
+
+namespace {
+
+constexpr const char* kAccessPassword = "varkun";
+constexpr std::uint32_t kBlinkRed = 0xFF0000;
+
+const QString kAttention = QStringLiteral("ATTENTION!");
+
+constexpr const char* kAskWhiteTarget =
+    "Make sure, that the sensor shines on a WHITE target! \nSelect a proper POWER value that "
+    "the RAW DATAS are within the dynamic range.  \nRepeat as long as the intensity for the RAW "
+    "DATAS is NOT OK.";
+constexpr const char* kAskRightParameters =
+    "Are you sure, that you have selected the right calibration parameters? ";
+constexpr const char* kMsgInsertRightValues =
+    "Please insert the right values and press \n CALCULATE CALIBRATION FACTORS again.";
+constexpr const char* kMsgSpreadTooHigh =
+    "The maximum delta of the raw data values RED,GREEN and BLUE is to high. \nCalibration is "
+    "not possible. \nVerify, that the sensor shines on a WHITE target! \nIncrease MAXIMUM DELTA "
+    "OF RAW DATAS! ";
+constexpr const char* kMsgFactorOutOfRange =
+    "One of the calibration factor is out of range. \nCalibration is not possible. \nVerify, "
+    "that the senor shines on a WHITE target! \nChoose a proper POWER value. ";
+constexpr const char* kMsgNoFrames =
+    "No measurement could be taken. \nCalibration is not possible. \nCheck the connection to "
+    "the sensor.";
+constexpr const char* kMsgPassed =
+    "Calibration successful! \nCalibration factors were sent to the EEPROM of the sensor. \nGO "
+    "mode will be activated. ";
+constexpr const char* kMsgConfirmWithSend = "Confirm calibration factors with SEND CF.";
+constexpr const char* kMsgWrongPassword = "Wrong password. \nPlease try again.";
+
+constexpr const char* kLogNoFile = "ATTENTION!   NO FILE WAS SELECTED!\n\n";
+constexpr const char* kLogSaved = "HARDWARE INI FILE HAS BEEN SAVED TO:\n";
+constexpr const char* kLogNotSaved = "ATTENTION!   HARDWARE INI FILE COULD NOT BE SAVED TO:\n";
+
+// The factors and offsets last read, calculated or typed.
+CalibValues s_values;
+
+// Set when the operator asks to close the main window: a calibration then stops after the
+// request in progress, sends nothing more and starts no GO loop, so the program can end.
+bool s_closing = false;
+
+class CloseWatch : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) s_closing = true;
+        return false;
+    }
+};
+
+std::array<QSpinBox*, 3> FactorControls() {
+    return {g_ui.calib.cfRed, g_ui.calib.cfGreen, g_ui.calib.cfBlue};
+}
+std::array<QSpinBox*, 3> OffsetEdits() {
+    return {g_ui.offset.editRed, g_ui.offset.editGreen, g_ui.offset.editBlue};
+}
+std::array<QSpinBox*, 3> OffsetDisplays() {
+    return {g_ui.offset.dispRed, g_ui.offset.dispGreen, g_ui.offset.dispBlue};
+}
+
+std::array<std::uint16_t, 3> ReadWords(const std::array<QSpinBox*, 3>& controls) {
+    std::array<std::uint16_t, 3> words{};
+    for (std::size_t c = 0; c < 3; ++c)
+        words[c] = static_cast<std::uint16_t>(GetCtrlValInt(controls[c]));
+    return words;
+}
+
+void ShowWords(const std::array<QSpinBox*, 3>& controls, const std::array<std::uint16_t, 3>& w) {
+    for (std::size_t c = 0; c < 3; ++c)
+        SetCtrlVal(controls[c], static_cast<int>(w[c]));
+}
+
+int SendFactors() {
+    s_values.factors = ReadWords(FactorControls());
+    return SendCalibrationWords(kCalibFactors, s_values.factors);
+}
+
+// Factors into the factor controls, offsets into the offset edit boxes; nothing changes when
+// the read fails.
+int ReadFactors() {
+    CalibValues values;
+    if (ReadCalibration(values) != 1) return -1;
+    s_values = values;
+    ShowWords(FactorControls(), s_values.factors);
+    ShowWords(OffsetEdits(), s_values.offsets);
+    return 1;
+}
+
+int SendOffsets() {
+    s_values.offsets = ReadWords(OffsetEdits());
+    return SendCalibrationWords(kCalibOffsets, s_values.offsets);
+}
+
+// The displays show the offsets held, also when the read after the detection failed.
+void CalculateOffsets() {
+    if (DetectOffsets() != 1) return;
+    ReadFactors();
+    ShowWords(OffsetDisplays(), s_values.offsets);
+}
+
+// The CALCULATE button turns red at the first request and changes colour every fifth, so the
+// operator sees the measurement run; it ends grey.
+bool BlinkCalculateButton(int index, void*) {
+    if (s_closing) {
+        SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
+        return false;
+    }
+    if (index % kCalibBlinkEvery != 0) return true;
+    const bool red = (index / kCalibBlinkEvery) % 2 == 0;
+    SetBackgroundColor(g_ui.calib.calcCF, red ? kBlinkRed : kButtonGrey);
+    return true;
+}
+
+void ShowMeasuredFrame(const DataFrame&, void*) {
+    ShowRawRgb();
+}
+
+// Measures, checks and, when all checks pass, puts the new factors into the controls.
+void MeasureAndCalculate() {
+    g_run.goRunning = 0;
+    // Every request flushes the serial queues before it goes out, so nothing stale is read.
+    if (ConfirmPopup(QStringLiteral("CONFIRM CALCULATION!"),
+                     QString::fromLatin1(kAskRightParameters)) != 1) {
+        MessagePopup(QStringLiteral("INFO!"), QString::fromLatin1(kMsgInsertRightValues));
+        return;
+    }
+    MeasureHooks hooks;
+    hooks.beforeRequest = &BlinkCalculateButton;
+    hooks.frameArrived = &ShowMeasuredFrame;
+    const CalibSums sums = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
+    if (s_closing) return;
+
+    const auto setValue = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.setValue));
+    const auto maxDelta = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.maxDelta));
+    const CalibOutcome outcome = CalculateFactors(sums, setValue, maxDelta);
+    switch (outcome.verdict) {
+        case CalibVerdict::kNoFrames:
+            MessagePopup(kAttention, QString::fromLatin1(kMsgNoFrames));
+            return;
+        case CalibVerdict::kSpreadTooHigh:
+            MessagePopup(kAttention, QString::fromLatin1(kMsgSpreadTooHigh));
+            return;
+        case CalibVerdict::kFactorOutOfRange:
+            MessagePopup(kAttention, QString::fromLatin1(kMsgFactorOutOfRange));
+            return;
+        case CalibVerdict::kPassed:
+            break;
+    }
+    s_values.factors = outcome.factors;
+    ShowWords(FactorControls(), s_values.factors);
+    MessagePopup(QStringLiteral("CALIBRATION PASSED!"), QString::fromLatin1(kMsgPassed));
+}
+
+bool OperatorConfirmsWhiteTarget() {
+    return ConfirmPopup(QStringLiteral("SEND POWER"), QString::fromLatin1(kAskWhiteTarget)) == 1;
+}
+
+// ---- White calibration page
+
+int CBF_ButtonSendCF(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Calibration factors for RED,GREEN and BLUE will be send to "
+                             "the EEPROM of the sensor."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        SendFactors();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonGetCF(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(
+            event, "Calibration factors for RED,GREEN and BLUE will be read from the sensor."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        ReadFactors();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+// Whatever the calculation's outcome, the factors in the controls are sent and GO runs until
+// the operator stops it, so the effect of the factors can be watched at once.
+int CBF_ButtonCalcCF(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Calculate the calibration factors for RED, GREEN and BLUE. "))
+        return 0;
+    if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
+    SetButtonsDimmed(0, 1);
+    MeasureAndCalculate();
+    if (!s_closing) {
+        SendFactors();
+        RunGoLoop();
+    }
+    SetButtonsDimmed(0, 0);
+    return 0;
+}
+
+int CBF_ButtonStartSelfCalibration(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(
+            event, " Sensor calculates the calibration factors for RED, GREEN and BLUE. "))
+        return 0;
+    if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
+    SetButtonsDimmed(0, 1);
+    g_link.linkOk = 1;
+    SelfCalibration result;
+    if (RequestSelfCalibration(result) == 1 && g_link.linkOk == 1) {
+        s_values.factors = result.factors;
+        ShowWords(FactorControls(), result.factors);
+        SetCtrlVal(g_ui.calib.setValue, static_cast<int>(result.setValue));
+        SetCtrlVal(g_ui.calib.maxDelta, static_cast<int>(result.maxDelta));
+        // The proposal reaches the EEPROM only when the operator sends it.
+        MessagePopup(kAttention, QString::fromLatin1(kMsgConfirmWithSend));
+    }
+    SetButtonsDimmed(0, 0);
+    return 0;
+}
+
+int CBF_EditCF(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event,
+                         "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum "
+                         "value is 0. \nMaximum value is 4096.");
+    return 0;
+}
+
+int CBF_EditSetValue(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, "Choose the setvalue for RED,GREEN and BLUE. ");
+    return 0;
+}
+
+int CBF_EditMaxDelta(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, "Choose the maximum DELTA value of RED,GREEN and BLUE. ");
+    return 0;
+}
+
+int CBF_DispBarsRAW(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, "Displays the RAW values of RED, GREEN and BLUE.");
+    return 0;
+}
+
+int CBF_DispRawDelta(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event,
+                         "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is "
+                         "the peak to peak value of the lowest number of RED, GREEN or BLUE \nand "
+                         "the highest number of RED, GREEN or BLUE of the RAW-DATAS.");
+    return 0;
+}
+
+int CBF_DispBars(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event,
+                         "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: "
+                         "CALIBRATED DATA = (RAW DATA * CF) / 1024 ");
+    return 0;
+}
+
+// ---- Access panel
+
+void ShowAccessPanel() {
+    PasswordCtrl_SetValue(g_ui.password.password, QString());
+    QDialog* panel = g_ui.passwordp;
+    panel->setModal(true);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    g_ui.password.password->setFocus();
+}
+
+int CBF_DecoCalibrate1(QWidget*, QWidget*, int event, void*, int, int) {
+    if (event == EVENT_RIGHT_DOUBLE_CLICK) ShowAccessPanel();
+    return 0;
+}
+
+int CBF_StringEnterPW(QWidget*, QWidget*, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    if (PasswordCtrl_GetValue(g_ui.password.password) == QLatin1String(kAccessPassword)) {
+        g_ui.main.tab->setTabVisible(kPageOffset, true);
+        SetActiveTabPage(g_ui.main.tab, kPageOffset);
+        g_ui.passwordp->hide();
+        return 0;
+    }
+    MessagePopup(kAttention, QString::fromLatin1(kMsgWrongPassword));
+    PasswordCtrl_SetValue(g_ui.password.password, QString());
+    return 0;
+}
+
+int CBF_PASSWORDP(QWidget* panel, int event, void*, int, int) {
+    if (event == EVENT_CLOSE) panel->hide();
+    return 0;
+}
+
+// ---- Offset page
+
+int CBF_ButtonSendOffset(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Offset values for RED,GREEN and BLUE will be send to the "
+                             "EEPROM of the sensor."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        SendOffsets();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonGetOffset(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event,
+                             "Offset values for RED,GREEN and BLUE will be read from the sensor."))
+        return 0;
+    if (event == EVENT_COMMIT) {
+        SetButtonsDimmed(0, 1);
+        ReadFactors();
+        SetButtonsDimmed(0, 0);
+    }
+    return 0;
+}
+
+int CBF_ButtonCalcOffset(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Detect the offset values for RED, GREEN and BLUE. ")) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    if (ConfirmPopup(QStringLiteral("CALCULATE OFFSET"),
+                     QStringLiteral("Make sure, that the receiver of the sensor is covered!")) != 1)
+        return 0;
+    SetButtonsDimmed(0, 1);
+    CalculateOffsets();
+    SetButtonsDimmed(0, 0);
+    return 0;
+}
+
+// Hidden again, the page needs the password anew. The parameter page comes to the front
+// first: hiding the page in front would let the tab control bring up a neighbour of its own
+// choosing (the scope page, which would stop GO and change the child panel).
+int CBF_ButtonCloseOffsetCompensation(QWidget*, QWidget*, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, "Close PANEL and return to MAIN PANEL. ")) return 0;
+    if (event == EVENT_COMMIT) {
+        SetActiveTabPage(g_ui.main.tab, kPageParameters);
+        g_ui.main.tab->setTabVisible(kPageOffset, false);
+    }
+    return 0;
+}
+
+int CBF_EditOffset(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, "Edit Box for the offset values. ");
+    return 0;
+}
+
+int CBF_DispOffset(QWidget*, QWidget*, int event, void*, int, int) {
+    ShowHelpOnRightClick(event, "Displays the offset values. ");
+    return 0;
+}
+
+}  // namespace
+
+void GenerateHardwareFile() {
+    g_link.linkOk = 1;
+    const std::int16_t memoryTarget = g_app.memoryTarget;
+    g_app.memoryTarget = kMemRam;
+    GetParameters();
+    g_app.memoryTarget = memoryTarget;
+    if (g_link.linkOk == 0) return;
+    if (ReadFactors() != 1 || g_link.linkOk == 0) return;
+    HardwareFileRecord record;
+    if (ReadHardwareInfo(record.hardwareInfo) != 1 || g_link.linkOk == 0) return;
+
+    const FileSelection choice = RememberedFileSelectPopup(
+        g_hardwareFilePath, g_app.projectDir, QString::fromLatin1(kHardwareFileDefaultName),
+        QStringLiteral("*.ini"), QStringLiteral("HardwareInitialFile"), true);
+    if (choice.result == kFileSelectCancelled) {
+        AppendConnectionLog(QString::fromLatin1(kLogNoFile));
+        return;
+    }
+
+    ControlsToParameterBlock();
+    record.firmwareVersion = g_link.firmwareVersion;
+    record.factors = ReadWords(FactorControls());
+    record.offsets = ReadWords(OffsetEdits());
+    record.parameters = g_parameterBlock;
+    const bool written = WriteHardwareFile(choice.path.toStdString(), record) == 0;
+    AppendConnectionLog(QString::fromLatin1(written ? kLogSaved : kLogNotSaved) + choice.path +
+                        QStringLiteral("\n\n"));
+}
+
+void BindCalibCallbacks() {
+    s_closing = false;
+    g_ui.mainp->installEventFilter(new CloseWatch(g_ui.mainp));
+
+    QWidget* page = g_ui.main.pages[kPageCalibration];
+    const CalibrationPageUi& c = g_ui.calib;
+    BindControl(page, c.sendCF, &CBF_ButtonSendCF);
+    BindControl(page, c.getCF, &CBF_ButtonGetCF);
+    BindControl(page, c.calcCF, &CBF_ButtonCalcCF);
+    BindControl(page, c.selfCal, &CBF_ButtonStartSelfCalibration);
+    for (QWidget* w : {c.cfRed, c.cfGreen, c.cfBlue})
+        BindControl(page, w, &CBF_EditCF);
+    BindControl(page, c.setValue, &CBF_EditSetValue);
+    BindControl(page, c.maxDelta, &CBF_EditMaxDelta);
+    for (QWidget* w : std::initializer_list<QWidget*>{c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed,
+                                                      c.rawBarGreen, c.rawBarBlue})
+        BindControl(page, w, &CBF_DispBarsRAW);
+    BindControl(page, c.rawDelta, &CBF_DispRawDelta);
+    for (QWidget* w : {c.barRed, c.barGreen, c.barBlue})
+        BindControl(page, w, &CBF_DispBars);
+    BindControl(page, c.decoration, &CBF_DecoCalibrate1);
+
+    BindControl(g_ui.passwordp, g_ui.password.password, &CBF_StringEnterPW);
+    BindPanel(g_ui.passwordp, &CBF_PASSWORDP);
+
+    QWidget* offsetPage = g_ui.main.pages[kPageOffset];
+    const OffsetPageUi& o = g_ui.offset;
+    BindControl(offsetPage, o.send, &CBF_ButtonSendOffset);
+    BindControl(offsetPage, o.get, &CBF_ButtonGetOffset);
+    BindControl(offsetPage, o.calc, &CBF_ButtonCalcOffset);
+    BindControl(offsetPage, o.close, &CBF_ButtonCloseOffsetCompensation);
+    for (QWidget* w : {o.editRed, o.editGreen, o.editBlue})
+        BindControl(offsetPage, w, &CBF_EditOffset);
+    for (QWidget* w : {o.dispRed, o.dispGreen, o.dispBlue})
+        BindControl(offsetPage, w, &CBF_DispOffset);
+}

@@ -1,0 +1,84 @@
+#include "CalibWire.h"
+
+#include <cstdio>
+
+#include "Link.h"
+#include "Request.h"
+
+namespace {
+
+constexpr const char* kMsgBadDataFrame = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
+
+// A completed reply that carries at least `words` data words. Error replies have been
+// reported by the link; a short reply is reported here.
+bool HasWords(const LinkReply& reply, std::size_t words) {
+    if (!reply.Ok() || reply.IsErrorReply()) return false;
+    if (reply.header.length < 2 * words) {
+        SetLinkMessage(kMsgBadDataFrame);
+        ReportLinkError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int SendCalibrationWords(CalibTarget target, const std::array<std::uint16_t, 3>& words) {
+    const LinkReply reply = Request(kCmdSendCalibration, target, words.data(), words.size());
+    if (!reply.Ok()) return -1;
+    if (reply.IsErrorReply()) return -1;
+    const int rejected = reply.header.parameter;
+    if (rejected > 0) {
+        char text[sizeof g_link.messageText];
+        std::snprintf(text, sizeof text, "%s%d%s", kMsgPlausibilityHead, rejected,
+                      kMsgPlausibilityTail);
+        SetLinkMessage(text);
+        ReportLinkError();
+    }
+    return 1;
+}
+
+int ReadCalibration(CalibValues& values) {
+    const LinkReply reply = Request(kCmdReadCalibration, 0);
+    if (!HasWords(reply, 6)) return -1;
+    for (std::size_t c = 0; c < 3; ++c) {
+        values.factors[c] = reply.Word(c);
+        values.offsets[c] = reply.Word(3 + c);
+    }
+    return 1;
+}
+
+int RequestSelfCalibration(SelfCalibration& result) {
+    const LinkReply reply = Request(kCmdSelfCalibration, 0);
+    if (!HasWords(reply, 5)) return -1;
+    for (std::size_t c = 0; c < 3; ++c)
+        result.factors[c] = reply.Word(c);
+    result.setValue = reply.Word(3);
+    result.maxDelta = reply.Word(4);
+    return 1;
+}
+
+int DetectOffsets() {
+    const LinkReply reply = Request(kCmdDetectOffsets, kCalibOffsets);
+    return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
+}
+
+int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words) {
+    const LinkReply reply = Request(kCmdHardwareInfo, kHardwareInfoKey);
+    if (!HasWords(reply, kHardwareInfoWords)) return -1;
+    for (std::size_t i = 0; i < kHardwareInfoWords; ++i)
+        words[i] = reply.Word(i);
+    return 1;
+}
+
+CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
+    CalibSums sums;
+    for (int i = 0; i < count; ++i) {
+        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
+        // An error reply completes the exchange but brings no frame: it is not counted.
+        if (ReadDataFrame(frame) != 1 || g_link.frames.reply.command != kCmdDataFrame) continue;
+        sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
+        if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
+    }
+    return sums;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The calibration exchanges with the sensor, on plain records: factors and offsets (send and
+// read), self calibration, offset detection, the hardware information and the run of data
+// frames a white calibration measures. Every function returns 1 on success or -1 when the
+// exchange failed; each failure has been reported through the link's report path already.
+
+#include <array>
+#include <cstdint>
+
+#include "CalibFile.h"
+#include "CalibMath.h"
+#include "Commands.h"
+#include "DataFrame.h"
+
+// The hardware information is only given out against this key.
+inline constexpr std::uint16_t kHardwareInfoKey = 11181;
+
+// The parameter of a send or of the offset detection: which three words are meant.
+enum CalibTarget : std::uint16_t { kCalibFactors = 0, kCalibOffsets = 1 };
+
+inline constexpr const char* kMsgPlausibilityHead = "INFO!\n";
+inline constexpr const char* kMsgPlausibilityTail =
+    " PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND WERE SET TO DEFAULT VALUE!";
+
+// The factors and offsets as the sensor holds them.
+struct CalibValues {
+    std::array<std::uint16_t, 3> factors{};  // RED, GREEN, BLUE
+    std::array<std::uint16_t, 3> offsets{};
+};
+
+// What the sensor's own calibration proposes; nothing of it is stored in the sensor.
+struct SelfCalibration {
+    std::array<std::uint16_t, 3> factors{};
+    std::uint16_t setValue = 0;
+    std::uint16_t maxDelta = 0;
+};
+
+// Command 101: sends three words as factors or offsets. When the sensor reports n > 0 of them
+// implausible (reset to defaults), that count is reported through the link's report path and
+// the result is still 1: the exchange itself completed.
+int SendCalibrationWords(CalibTarget target, const std::array<std::uint16_t, 3>& words);
+
+// Command 102: the three factors and three offsets. An error reply or a reply shorter than
+// six words leaves values as they were and gives -1 (a short reply is reported as a bad data
+// frame).
+int ReadCalibration(CalibValues& values);
+
+// Command 103: factors, set value and maximum delta as the sensor calculated them (five
+// words; shorter replies as above).
+int RequestSelfCalibration(SelfCalibration& result);
+
+// Command 100 with parameter 1: the sensor measures its offsets (receiver covered).
+int DetectOffsets();
+
+// Command 194 with the key: the 256 words of hardware information.
+int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words);
+
+// What the page does around each request of the measurement (all optional).
+struct MeasureHooks {
+    // Called before request index (0..count-1); returning false ends the measurement there.
+    bool (*beforeRequest)(int index, void* context) = nullptr;
+    void (*frameArrived)(const DataFrame& frame, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Requests count data frames one after the other, whatever happens to each (unless the hook
+// ends it), and sums the raw RED, GREEN, BLUE and spread of those that arrived. frame holds
+// the last one that arrived.
+CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks = {});
