@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "Controls.h"
 #include "Events.h"
@@ -148,6 +149,32 @@ TEST_F(ScopePageTest, ZoomOneToOneRestoresTheAxes) {
         EXPECT_EQ(graph->xAxis->range(), QCPRange(0.0, 128.0));
         EXPECT_EQ(graph->yAxis->range(), QCPRange(0.0, c.yMax));
     }
+}
+
+// Ctrl + left drag zooms the analog graph into the dragged rectangle and refreshes the readout.
+TEST_F(ScopePageTest, CtrlDragZoomsAndRefreshesTheReadout) {
+    g_ui.mainp->resize(1100, 700);
+    g_ui.mainp->show();
+    ShowChildPanel(g_ui.scopep);
+    QCustomPlot* graph = g_ui.scope.graph;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g_ui.mainp));
+    graph->replot();
+    g_scope.cycleTime = 1.0;
+    SetGraphCursor(graph, 1, 10.0, 0.0);
+    SetGraphCursor(graph, 2, 3.0, 0.0);  // delta X would be 7 ms once refreshed
+
+    const QPoint from(graph->xAxis->coordToPixel(32.0), graph->yAxis->coordToPixel(3000.0));
+    const QPoint to(graph->xAxis->coordToPixel(96.0), graph->yAxis->coordToPixel(1000.0));
+    QTest::mousePress(graph, Qt::LeftButton, Qt::ControlModifier, from);
+    QTest::mouseMove(graph, to);
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::ControlModifier, to);
+
+    EXPECT_NEAR(graph->xAxis->range().lower, 32.0, 1.0);
+    EXPECT_NEAR(graph->xAxis->range().upper, 96.0, 1.0);
+    EXPECT_NEAR(graph->yAxis->range().lower, 1000.0, 50.0);
+    EXPECT_NEAR(graph->yAxis->range().upper, 3000.0, 50.0);
+    EXPECT_DOUBLE_EQ(g_ui.scope.deltaX->value(), 7.0);
+    g_ui.mainp->hide();
 }
 
 TEST_F(ScopePageTest, CommentBox) {
