@@ -1,14 +1,17 @@
 #include "Wiring.h"
 
 #include "Application.h"
+#include "BusyCursor.h"
 #include "Calib.h"
 #include "Connection.h"
+#include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
 #include "ParameterControls.h"
 #include "TableAttributes.h"
 
 void WireSubsystems() {
+    SetLinkBusySink(&ShowBusyCursor);
     g_graphActions.plotTaughtRegions = &PlotTaughtRegions;
     g_graphActions.refreshGraphs = &RefreshGraphs;
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,21 @@ LinkReportSink g_reportSink = nullptr;
 // Bytes at the front of the receive area taken by the reply or frame last handed out; what
 // lies behind them arrived after it and is kept for the next unasked frame.
 int g_handledBytes = 0;
+
+LinkBusySink g_busySink = nullptr;
+bool g_busyShown = false;
+
+void ShowBusy() {
+    if (g_busyShown || !g_busySink) return;
+    g_busyShown = true;
+    g_busySink(true);
+}
+
+void EndBusy() {
+    if (!g_busyShown) return;
+    g_busyShown = false;
+    if (g_busySink) g_busySink(false);
+}
 
 // Serial open results (negative) for the conditions the operator can act on.
 constexpr int kComUnknownSystemError = -1;
@@ -223,9 +239,11 @@ int ConnectSocket(const QString& host, int port) {
     socket->connectToHost(host, static_cast<quint16>(port),
                           QIODevice::ReadWrite | QIODevice::Unbuffered);
     const double deadline = Timer() + kTcpConnectTimeoutMs / 1000.0;
+    ShowBusy();
     while (socket->state() != QAbstractSocket::ConnectedState &&
            socket->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
         WaitForEventsUntil(deadline);
+    EndBusy();
     if (socket->state() == QAbstractSocket::ConnectedState) return 0;
     if (socket->state() == QAbstractSocket::UnconnectedState)
         return TcpConnectResultOf(socket->error());
@@ -393,8 +411,17 @@ int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline
         if (tcp ? !g_link.tcpConnected : (!ComPortIsOpen() || g_link.portErrorStatus > 0))
             return -1;
         if (!(now < deadline)) return -1;
-        // Wake up at least once a second so an unbounded deadline stays a plain number.
-        WaitForEventsUntil(std::min(deadline, now + 1.0));
+        // Wake up at least once a second so an unbounded deadline stays a plain number; a
+        // bounded wait also wakes when it is time to show that the operator waits.
+        double wake = std::min(deadline, now + 1.0);
+        if (std::isfinite(deadline) && !g_busyShown && g_busySink) {
+            const double busyAt = g_link.waitStart + kBusyAfter;
+            if (now >= busyAt)
+                ShowBusy();
+            else
+                wake = std::min(wake, busyAt);
+        }
+        WaitForEventsUntil(wake);
     }
 }
 
@@ -440,6 +467,7 @@ int Transact(int n) {
     }
     int result = WaitReplyHeader();
     if (result == 1 && g_link.frames.reply.length > 0) result = ReceiveReplyData();
+    EndBusy();
     if (result == 1) MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
     return result;
 }
@@ -497,4 +525,9 @@ void ReportLinkError() {
 
 void SetLinkReportSink(LinkReportSink sink) {
     g_reportSink = sink;
+}
+
+void SetLinkBusySink(LinkBusySink sink) {
+    EndBusy();
+    g_busySink = sink;
 }

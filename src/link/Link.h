@@ -116,3 +116,12 @@ void ReportLinkError();
 // display, dims the connection-dependent buttons and brings the connection page to front.
 using LinkReportSink = void (*)(const char* message);
 void SetLinkReportSink(LinkReportSink sink);
+
+// Told true when the operator has to wait for the sensor (at once for a TCP connect, after
+// kBusyAfter seconds of a transaction's wait for its reply) and false when that wait is over;
+// the window shows the wait cursor meanwhile. Quick replies never reach it, so GO does not make
+// the cursor flicker. Waits for frames the sensor sends unasked are the operator's to end
+// (BREAK, STOP) and do not count.
+inline constexpr double kBusyAfter = 0.1;
+using LinkBusySink = void (*)(bool busy);
+void SetLinkBusySink(LinkBusySink sink);

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -170,8 +171,10 @@ int CBF_DispBLUE(QWidget*, QWidget*, int event, void*, int, int) {
     return 0;
 }
 
+// A right double click empties the status box of the main panel's first page: the
+// connection log, which otherwise only grows.
 int CBF_DispStatus(QWidget*, QWidget*, int event, void*, int, int) {
-    if (event == EVENT_RIGHT_DOUBLE_CLICK && g_ui.data.status) SetCtrlVal(g_ui.data.status, "");
+    if (event == EVENT_RIGHT_DOUBLE_CLICK && g_ui.conn.log) g_ui.conn.log->clear();
     return 0;
 }
 
@@ -266,6 +269,7 @@ void BindLiveCallbacks() {
     BindControl(datap, d.green, CBF_DispGREEN);
     BindControl(datap, d.blue, CBF_DispBLUE);
     BindControl(datap, d.status, CBF_DispStatus);
+    BindControl(g_ui.main.pages[kPageConnection], g_ui.conn.log, CBF_DispStatus);
     BindControl(datap, d.showGraph, CBF_ButtonShowGraph);
     for (const auto* values : {&d.rgbPageValues, &d.intPageValues, &d.page2dValues}) {
         for (QSpinBox* display : *values)

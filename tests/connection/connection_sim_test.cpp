@@ -1,7 +1,11 @@
 // The connection page against the simulated sensor over real loopback sockets and a real pty:
 // how every link failure is presented, TCP connect failures, serial identification and
 // silence, the baud-rate index outside the selector's range, and the baud-rate change.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -142,6 +146,22 @@ TEST_F(ConnectionSimTest, TcpConnectionShowsTheAddressOnTheDataPanel) {
     EXPECT_EQ(g_linkSettings.tcpPort, sim.port());
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+}
+
+// While the window waits for a slow sensor the wait cursor is shown; it is gone afterwards.
+TEST_F(ConnectionSimTest, WaitCursorWhileTheSensorIsSlow) {
+    SimProcess::Options options;
+    options.faults = {QStringLiteral("delay-header:600@cmd=7")};
+    ASSERT_TRUE(sim.start(options));
+    FillPageForTcp(sim.port());
+    std::optional<Qt::CursorShape> during;
+    QTimer::singleShot(400, [&during] {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
+    });
+    PressTryToConnect();
+    ASSERT_FALSE(Firmware().isEmpty());
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ConnectionSimTest, SerialConnectionIdentifiesTheSensorOverThePty) {

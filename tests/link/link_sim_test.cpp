@@ -315,6 +315,29 @@ INSTANTIATE_TEST_SUITE_P(WhereTheyWait, SerialStrayBytes, ::testing::Values(true
                                                            : "InTheSystemQueue");
                          });
 
+std::vector<bool> g_busyCalls;
+
+// The operator is shown that he waits for the sensor: at once for a TCP connect, after a
+// moment for a reply that is slow or never comes; quick replies (GO's thousands a second)
+// leave the cursor alone.
+TEST_F(SimLinkTest, SlowRepliesAndConnectsTellTheBusySink) {
+    g_busyCalls.clear();
+    SetLinkBusySink([](bool busy) { g_busyCalls.push_back(busy); });
+    ConnectTcp({QStringLiteral("delay-header:400@cmd=7@count=1"), QStringLiteral("silent@cmd=8")});
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+
+    g_busyCalls.clear();
+    ASSERT_EQ(Request(2, 0).status, 1);
+    EXPECT_TRUE(g_busyCalls.empty());
+    ASSERT_EQ(ReadVersion(), 1);
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+
+    g_busyCalls.clear();
+    EXPECT_EQ(Request(8, 0).status, -1);
+    EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
+    SetLinkBusySink(nullptr);
+}
+
 TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

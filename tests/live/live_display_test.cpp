@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLCDNumber>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -280,11 +281,17 @@ TEST_F(LiveDisplays, HelpPopupsOnRightClickWithTheirTexts) {
         EXPECT_EQ(popups.calls()[i].text, QString::fromUtf8(cases[i].text));
     }
     EXPECT_EQ(g_run.goRunning, 0);  // the help did not start GO
-    // The status display has no help: a right double click empties it.
-    SetCtrlVal(g_ui.data.status, "TIMEOUT!");
-    FireEvent(g_ui.data.status, EVENT_RIGHT_CLICK);
-    FireEvent(g_ui.data.status, EVENT_RIGHT_DOUBLE_CLICK);
-    EXPECT_EQ(GetCtrlValText(g_ui.data.status), QString());
+    // The status display has no help: a right double click, on it or on the log itself, empties
+    // the connection log on the main panel's first page and nothing else.
+    for (QWidget* control :
+         {static_cast<QWidget*>(g_ui.data.status), static_cast<QWidget*>(g_ui.conn.log)}) {
+        SetCtrlVal(g_ui.data.status, "TIMEOUT!");
+        g_ui.conn.log->setPlainText(QStringLiteral("TRY TO CONNECT!\nTIMEOUT!\n\n"));
+        FireEvent(control, EVENT_RIGHT_CLICK);
+        FireEvent(control, EVENT_RIGHT_DOUBLE_CLICK);
+        EXPECT_EQ(g_ui.conn.log->toPlainText(), QString());
+        EXPECT_EQ(GetCtrlValText(g_ui.data.status), QStringLiteral("TIMEOUT!"));
+    }
     EXPECT_EQ(popups.calls().size(), std::size(cases));
 }
 
