@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <cmath>
 
 #include "Controls.h"
 #include "Events.h"
