@@ -9,6 +9,7 @@
 #include "PanelSettings.h"
 #include "ParameterControls.h"
 #include "TableAttributes.h"
+#include "UnsentWork.h"
 
 void WireSubsystems() {
     SetLinkBusySink(&ShowBusyCursor);
@@ -21,6 +22,10 @@ void WireSubsystems() {
     g_connectionActions.afterIdentification = &GetParameters;
     g_connectionActions.savePanelSettings = &SavePanelSettings;
     g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
+    // TRY TO CONNECT asks before it reads the sensor over changes not yet sent.
+    g_connectionActions.mayReadOverShownWork = [] {
+        return ConfirmDiscardUnsentWork(DiscardReason::Connect);
+    };
 
     g_appActions.loadPanelSettings = &LoadPanelSettings;
     g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
