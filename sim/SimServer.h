@@ -72,6 +72,8 @@ class SimServer {
     void DeliverInput(double now);
     void Dispatch(std::vector<Outgoing>& produced, double readyAt);
     void Queue(Outgoing& reply, double readyAt);
+    // Applies the faults meant for frames the device sends by itself; false: drop the frame.
+    bool CorruptUnasked(std::vector<std::uint8_t>& frame);
     double FlushOutput(double now);  // returns the next time output wants to run
     void Trace(const std::string& line);
     double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }

@@ -25,6 +25,7 @@
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "RunState.h"
+#include "Scope.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
@@ -153,6 +154,7 @@ void InitApplication(const StartOptions& options) {
     BindLiveCallbacks();
     BindTeachCallbacks();
     BindCalibCallbacks();
+    BindScopeCallbacks();
 
     ControlsToParameterBlock();
 
@@ -188,6 +190,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
         case EVENT_CLOSE:
             if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
+            StopScopeScan();
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
             break;
