@@ -31,7 +31,10 @@ stop_sim() {
 trap stop_sim EXIT
 trap 'exit 130' INT TERM
 
-"$build_dir/sim/kolvex-sim" --tcp 127.0.0.1:0 --eeprom "$demo/sensor-eeprom.bin" \
+# --pace: the simulator answers at the sensor's line rate (115200 baud), so the live charts
+# move as they do beside a real sensor (about 200 frames a second) instead of as fast as the
+# loopback allows. Tests and benchmarks start it unpaced.
+"$build_dir/sim/kolvex-sim" --tcp 127.0.0.1:0 --pace --eeprom "$demo/sensor-eeprom.bin" \
   </dev/null >"$sim_out" &
 sim_pid=$!
 

@@ -79,6 +79,8 @@ bool ParseFaultSwitch(const std::string& text, FaultSwitch& fault, std::string& 
         bool ok = false;
         if (key == "cmd")
             ok = ParseInt(value, 0, 255, result.command);
+        else if (key == "unasked" && eq == std::string::npos)
+            ok = result.unasked = true;
         else if (key == "every")
             ok = ParseInt(value, 1, 1000000, result.every);
         else if (key == "count")

@@ -26,6 +26,9 @@ struct FaultSwitch {
     int command = -1;  // -1: every command
     int every = 1;     // every n-th matching request
     int count = -1;    // -1: unlimited
+    // Applies to the frames the device sends by itself (triggered output, scope traces)
+    // instead of the replies to requests; only drop and the two CRC faults act on those.
+    bool unasked = false;
     // Bookkeeping.
     int matched = 0;
     int fired = 0;
@@ -37,6 +40,6 @@ struct FaultSwitch {
 inline constexpr std::size_t kGarbageBytes = 16;
 inline constexpr std::uint16_t kOversizeLength = 2100;
 
-// Parses KIND[:ARG][@cmd=C][@every=N][@count=K].
+// Parses KIND[:ARG][@cmd=C][@every=N][@count=K][@unasked].
 bool ParseFaultSwitch(const std::string& text, FaultSwitch& fault, std::string& error);
 const char* FaultKindName(FaultKind kind);

@@ -211,6 +211,8 @@ void SimDevice::Handle(const std::uint8_t* header, const std::uint8_t* data, dou
     reply.requestCommand = command;
     reply.requestParameter = parameter;
     reply.requestLength = length;
+    reply.request.assign(header, header + kHeaderSize);
+    reply.request.insert(reply.request.end(), data, data + length);
     auto words = [data](std::size_t i) { return Le16(data + 2 * i); };
     auto ack = [command](std::uint16_t p) { return MakeFrame(command, p, nullptr, 0); };
 

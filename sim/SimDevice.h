@@ -52,7 +52,8 @@ struct Outgoing {
     int requestCommand = -1;
     std::uint16_t requestParameter = 0;
     std::uint16_t requestLength = 0;
-    int newBaudIndex = -1;  // switch the line to this rate once the frame has gone out
+    int newBaudIndex = -1;              // switch the line to this rate once the frame has gone out
+    std::vector<std::uint8_t> request;  // the request's bytes, header and data
 };
 
 std::vector<std::uint8_t> MakeFrame(std::uint8_t command, std::uint16_t parameter,

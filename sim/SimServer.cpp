@@ -309,7 +309,7 @@ void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
     for (Outgoing& o : produced) {
         if (o.requestCommand < 0) {
             if (silent_) continue;
-            CorruptUnsolicited(o.frame);
+            if (!CorruptUnasked(o.frame)) continue;
             Trace(DescribeFrame("FRM", o.frame));
             Chunk c(readyAt);
             c.bytes = std::move(o.frame);
@@ -320,24 +320,24 @@ void SimServer::Dispatch(std::vector<Outgoing>& produced, double readyAt) {
     }
 }
 
-void SimServer::CorruptUnsolicited(std::vector<std::uint8_t>& frame) {
-    if (frame.size() < kHeaderSize) return;
-    const int command = frame[1];
+bool SimServer::CorruptUnasked(std::vector<std::uint8_t>& frame) {
+    if (frame.size() < kHeaderSize) return true;
+    bool send = true;
     for (auto& f : faults_) {
-        const bool crcFault =
-            f.kind == FaultKind::kBadDataCrc || f.kind == FaultKind::kBadHeaderCrc;
-        if (!crcFault || f.command != command || !f.Fires(command)) continue;
-        Trace(std::string("FAULT ") + FaultKindName(f.kind));
+        if (!f.unasked || !f.Fires(frame[1])) continue;
+        Trace(std::string("FAULT ") + FaultKindName(f.kind) + " (unasked)");
+        if (f.kind == FaultKind::kDrop) send = false;
         if (f.kind == FaultKind::kBadDataCrc) {
             frame[6] ^= 0xFF;
             frame[7] = Crc8(frame.data(), 0, 7);
-        } else {
-            frame[7] ^= 0xFF;
         }
+        if (f.kind == FaultKind::kBadHeaderCrc) frame[7] ^= 0xFF;
     }
+    return send;
 }
 
 void SimServer::Queue(Outgoing& reply, double readyAt) {
+    if (!reply.request.empty()) Trace("RQB " + Hex(reply.request, 0, reply.request.size()));
     {
         std::ostringstream s;
         s << "REQ cmd=" << reply.requestCommand << " par=" << reply.requestParameter
@@ -350,7 +350,7 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
     }
     std::vector<FaultSwitch*> firing;
     for (auto& f : faults_)
-        if (f.Fires(reply.requestCommand)) firing.push_back(&f);
+        if (!f.unasked && f.Fires(reply.requestCommand)) firing.push_back(&f);
     auto has = [&firing](FaultKind kind) {
         return std::any_of(firing.begin(), firing.end(),
                            [kind](const FaultSwitch* f) { return f->kind == kind; });

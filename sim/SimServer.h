@@ -72,9 +72,8 @@ class SimServer {
     void DeliverInput(double now);
     void Dispatch(std::vector<Outgoing>& produced, double readyAt);
     void Queue(Outgoing& reply, double readyAt);
-    // The CRC faults that name a command explicitly also hit the frames the device sends by
-    // itself with that command (triggered data frames, scope traces).
-    void CorruptUnsolicited(std::vector<std::uint8_t>& frame);
+    // Applies the faults meant for frames the device sends by itself; false: drop the frame.
+    bool CorruptUnasked(std::vector<std::uint8_t>& frame);
     double FlushOutput(double now);  // returns the next time output wants to run
     void Trace(const std::string& line);
     double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }

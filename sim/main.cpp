@@ -21,8 +21,8 @@ void Usage() {
         "                  [--in0-period-ms N]\n"
         "FAULT: KIND[:ARG][@cmd=C][@every=N][@count=K], KIND one of delay-header:MS,\n"
         "  delay-data:MS, drop, bad-header-crc, bad-data-crc, error1, error2, oversize,\n"
-        "  bytewise, garbage, close, silent; bad-header-crc and bad-data-crc with @cmd=C also\n"
-        "  hit the frames sent unasked with that command\n"
+        "  bytewise, garbage, close, silent; @unasked: drop and the CRC faults act on the\n"
+        "  frames the device sends by itself (triggered output, scope traces)\n"
         "control lines on stdin: fault FAULT | clear | in0-period MS | scene ... | quit\n");
 }
 

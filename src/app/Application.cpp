@@ -23,10 +23,13 @@
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterTransfer.h"
 #include "Recorder.h"
 #include "RunState.h"
+#include "Scope.h"
 #include "TableAttributes.h"
 #include "Teach.h"
+#include "UnsentWork.h"
 #include "Wiring.h"
 
 AppActions g_appActions;
@@ -152,6 +155,7 @@ void InitApplication(const StartOptions& options) {
     BindLiveCallbacks();
     BindTeachCallbacks();
     BindCalibCallbacks();
+    BindScopeCallbacks();
     BindRecorderCallbacks();
 
     ControlsToParameterBlock();
@@ -161,6 +165,11 @@ void InitApplication(const StartOptions& options) {
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
     SetActiveTabPage(g_ui.data.tab, 3);
     g_ui.main.tab->setTabVisible(kPageOffset, false);
+    // The controls as they stand follow the mode rules even when no sensor is ever read.
+    ApplyModeRules();
+    ControlsToParameterBlock();
+    // Until the sensor is read, what the operator changes counts against this start state.
+    RememberSensorBlock(g_parameterBlock);
 
     ShowChildPanel(g_ui.datap);
     g_ui.mainp->show();
@@ -181,7 +190,9 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             CentreOnScreen(panel);
             break;
         case EVENT_CLOSE:
+            if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
+            StopScopeScan();
             if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
             QuitUserInterface();
             break;

@@ -1,9 +1,13 @@
 #include "PanelSettings.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QWidget>
@@ -16,12 +20,14 @@
 #include "CalibFile.h"
 #include "Connection.h"
 #include "Controls.h"
+#include "FileText.h"
 #include "HistoryCombo.h"
 #include "IniText.h"
 #include "Link.h"
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterFile.h"
+#include "Popups.h"
 #include "RecorderFile.h"
 #include "TableAttributes.h"
 
@@ -58,6 +64,7 @@ constexpr const char* kKeySerialDevice = "SERIAL DEVICE";
 constexpr const char* kParameterFileName = "Parameter.ini";
 
 constexpr int kIpHistoryMax = 10;
+constexpr int kMaxBaudIndex = 4;  // 115200 baud
 constexpr const char* kDefaultPortText = "10001";
 
 // Window geometry used for each missing key once a window state is present.
@@ -89,6 +96,14 @@ IniText* OpenSettings() {
     return ini;
 }
 
+// The available geometry of every screen (the desktop without task bars and docks).
+QList<QRect> AvailableScreenAreas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
 // Window state and geometry; nothing when the state is missing.
 void LoadWindowPosition(IniText* ini) {
     QWidget* window = g_ui.mainp;
@@ -106,15 +121,15 @@ void LoadWindowPosition(IniText* ini) {
     Ini_GetInt(ini, kPosition, kKeyTop, &top);
     Ini_GetInt(ini, kPosition, kKeyWidth, &width);
     Ini_GetInt(ini, kPosition, kKeyHeight, &height);
-    // A hand-edited file must not ask the window system for absurd windows.
-    constexpr std::int32_t kCoordLimit = 32767;
+    // Bounds that keep the rectangle's arithmetic sound; the screen test does the rest.
+    constexpr std::int32_t kCoordLimit = 1 << 20;
     left = std::clamp(left, -kCoordLimit, kCoordLimit);
     top = std::clamp(top, -kCoordLimit, kCoordLimit);
-    width = std::clamp(width, 1, kCoordLimit);
-    height = std::clamp(height, 1, kCoordLimit);
+    width = std::clamp(width, 0, kCoordLimit);
+    height = std::clamp(height, 0, kCoordLimit);
     window->setWindowState(window->windowState() &
                            ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    window->setGeometry(left, top, width, height);
+    window->setGeometry(UsableWindowGeometry(QRect(left, top, width, height)));
 }
 
 // A path from "DIRECTORIES", or fallback when the key is missing.
@@ -122,7 +137,7 @@ QString ReadPath(IniText* ini, const char* key, const QString& fallback) {
     char buffer[260];
     if (Ini_GetStringIntoBuffer(ini, kDirectories, key, buffer, sizeof buffer) != 1)
         return fallback;
-    return QString::fromUtf8(buffer);
+    return TextFromFile(buffer, sizeof buffer);
 }
 
 void LoadIpHistory(IniText* ini) {
@@ -135,7 +150,7 @@ void LoadIpHistory(IniText* ini) {
         std::snprintf(key, sizeof key, "%s%d", kKeyIpPrefix, i);
         char entry[1024];
         if (Ini_GetStringIntoBuffer(ini, kIpAddresses, key, entry, sizeof entry) == 1)
-            Combo_InsertItem(combo, -1, QString::fromUtf8(entry));
+            Combo_InsertItem(combo, -1, TextFromFile(entry));
     }
 }
 
@@ -176,7 +191,7 @@ void LoadPanelSettings() {
     if (IniText* ini = OpenSettings()) {
         char id[100];
         Ini_GetStringIntoBuffer(ini, kInfo, kKeyPanelId, id, sizeof id);
-        sensorId = QString::fromUtf8(id);
+        sensorId = TextFromFile(id, sizeof id);
         LoadWindowPosition(ini);
         g_parameterFilePath = ReadPath(ini, kKeyParameterFile, g_app.projectDir);
         g_recordFilePath = ReadPath(ini, kKeyRecorderFile, DefaultRecordFilePath(g_app.projectDir));
@@ -193,16 +208,52 @@ void LoadPanelSettings() {
     GreyUnusedValueCells();
 }
 
+void KeepLinkSettingsInRange(LinkSettings& settings, int maxComPort) {
+    const LinkSettings defaults;
+    if (settings.protocol != kProtocolRs232 && settings.protocol != kProtocolTcp)
+        settings.protocol = defaults.protocol;
+    if (settings.comPort < 1 || settings.comPort > maxComPort) settings.comPort = defaults.comPort;
+    if (settings.baudIndex < 0 || settings.baudIndex > kMaxBaudIndex)
+        settings.baudIndex = defaults.baudIndex;
+    bool ok = false;
+    const int port = QByteArray(settings.portText).trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        std::snprintf(settings.portText, sizeof settings.portText, "%s", defaults.portText);
+}
+
+QRect UsableWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary) {
+    for (const QRect& area : screens) {
+        // On a screen, and no larger than it: the title bar and the window's edges can be
+        // reached there.
+        if (saved.isValid() && saved.intersects(area) && saved.width() <= area.width() &&
+            saved.height() <= area.height())
+            return saved;
+    }
+    QRect fallback(0, 0, qMin(kMainWidth, primary.width()), qMin(kMainHeight, primary.height()));
+    fallback.moveCenter(primary.center());
+    return fallback;
+}
+
+QRect UsableWindowGeometry(const QRect& saved) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return saved;
+    return UsableWindowGeometry(saved, AvailableScreenAreas(), primary->availableGeometry());
+}
+
 void LoadCommunicationSettings() {
     g_linkSettings = LinkSettings{};
     if (IniText* ini = OpenSettings()) {
         std::int32_t value = 0;
+        // A value that does not fit its field is as bad as one out of range: -1 stands for
+        // both until the range check below.
+        auto narrow = [](std::int32_t v) { return v < -1 || v > 32767 ? -1 : v; };
         if (Ini_GetInt(ini, kCommunication, kKeyProtocol, &value) == 1)
-            g_linkSettings.protocol = static_cast<std::int16_t>(value);
+            g_linkSettings.protocol = static_cast<std::int16_t>(narrow(value));
         if (Ini_GetInt(ini, kCommunication, kKeyComPort, &value) == 1)
-            g_linkSettings.comPort = static_cast<std::uint16_t>(value);
+            g_linkSettings.comPort =
+                static_cast<std::uint16_t>(value < 1 || value > 65535 ? 0 : value);
         if (Ini_GetInt(ini, kCommunication, kKeyBaudrate, &value) == 1)
-            g_linkSettings.baudIndex = static_cast<std::int16_t>(value);
+            g_linkSettings.baudIndex = static_cast<std::int16_t>(narrow(value));
         Ini_GetStringIntoBuffer(ini, kCommunication, kKeyIpAddress, g_linkSettings.ipAddress,
                                 sizeof g_linkSettings.ipAddress);
         if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeyPortNumber, g_linkSettings.portText,
@@ -212,16 +263,18 @@ void LoadCommunicationSettings() {
         char device[260];
         if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeySerialDevice, device, sizeof device) ==
             1)
-            g_linkSettings.serialDevice = QString::fromUtf8(device);
+            g_linkSettings.serialDevice = TextFromFile(device);
         Ini_Dispose(ini);
     }
+
+    KeepLinkSettingsInRange(g_linkSettings, g_ui.conn.comPort ? g_ui.conn.comPort->maximum() : 256);
 
     const ConnectionPageUi& c = g_ui.conn;
     if (c.protocol) SetCtrlVal(c.protocol, static_cast<int>(g_linkSettings.protocol));
     if (c.comPort) SetCtrlVal(c.comPort, static_cast<int>(g_linkSettings.comPort));
     if (c.baudRate) SetCtrlVal(c.baudRate, static_cast<int>(g_linkSettings.baudIndex));
-    if (c.ipAddress) Combo_SetText(c.ipAddress, QString::fromUtf8(g_linkSettings.ipAddress));
-    if (c.portNumber) SetCtrlVal(c.portNumber, QString::fromUtf8(g_linkSettings.portText));
+    if (c.ipAddress) Combo_SetText(c.ipAddress, TextFromFile(g_linkSettings.ipAddress));
+    if (c.portNumber) SetCtrlVal(c.portNumber, TextFromFile(g_linkSettings.portText));
     if (c.serialDevice) SetCtrlVal(c.serialDevice, g_linkSettings.serialDevice);
 }
 
@@ -276,6 +329,10 @@ void SavePanelSettings() {
 
     WriteTableAttributeSections(ini);
 
-    Ini_WriteToFile(ini, g_app.panelSettingsPath.toUtf8().constData());
+    const int written =
+        Ini_WriteToFile(ini, QFile::encodeName(g_app.panelSettingsPath).constData());
     Ini_Dispose(ini);
+    // The store replaces the file whole or not at all; a failure keeps the old settings, and
+    // the operator must know that this run's ones are lost.
+    if (written < 0) FileNotSavedPopup(g_app.panelSettingsPath);
 }

@@ -5,6 +5,8 @@
 // Read twice at start-up, written when the main panel closes and on Accept. No failure is
 // ever reported: a missing file, a file of another type or a missing key gives the defaults.
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 inline constexpr const char* kPanelSettingsFileName = "PanelSettings.cfg";
@@ -27,3 +29,17 @@ void LoadPanelSettings();
 void LoadCommunicationSettings();
 // Writes every setting, taking the communication settings from the connection page.
 void SavePanelSettings();
+
+struct LinkSettings;
+
+// Replaces each communication setting that no control of the connection page can show by its
+// default: a protocol other than RS-232 (0) and TCP (1), a COM port outside 1..maxComPort, a
+// baud-rate index outside 0..4, a port number text that is not a number 1..65535.
+void KeepLinkSettingsInRange(LinkSettings& settings, int maxComPort);
+
+// The window rectangle to use for a saved one: the saved rectangle when it lies at least partly
+// on one of the screens' available areas and is no larger than that area; otherwise the
+// default size (or the primary area, if smaller) centred on the primary screen's area.
+QRect UsableWindowGeometry(const QRect& saved, const QList<QRect>& screens, const QRect& primary);
+// The same for the screens this program runs on.
+QRect UsableWindowGeometry(const QRect& saved);

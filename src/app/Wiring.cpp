@@ -10,6 +10,7 @@
 #include "ParameterControls.h"
 #include "Recorder.h"
 #include "TableAttributes.h"
+#include "UnsentWork.h"
 
 void WireSubsystems() {
     SetLinkBusySink(&ShowBusyCursor);
@@ -22,6 +23,10 @@ void WireSubsystems() {
     g_connectionActions.afterIdentification = &GetParameters;
     g_connectionActions.savePanelSettings = &SavePanelSettings;
     g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
+    // TRY TO CONNECT asks before it reads the sensor over changes not yet sent.
+    g_connectionActions.mayReadOverShownWork = [] {
+        return ConfirmDiscardUnsentWork(DiscardReason::Connect);
+    };
 
     g_appActions.loadPanelSettings = &LoadPanelSettings;
     g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;

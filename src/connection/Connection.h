@@ -37,12 +37,16 @@ void BindConnectionCallbacks();
 
 // Work that belongs to other parts of the program, set where the program is wired together:
 // the step after the sensor identified itself (the window reads the parameters), saving the
-// panel settings (Accept) and writing the hardware initial file. Any may stay unset.
+// panel settings (Accept), writing the hardware initial file, and the question TRY TO CONNECT
+// asks first (true: go on and read the sensor over what the window shows; false: do nothing).
+// Any may stay unset.
 using ConnectionAction = void (*)();
+using ConnectionQuestion = bool (*)();
 struct ConnectionActions {
     ConnectionAction afterIdentification = nullptr;
     ConnectionAction savePanelSettings = nullptr;
     ConnectionAction generateHardwareFile = nullptr;
+    ConnectionQuestion mayReadOverShownWork = nullptr;
 };
 extern ConnectionActions g_connectionActions;
 

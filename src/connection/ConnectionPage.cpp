@@ -198,6 +198,10 @@ int CBF_StringPortNumber(QWidget*, QWidget*, int event, void*, int, int) {
 int CBF_ButtonTryToConnect(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, "Try to connect sensor.")) return 0;
     if (event == EVENT_COMMIT) {
+        // Connecting reads the sensor's parameters over the controls: the operator may keep
+        // changes not yet sent instead.
+        if (g_connectionActions.mayReadOverShownWork && !g_connectionActions.mayReadOverShownWork())
+            return 0;
         SetButtonsDimmed(0, 1);
         TryToConnect();
         SetButtonsDimmed(0, 0);

@@ -18,6 +18,7 @@
 #include <array>
 
 #include "Controls.h"
+#include "Events.h"
 #include "PanelControls.h"
 
 namespace build {
@@ -57,9 +58,9 @@ class CaptionFollower : public QObject {
 };
 
 // Cell editor for the value columns: unsigned 16-bit values only.
-class UInt16Delegate : public QStyledItemDelegate {
+class UInt16Delegate : public EditTrackingDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using EditTrackingDelegate::EditTrackingDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
         auto* editor = new QSpinBox(parent);

@@ -135,8 +135,12 @@ QWidget* BuildParameterPage() {
     p.power->setPageStep(50);
     p.power->setValue(500);
     build::AttachCaption(p.power, QStringLiteral("POWER"));
-    p.powerValue = build::Display(page, N(P, "POWERVALUE"), QStringLiteral("POWER value"), 0, 1000);
-    p.powerValue->setValue(500);
+    // The operator may type the power here as well as set it with the slider.
+    p.powerValue =
+        build::Numeric(page, N(P, "POWERVALUE"), QStringLiteral("POWER value"), 0, 1000, 500);
+    p.powerValue->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    p.powerValue->setAlignment(Qt::AlignRight);
+    p.powerValue->setKeyboardTracking(false);
     p.powerValue->setMaximumWidth(48);
     build::DetachCaption(p.powerValue);  // the slider's caption names it
     // The readout shows the slider's value as the slider's own digital display would.

@@ -31,6 +31,16 @@ UiRecords g_ui;
 
 namespace {
 
+// The memory-target and parameter-set selectors: the chosen one lit like a lamp, the others
+// plain; a dimmed selector keeps its lamp, pale.
+const QString kSelectorStyle = QStringLiteral(
+    "QPushButton { background-color: #e4e4e4; color: #202020; border: 1px solid #909090;"
+    " border-radius: 2px; padding: 1px 3px; }"
+    "QPushButton:checked { background-color: #30d020; color: #000000; font-weight: bold;"
+    " border: 1px solid #106010; }"
+    "QPushButton:disabled { color: #909090; }"
+    "QPushButton:checked:disabled { background-color: #a8e0a0; }");
+
 // The logo area's texts: position in the panel, point size.
 struct LogoText {
     const char* text;
@@ -149,6 +159,8 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     QFont selectorFont = font;
     selectorFont.setPointSize(7);
     for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile, m.paraSet0, m.paraSet1}) {
+        // SEND writes to the chosen target: it is lit, not a shade darker than the others.
+        b->setStyleSheet(kSelectorStyle);
         b->setFont(selectorFont);
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 8);
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

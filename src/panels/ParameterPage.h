@@ -8,7 +8,7 @@ class QSpinBox;
 
 struct ParameterPageUi {
     QSlider* power = nullptr;         // `CBF_SlidePower` 0..1000
-    QSpinBox* powerValue = nullptr;   // numeric readout beside the slider (same value)
+    QSpinBox* powerValue = nullptr;   // `CBF_EditPowerValue`: the slider's value, typed or shown
     QComboBox* powerMode = nullptr;   // `CBF_EditPmode`: STAT 0, DYN 1
     QComboBox* ledMode = nullptr;     // `CBF_EditLedMode`: DC 0, AC 1, OFF 2, PULSE 3
     QComboBox* gain = nullptr;        // `CBF_EditGain`: AMP1..AMP8

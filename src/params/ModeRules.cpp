@@ -17,6 +17,7 @@
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
 #include "Popups.h"
+#include "UnsentWork.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ void ApplyModeRules() {
     ApplyColorGroupDisplayRule();
     ApplyLimitRule();
     ApplyTeachPanelCaptions();
+    RefreshUnsentMarker();  // forced values are changes too
 }
 
 void ApplyTeachPanelCaptions() {

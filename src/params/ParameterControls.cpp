@@ -20,6 +20,7 @@
 #include "ParameterTransfer.h"
 #include "Popups.h"
 #include "RunState.h"
+#include "UnsentWork.h"
 
 GraphActions g_graphActions;
 
@@ -173,9 +174,13 @@ void SetPowerControl(std::uint16_t power) {
 }
 
 void ControlsToParameterBlock() {
+    CaptureControls(g_parameterBlock);
+    RefreshUnsentMarker(g_parameterBlock);
+}
+
+void CaptureControls(ParameterBlock& b) {
     const ParameterPageUi& p = g_ui.param;
     const GroupHoldPageUi& g = g_ui.groupHold;
-    ParameterBlock& b = g_parameterBlock;
     b.general[kPwPower] = Word(p.power);
     b.general[kPwPowerMode] = Word(p.powerMode);
     b.general[kPwAverage] = Word(p.average);
@@ -232,10 +237,86 @@ void ParameterBlockToControls() {
             SetTableCellVal(g_ui.teachTable, n, c, static_cast<int>(b.row(n, kRwValue0 + c)));
         }
     }
+    RefreshUnsentMarker();
+}
+
+bool ParameterControlAccepts(std::size_t word, std::uint16_t value) {
+    const ParameterPageUi& p = g_ui.param;
+    QWidget* control = nullptr;
+    switch (word) {
+        case kPwPower:
+            control = p.power;
+            break;
+        case kPwPowerMode:
+            control = p.powerMode;
+            break;
+        case kPwAverage:
+            control = p.average;
+            break;
+        case kPwEvalMode:
+            control = p.evalMode;
+            break;
+        case kPwIntlim:
+            control = p.intlim;
+            break;
+        case kPwMaxVecNo:
+            control = p.maxVecNo;
+            break;
+        case kPwDigOutmode:
+            control = p.digOutmode;
+            break;
+        case kPwExteach:
+            control = p.exteach;
+            break;
+        case kPwCalcMode:
+            control = p.calcMode;
+            break;
+        case kPwDynWinLo:
+            control = p.dynWinLo;
+            break;
+        case kPwDynWinHi:
+            control = p.dynWinHi;
+            break;
+        case kPwLedMode:
+            control = p.ledMode;
+            break;
+        case kPwGain:
+            control = p.gain;
+            break;
+        case kPwIntegral:
+            control = p.integral;
+            break;
+        // The TRIGGER ring loses EXT1..PARA while EXTERN TEACH is on; what it may hold does
+        // not depend on that.
+        case kPwTrigger:
+            return value <= kTrigPara;
+        case kPwColorGroup:
+            return value <= 1;
+        default:
+            return true;  // HOLD FAIL: a cell of the HOLD table, any 16-bit value
+    }
+    if (const auto* ring = qobject_cast<const QComboBox*>(control))
+        return ring->findData(static_cast<int>(value)) >= 0;
+    if (const auto* spin = qobject_cast<const QSpinBox*>(control))
+        return value >= spin->minimum() && value <= spin->maximum();
+    if (const auto* slider = qobject_cast<const QSlider*>(control))
+        return value >= slider->minimum() && value <= slider->maximum();
+    return true;
 }
 
 int CBF_SlidePower(QWidget*, QWidget*, int event, void*, int, int) {
     return HelpOnly(event, kH1);
+}
+int CBF_EditPowerValue(QWidget*, QWidget* control, int event, void*, int, int) {
+    if (ShowHelpOnRightClick(event, kH1)) return 0;
+    if (event != EVENT_COMMIT) return 0;
+    QWidget* slider = g_ui.param.power;
+    const int value = GetCtrlValInt(control);
+    // The readout follows every move of the slider; only a typed value moves the slider.
+    if (value == GetCtrlValInt(slider)) return 0;
+    SetCtrlVal(slider, value);
+    if (FireEvent(slider, EVENT_VAL_CHANGED)) FireEvent(slider, EVENT_COMMIT);
+    return 0;
 }
 int CBF_EditPmode(QWidget*, QWidget*, int event, void*, int, int) {
     return ModeControl(event, kH2);
@@ -384,6 +465,7 @@ void BindParameterCallbacks() {
     QWidget* paramPage = g_ui.main.pages[kPageParameters];
     const ParameterPageUi& p = g_ui.param;
     BindControl(paramPage, p.power, CBF_SlidePower);
+    BindControl(paramPage, p.powerValue, CBF_EditPowerValue);
     BindControl(paramPage, p.powerMode, CBF_EditPmode);
     BindControl(paramPage, p.ledMode, CBF_EditLedMode);
     BindControl(paramPage, p.gain, CBF_EditGain);
@@ -418,6 +500,7 @@ void BindParameterCallbacks() {
     for (QWidget* button : {m.paraSet0, m.paraSet1}) {
         BindControl(g_ui.mainp, button, CBF_SelectParaSet);
     }
+    WatchForUnsentWork();
 }
 
 void SendParameters() {
@@ -427,7 +510,10 @@ void SendParameters() {
         return;
     }
     ControlsToParameterBlock();
-    WriteParameterBlock(g_parameterBlock, g_app.parameterSet, g_app.memoryTarget == kMemEeprom);
+    if (WriteParameterBlock(g_parameterBlock, g_app.parameterSet,
+                            g_app.memoryTarget == kMemEeprom) == 1) {
+        RememberSensorBlock(g_parameterBlock);
+    }
 }
 
 void GetParameters() {
@@ -440,6 +526,7 @@ void GetParameters() {
                            g_app.memoryTarget == kMemEeprom) != 1) {
         return;  // reported; the controls keep their values
     }
+    RememberSensorBlock(g_parameterBlock);
     ParameterBlockToControls();
     ApplyModeRules();
     RunHook(g_graphActions.plotTaughtRegions);

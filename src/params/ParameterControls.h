@@ -12,6 +12,13 @@ class QWidget;
 // order, then per teach row group, hold and the five teach values. Reserved words stay.
 void ControlsToParameterBlock();
 
+// The same into block, for a look at the controls that leaves g_parameterBlock alone.
+void CaptureControls(ParameterBlock& block);
+
+// Whether the control that shows general word `word` can hold value: within a numeric
+// control's range, an item of a ring (TRIGGER: any of its seven modes), 0 or 1 for a switch.
+bool ParameterControlAccepts(std::size_t word, std::uint16_t value);
+
 // Writes g_parameterBlock into the controls: EXTERN TEACH first and the TRIGGER list rebuilt
 // for it, then the general words, then per row group, hold and the five teach values. A
 // ring value without an item leaves that ring as it was. The mode rules are not applied.
@@ -57,6 +64,7 @@ void BindParameterCallbacks();
     int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
              int eventData2)
 KOLVEX_PARAMS_CALLBACK(CBF_SlidePower);
+KOLVEX_PARAMS_CALLBACK(CBF_EditPowerValue);
 KOLVEX_PARAMS_CALLBACK(CBF_EditPmode);
 KOLVEX_PARAMS_CALLBACK(CBF_EditLedMode);
 KOLVEX_PARAMS_CALLBACK(CBF_EditGain);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "IniText.h"
 #include "ParameterBlock.h"
@@ -37,10 +38,30 @@ struct ParameterReadReport {
     std::string missingTeachVectors;
 };
 
+// Whether general word `word` may hold value (the control that shows it can hold it).
+using GeneralWordCheck = bool (*)(std::size_t word, std::uint16_t value);
+
 // Reads the general keys and the teach sections from ini into block: a present integer
-// stores its low 16 bits, anything else the key's default. Reserved row words stay as they
-// were. Never fails; the report lists what was defaulted.
-ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block);
+// stores its low 16 bits, anything else the key's default. A general value that accepts
+// refuses is treated like an unreadable one: default and listed. Reserved row words stay as
+// they were. Never fails; the report lists what was defaulted.
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block,
+                                          GeneralWordCheck accepts = nullptr);
+
+// The key name of general word `word` in the "PARAMETER" section ("POWER", "EXTERN TEACH").
+const char* GeneralWordName(std::size_t word);
+
+// Where two blocks differ: the general words (in file order) and the teach rows (ascending)
+// with any differing value, group or hold. Reserved words are not compared.
+struct BlockDifference {
+    std::vector<std::size_t> generalWords;
+    std::vector<int> teachRows;
+    bool Any() const { return !generalWords.empty() || !teachRows.empty(); }
+};
+BlockDifference CompareParameterBlocks(const ParameterBlock& shown, const ParameterBlock& sensor);
+
+// "parameters: POWER, GAIN" and/or "teach rows: 0, 3-5", one line each; empty when equal.
+std::string DescribeDifference(const BlockDifference& difference);
 
 // The path every parameter file dialog starts in and stores its choice back into; kept across
 // runs by the panel settings file.

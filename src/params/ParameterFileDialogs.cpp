@@ -36,16 +36,18 @@ QString InfoText(IniText* ini, const char* key) {
     return QString::fromLatin1(buffer);
 }
 
-void ReadParameterFile(IniText* ini) {
+// True when the file was read into the block (after any confirmation it needed).
+bool ReadParameterFile(IniText* ini) {
     if (InfoText(ini, kParamFileTypeKey) != S(kParamFileType) &&
         !ConfirmReadAnyway(kMsgNotParameterFile)) {
-        return;
+        return false;
     }
     if (InfoText(ini, kParamFileVersionKey) != S(kProgramVersion) &&
         !ConfirmReadAnyway(kMsgVersionMismatch)) {
-        return;
+        return false;
     }
-    const ParameterReadReport report = ReadParameterSections(ini, g_parameterBlock);
+    const ParameterReadReport report =
+        ReadParameterSections(ini, g_parameterBlock, &ParameterControlAccepts);
     if (!report.missingParameters.empty()) {
         MessagePopup(S("Attention!"), S(kMsgMissingParametersHead) +
                                           QString::fromStdString(report.missingParameters));
@@ -54,6 +56,7 @@ void ReadParameterFile(IniText* ini) {
         MessagePopup(S("Attention!"), S(kMsgMissingVectorsHead) +
                                           QString::fromStdString(report.missingTeachVectors));
     }
+    return true;
 }
 
 }  // namespace
@@ -78,10 +81,7 @@ void SaveParameterFile() {
     Ini_Dispose(ini);
     // The store replaces the file only once the whole text is written, so a failure leaves
     // the previous file as it was; say so rather than let the operator rely on the new one.
-    if (written < 0) {
-        MessagePopup(kAttention, S("THE FILE COULD NOT BE SAVED! \n") + choice.path +
-                                     S("\nA previous file of this name is unchanged."));
-    }
+    if (written < 0) FileNotSavedPopup(choice.path);
 }
 
 void LoadParameterFile() {
@@ -91,12 +91,13 @@ void LoadParameterFile() {
         return;
     }
     IniText* ini = Ini_New(0);
-    if (ini) {
-        const QByteArray path = QDir::toNativeSeparators(choice.path).toLocal8Bit();
-        Ini_ReadFromFile(ini, path.constData());
-        ReadParameterFile(ini);
-        Ini_Dispose(ini);
-    }
+    if (!ini) return;
+    const QByteArray path = QDir::toNativeSeparators(choice.path).toLocal8Bit();
+    Ini_ReadFromFile(ini, path.constData());
+    const bool read = ReadParameterFile(ini);
+    Ini_Dispose(ini);
+    // Declined: the controls keep what the operator has, edits not yet sent included.
+    if (!read) return;
     ParameterBlockToControls();
     ApplyModeRules();
     if (g_graphActions.plotTaughtRegions) g_graphActions.plotTaughtRegions();

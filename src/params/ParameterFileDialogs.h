@@ -4,7 +4,8 @@
 
 // SEND with the FILE target: dialog, capture the controls, write the file.
 void SaveParameterFile();
-// GET with the FILE target: dialog, type and version checks, read, then show the block.
+// GET with the FILE target: dialog, type and version checks, read, then show the block. A file
+// the operator declines (wrong type or version) changes neither the block nor the controls.
 void LoadParameterFile();
 
 // Asks under "ATTENTION!" whether to read a file that failed its type or version check; when

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ParameterFile.h"
 
@@ -58,6 +60,13 @@ bool ReadWord(IniText* ini, const char* section, const char* key, std::uint16_t 
 
 }  // namespace
 
+const char* GeneralWordName(std::size_t word) {
+    for (const GeneralKey& key : kGeneralKeys) {
+        if (key.word == word) return key.name;
+    }
+    return "";
+}
+
 void PutParameterFileInfo(IniText* ini) {
     Ini_PutString(ini, kParamFileSection, kParamFileTypeKey, kParamFileType);
     Ini_PutString(ini, kParamFileSection, kParamFileVersionKey, kProgramVersion);
@@ -80,13 +89,18 @@ void PutParameterSections(IniText* ini, const ParameterBlock& block) {
     }
 }
 
-ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block) {
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block,
+                                          GeneralWordCheck accepts) {
     ParameterReadReport report;
     for (const GeneralKey& key : kGeneralKeys) {
-        if (!ReadWord(ini, kParameterSection, key.name, kGeneralDefaults[key.word],
-                      block.general[key.word])) {
-            report.missingParameters += key.listing;
+        std::uint16_t& word = block.general[key.word];
+        const std::uint16_t fallback = kGeneralDefaults[key.word];
+        bool read = ReadWord(ini, kParameterSection, key.name, fallback, word);
+        if (read && accepts && !accepts(key.word, word)) {
+            word = fallback;
+            read = false;
         }
+        if (!read) report.missingParameters += key.listing;
     }
     char section[32];
     char cell[16];
@@ -105,4 +119,49 @@ ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block) {
         }
     }
     return report;
+}
+
+BlockDifference CompareParameterBlocks(const ParameterBlock& shown, const ParameterBlock& sensor) {
+    BlockDifference difference;
+    for (const GeneralKey& key : kGeneralKeys) {
+        if (shown.general[key.word] != sensor.general[key.word])
+            difference.generalWords.push_back(key.word);
+    }
+    for (std::size_t r = 0; r < kTeachRows; ++r) {
+        for (std::size_t w = 0; w < kRowWords; ++w) {
+            if (w == kRwReserved) continue;
+            if (shown.row(r, w) != sensor.row(r, w)) {
+                difference.teachRows.push_back(static_cast<int>(r));
+                break;
+            }
+        }
+    }
+    return difference;
+}
+
+std::string DescribeDifference(const BlockDifference& difference) {
+    std::string text;
+    if (!difference.generalWords.empty()) {
+        text += "parameters: ";
+        for (std::size_t i = 0; i < difference.generalWords.size(); ++i) {
+            if (i > 0) text += ", ";
+            text += GeneralWordName(difference.generalWords[i]);
+        }
+    }
+    if (!difference.teachRows.empty()) {
+        if (!text.empty()) text += '\n';
+        text += "teach rows: ";
+        // Runs of consecutive rows as "first-last".
+        const std::vector<int>& rows = difference.teachRows;
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+                ++j;
+            if (i > 0) text += ", ";
+            text += std::to_string(rows[i]);
+            if (j > i) text += "-" + std::to_string(rows[j]);
+            i = j + 1;
+        }
+    }
+    return text;
 }

@@ -27,19 +27,6 @@ constexpr char kPanelBinderName[] = "kolvexPanelBinder";
 
 class ControlBinder;
 
-// Tells table edits made by the operator (through the editor) from programmatic ones.
-class EditTrackingDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override {
-        ++operatorEdits;
-        QStyledItemDelegate::setModelData(editor, model, index);
-        --operatorEdits;
-    }
-    mutable int operatorEdits = 0;
-};
-
 class ControlBinder : public QObject {
   public:
     ControlBinder(QWidget* panel, QWidget* control, ControlCallback callback, void* data)
@@ -156,7 +143,8 @@ void ControlBinder::Connect() {
             table->setItemDelegate(delegate_);
         }
         connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            // Without our delegate (a custom one is installed) every unblocked change counts.
+            // Only what the operator typed is an edit: a cell colour or any other change made
+            // by the program is not. Without a tracking delegate every unblocked change counts.
             if (delegate_ && delegate_->operatorEdits == 0) return;
             const int row = item->row();
             const int column = item->column();

@@ -36,6 +36,8 @@
 // Programmatic changes made through the Controls.h functions never raise events. Write the
 // values of bound controls through them: a direct Qt setter may look like operator input.
 
+#include <QStyledItemDelegate>
+
 class QWidget;
 
 inline constexpr int EVENT_NONE = 0;
@@ -75,3 +77,19 @@ bool FireEvent(QWidget* control, int event, int eventData1 = 0, int eventData2 =
 
 // The same for a panel's callback.
 bool FirePanelEvent(QWidget* panel, int event, int eventData1 = 0, int eventData2 = 0);
+
+// Tells table edits made by the operator (through the cell editor) from changes the program
+// makes. The binder installs one on a bound table with the plain delegate; a table with an
+// editor of its own derives that delegate from this class, or every change of a cell (its
+// colour too) would count as an operator edit.
+class EditTrackingDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        ++operatorEdits;
+        QStyledItemDelegate::setModelData(editor, model, index);
+        --operatorEdits;
+    }
+    mutable int operatorEdits = 0;
+};

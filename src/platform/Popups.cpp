@@ -1,13 +1,23 @@
 #include "Popups.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -19,15 +29,19 @@ PopupAnswer ShowQtDialog(const PopupRequest& request) {
     PopupAnswer answer;
     answer.kind = request.kind;
     switch (request.kind) {
-        case PopupKind::Message:
-            QMessageBox::information(DialogParent(), request.title, request.text);
+        case PopupKind::Message: {
+            std::unique_ptr<QDialog> dialog(
+                CreateTextPopup(DialogParent(), request.title, request.text, false));
+            dialog->exec();
             answer.result = 1;
             break;
-        case PopupKind::Confirm:
-            answer.result = QMessageBox::question(DialogParent(), request.title, request.text,
-                                                  QMessageBox::Yes | QMessageBox::No,
-                                                  QMessageBox::No) == QMessageBox::Yes;
+        }
+        case PopupKind::Confirm: {
+            std::unique_ptr<QDialog> dialog(
+                CreateTextPopup(DialogParent(), request.title, request.text, true));
+            answer.result = dialog->exec() == QDialog::Accepted;
             break;
+        }
         case PopupKind::Prompt: {
             QInputDialog dialog(DialogParent());
             dialog.setWindowTitle(request.title);
@@ -75,6 +89,74 @@ PopupAnswer Ask(const PopupRequest& request) {
 }
 
 }  // namespace
+
+QDialog* CreateTextPopup(QWidget* parent, const QString& title, const QString& text,
+                         bool question) {
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setObjectName(QStringLiteral("Popup"));
+    auto* layout = new QVBoxLayout(dialog);
+
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(dialog);
+    const QStyle::StandardPixmap kind =
+        question ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
+    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()->standardIcon(kind).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    row->addWidget(icon);
+
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("Popup.Text"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    label->setContentsMargins(4, 4, 4, 4);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("Popup.Scroll"));
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The text area is as large as its text but never so large that the dialog, with its
+    // buttons, outgrows the screen; a longer text scrolls inside it.
+    const QScreen* screen =
+        parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QSize wanted = label->sizeHint();
+    const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+    const int maxHeight = qMax(100, available.height() * 2 / 3);
+    const int maxWidth = qMax(200, available.width() * 2 / 3);
+    const int height = qMin(wanted.height(), maxHeight);
+    const int width =
+        qMin(wanted.width() + (wanted.height() > maxHeight ? scrollBar : 0), maxWidth);
+    scroll->setMinimumSize(qMin(width, 200), qMin(height, 60));
+    scroll->setFixedSize(width + 2, height + 2);
+    row->addWidget(scroll, 1);
+    layout->addLayout(row);
+
+    auto* buttons = new QDialogButtonBox(
+        question ? QDialogButtonBox::Yes | QDialogButtonBox::No : QDialogButtonBox::Ok, dialog);
+    buttons->setObjectName(QStringLiteral("Popup.Buttons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    // A question's safe answer is the one Enter gives.
+    QPushButton* preferred =
+        buttons->button(question ? QDialogButtonBox::No : QDialogButtonBox::Ok);
+    if (preferred) {
+        preferred->setDefault(true);
+        preferred->setFocus();
+    }
+    layout->addWidget(buttons);
+    dialog->adjustSize();
+    return dialog;
+}
+
+void FileNotSavedPopup(const QString& path) {
+    MessagePopup(QStringLiteral("ATTENTION!"),
+                 QStringLiteral("THE FILE COULD NOT BE SAVED! \n") + path +
+                     QStringLiteral("\nA previous file of this name is unchanged."));
+}
 
 PopupHandler SetPopupHandler(PopupHandler handler) {
     PopupHandler previous = std::move(Handler());

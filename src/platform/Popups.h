@@ -8,7 +8,9 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
 class QPrinter;
+class QWidget;
 
 enum class PopupKind { Message, Confirm, Prompt, FileSelect, PrintDialog };
 
@@ -43,6 +45,15 @@ using PopupHandler = std::function<PopupAnswer(const PopupRequest&)>;
 PopupHandler SetPopupHandler(PopupHandler handler);
 
 void MessagePopup(const QString& title, const QString& text);
+
+// The message (OK) or question (Yes, No; No is the default) dialog the real handler shows,
+// built but not shown. It always fits the screen: a text taller than the screen scrolls
+// inside it, and its buttons stay in view. The caller owns the dialog.
+QDialog* CreateTextPopup(QWidget* parent, const QString& title, const QString& text, bool question);
+
+// "ATTENTION!": a file the program wanted to write could not be written; names the file and
+// says that the earlier file of that name is still as it was.
+void FileNotSavedPopup(const QString& path);
 
 // 1 for yes, 0 for no.
 int ConfirmPopup(const QString& title, const QString& question);

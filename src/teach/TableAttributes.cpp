@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QPushButton>
 #include <QSpinBox>
@@ -12,6 +13,7 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "Events.h"
+#include "FileText.h"
 #include "Help.h"
 #include "IniText.h"
 #include "Live.h"
@@ -71,10 +73,12 @@ void SectionName(int row, char (&name)[64]) {
 
 void SetCellBackground(QTableWidget* table, int row, int column, std::int32_t colour) {
     if (!table || row < 0 || row >= table->rowCount() || column >= table->columnCount()) return;
+    // A colour is no edit of the row: the tables' callbacks (the GROUP table's switches the
+    // page) must not see it.
+    const QSignalBlocker blocker(table);
     QTableWidgetItem* item = table->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
-        const QSignalBlocker blocker(table);
         table->setItem(row, column, item);
     }
     item->setBackground(ColorFromRgb(static_cast<std::uint32_t>(colour)));
@@ -95,7 +99,7 @@ FileSelection SelectTableAttributesFile(bool save) {
 QString InfoText(IniText* ini, const char* key) {
     char buffer[1024];
     Ini_GetStringIntoBuffer(ini, kTableAttrInfoSection, key, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
+    return TextFromFile(buffer);
 }
 
 bool CommitOrHelp(int event, const char* help) {
@@ -190,7 +194,7 @@ int ReadTableAttributeSections(IniText* ini, bool report) {
         char specification[kRowSpecificationMax + 1];
         Ini_GetStringIntoBuffer(ini, section, kRowSpecificationKey, specification,
                                 sizeof specification);
-        SetTableCellVal(g_ui.attr.table, r, 0, QString::fromUtf8(specification));
+        SetTableCellVal(g_ui.attr.table, r, 0, TextFromFile(specification, sizeof specification));
     }
     if (report && failedCount > 0) MessagePopup(S("Attention!"), S(kMsgFailedRowsHead) + failed);
     return failedCount;
@@ -207,8 +211,9 @@ void SaveTableAttributes() {
     Ini_PutString(ini, kTableAttrInfoSection, kTableAttrTypeKey, kTableAttrFileType);
     Ini_PutString(ini, kTableAttrInfoSection, kTableAttrVersionKey, kProgramVersionText);
     WriteTableAttributeSections(ini);
-    Ini_WriteToFile(ini, choice.path.toUtf8().constData());
+    const int written = Ini_WriteToFile(ini, QFile::encodeName(choice.path).constData());
     Ini_Dispose(ini);
+    if (written < 0) FileNotSavedPopup(choice.path);
 }
 
 void LoadTableAttributes() {

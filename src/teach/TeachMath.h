@@ -8,7 +8,7 @@
 #include <string_view>
 
 // Where TEACH DATA TO puts the intensity and the two tolerances of a row (value cells 0..4,
-// the design's cells 1..5), and the tolerances it writes.
+// the operator's columns 1..5), and the tolerances it writes.
 struct TeachDefaults {
     int intensityCell = 3;
     int colourTolCell = 2;

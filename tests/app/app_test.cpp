@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <vector>
 
 #include "Application.h"
 #include "Live.h"
@@ -84,8 +85,16 @@ TEST_F(AppTest, StartUpWithoutSensorLeavesTheFailureOnTheConnectionPage) {
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
-    // No parameters arrived, so no mode rule moved DATAP off its start page.
-    EXPECT_EQ(GetActiveTabPage(g_ui.data.tab), static_cast<int>(kDataPage3d));
+    // No parameters arrived, yet the mode rules hold for the controls as they started: the
+    // 2D mode (X Y INT 2D) shows the 2D page, STAT power dims DYNWIN, TRIGGER CONT dims the
+    // parameter-set buttons.
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.calcMode), 0);
+    EXPECT_EQ(GetActiveTabPage(g_ui.data.tab), static_cast<int>(kDataPage2d));
+    EXPECT_FALSE(g_ui.data.tab->isTabVisible(kDataPage3d));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.param.dynWinLo));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.param.dynWinHi));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.main.paraSet0));
+    EXPECT_TRUE(IsCtrlDimmed(g_ui.main.paraSet1));
     EXPECT_FALSE(g_ui.main.tab->isTabVisible(kPageOffset));
     // The program runs on and the operator can try again.
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
@@ -179,6 +188,43 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(goAtSave, 0);
+}
+
+// Closing over changes not sent to the sensor asks first; with nothing unsent it just closes.
+TEST_F(AppTest, CloseAsksBeforeItDiscardsUnsentChanges) {
+    struct Row {
+        const char* name;
+        bool edit;
+        std::vector<int> answers;
+        int questions;
+        bool closed;
+    };
+    const Row rows[] = {
+        {"nothing changed", false, {}, 0, true},
+        {"changed, No keeps the window", true, {0}, 1, false},
+        {"changed, Yes closes", true, {1}, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        static int saved = 0;
+        saved = 0;
+        StartUpWithoutSensor();
+        g_appActions.savePanelSettings = [] { ++saved; };
+        popups->clear();
+        // As the operator's hand would: through the control's own setter.
+        if (row.edit) g_ui.param.average->setValue(g_ui.param.average->value() + 1);
+        for (int answer : row.answers)
+            popups->AnswerConfirm(answer);
+        FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
+        EXPECT_EQ(popups->calls().size(), static_cast<std::size_t>(row.questions));
+        if (row.questions > 0) {
+            EXPECT_EQ(popups->calls()[0].title, QStringLiteral("ATTENTION!"));
+            EXPECT_TRUE(popups->calls()[0].text.contains(QStringLiteral("parameters: AVERAGE")));
+        }
+        EXPECT_EQ(QuitRequested(), row.closed);
+        EXPECT_EQ(saved, row.closed ? 1 : 0);
+        ClearLog();
+    }
 }
 
 // A running GO loop ends at its next test of the flag when the main panel closes or the

@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "AppState.h"
 #include "Application.h"
@@ -200,8 +203,8 @@ TEST_F(SettingsTest, WindowStateAndGeometry) {
          QRect(120, 40, 790, 600)},
         {"all four",
          "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 31\r\nMAINPANEL TOP = 52\r\n"
-         "MAINPANEL WIDTH = 830\r\nMAINPANEL HEIGHT = 590\r\n",
-         false, QRect(31, 52, 830, 590)},
+         "MAINPANEL WIDTH = 730\r\nMAINPANEL HEIGHT = 540\r\n",
+         false, QRect(31, 52, 730, 540)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -271,7 +274,7 @@ TEST_F(SettingsTest, SaveWritesAtMostTenAddresses) {
 }
 
 TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
-    g_ui.mainp->setGeometry(123, 77, 840, 600);
+    g_ui.mainp->setGeometry(123, 77, 640, 480);
     SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("Line \"4\" sensor"));
     g_parameterFilePath = dir + QStringLiteral("/with space/p\\1.ini");
     g_recordFilePath = dir + QStringLiteral("/rec/out.dat");
@@ -322,7 +325,7 @@ TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
     ReloadPanels();
     LoadBoth();
     EXPECT_FALSE(g_ui.mainp->windowState().testFlag(Qt::WindowMaximized));
-    EXPECT_EQ(g_ui.mainp->geometry(), QRect(123, 77, 840, 600));
+    EXPECT_EQ(g_ui.mainp->geometry(), QRect(123, 77, 640, 480));
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QStringLiteral("Line \"4\" sensor"));
     EXPECT_EQ(GetCtrlValText(g_ui.recorder.sensorId), QStringLiteral("Line \"4\" sensor"));
     EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/with space/p\\1.ini"));
@@ -372,7 +375,7 @@ TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
     ASSERT_NE(g_link.firmwareVersion[0], '\0');
 
     // What the operator changes during the first run.
-    g_ui.mainp->setGeometry(40, 60, 900, 620);
+    g_ui.mainp->setGeometry(40, 60, 795, 560);
     SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("PRESS 2"));
     for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.1"}) {
         Combo_SetText(g_ui.conn.ipAddress, QString::fromLatin1(address));
@@ -404,7 +407,7 @@ TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
 
     EXPECT_EQ(g_link.tcpConnected, 1) << "connected through the saved settings";
     EXPECT_NE(g_link.firmwareVersion[0], '\0');
-    EXPECT_EQ(g_ui.mainp->geometry(), QRect(40, 60, 900, 620));
+    EXPECT_EQ(g_ui.mainp->geometry(), QRect(40, 60, 795, 560));
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QStringLiteral("PRESS 2"));
     EXPECT_EQ(History(), QStringList({"127.0.0.1", "127.0.0.3", "127.0.0.2"}));
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), static_cast<int>(kProtocolTcp));
@@ -429,6 +432,249 @@ TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
     EXPECT_EQ(Ini_GetStringIntoBuffer(ini, "GENERAL INFO", "PANEL ID:", id, sizeof id), 1);
     EXPECT_STREQ(id, "PRESS 3");
     Ini_Dispose(ini);
+}
+
+}  // namespace
+
+namespace {
+
+// Settings no control can show: each takes its default, the page shows it, and a save writes
+// what is shown.
+struct BadSettingCase {
+    const char* name;
+    QByteArray position;       // body of "PANEL POSITION"
+    QByteArray communication;  // body of "COMMUNICATION SETTINGS"
+    bool windowDefaulted;      // the default window centred on the primary screen
+    QRect window;              // otherwise this one
+    int protocol;
+    int comPort;
+    int baudIndex;
+    const char* port;
+};
+
+void PrintTo(const BadSettingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QByteArray kGoodPosition =
+    "MAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 31\r\nMAINPANEL TOP = 52\r\n"
+    "MAINPANEL WIDTH = 600\r\nMAINPANEL HEIGHT = 400\r\n";
+const QByteArray kGoodCommunication =
+    "COMPROTOCOL = 1\r\nCOMPORT = 3\r\nBAUDRATE = 2\r\nPORT NUMBER = \"10002\"\r\n";
+
+QByteArray Replace(QByteArray text, const char* from, const char* to) {
+    return text.replace(from, to);
+}
+
+class BadSettings : public SettingsTest, public ::testing::WithParamInterface<BadSettingCase> {};
+
+TEST_P(BadSettings, FallBackToTheDefaultShowItAndSaveIt) {
+    const BadSettingCase& c = GetParam();
+    WriteSettings(PanelSettingsHead() + "[PANEL POSITION]\r\n" + c.position +
+                  "\r\n[COMMUNICATION SETTINGS]\r\n" + c.communication);
+    LoadBoth();
+
+    QRect window = c.window;
+    if (c.windowDefaulted) {
+        window = QRect(0, 0, 790, 548);
+        window.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    }
+    EXPECT_EQ(g_ui.mainp->geometry(), window);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), c.protocol);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), c.comPort);
+    EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), c.baudIndex);
+    EXPECT_EQ(GetCtrlIndex(g_ui.conn.baudRate), c.baudIndex) << "an item is chosen, not blank";
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QString::fromLatin1(c.port));
+
+    SavePanelSettings();
+    IniText* ini = Ini_New(0);
+    ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
+    std::int32_t left = 0, top = 0, width = 0, height = 0, protocol = -1, comPort = -1, baud = -1;
+    char port[32];
+    Ini_GetInt(ini, "PANEL POSITION", "MAINPANEL LEFT", &left);
+    Ini_GetInt(ini, "PANEL POSITION", "MAINPANEL TOP", &top);
+    Ini_GetInt(ini, "PANEL POSITION", "MAINPANEL WIDTH", &width);
+    Ini_GetInt(ini, "PANEL POSITION", "MAINPANEL HEIGHT", &height);
+    Ini_GetInt(ini, "COMMUNICATION SETTINGS", "COMPROTOCOL", &protocol);
+    Ini_GetInt(ini, "COMMUNICATION SETTINGS", "COMPORT", &comPort);
+    Ini_GetInt(ini, "COMMUNICATION SETTINGS", "BAUDRATE", &baud);
+    Ini_GetStringIntoBuffer(ini, "COMMUNICATION SETTINGS", "PORT NUMBER", port, sizeof port);
+    Ini_Dispose(ini);
+    EXPECT_EQ(QRect(left, top, width, height), window);
+    EXPECT_EQ(protocol, c.protocol);
+    EXPECT_EQ(comPort, c.comPort);
+    EXPECT_EQ(baud, c.baudIndex);
+    EXPECT_STREQ(port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadSettings,
+    ::testing::Values(
+        BadSettingCase{"AllUsable", kGoodPosition, kGoodCommunication, false,
+                       QRect(31, 52, 600, 400), 1, 3, 2, "10002"},
+        BadSettingCase{"WindowLeftOfEveryScreen",
+                       Replace(kGoodPosition, "LEFT = 31", "LEFT = -5000"),
+                       kGoodCommunication,
+                       true,
+                       {},
+                       1,
+                       3,
+                       2,
+                       "10002"},
+        BadSettingCase{"WindowWiderThanTheScreen",
+                       Replace(kGoodPosition, "WIDTH = 600", "WIDTH = 100000"),
+                       kGoodCommunication,
+                       true,
+                       {},
+                       1,
+                       3,
+                       2,
+                       "10002"},
+        BadSettingCase{"WindowBelowTheScreen",
+                       Replace(kGoodPosition, "TOP = 52", "TOP = 9000"),
+                       kGoodCommunication,
+                       true,
+                       {},
+                       1,
+                       3,
+                       2,
+                       "10002"},
+        BadSettingCase{"ProtocolSeven", kGoodPosition,
+                       Replace(kGoodCommunication, "COMPROTOCOL = 1", "COMPROTOCOL = 7"), false,
+                       QRect(31, 52, 600, 400), 0, 3, 2, "10002"},
+        BadSettingCase{"ProtocolThatOverflowsItsWord", kGoodPosition,
+                       Replace(kGoodCommunication, "COMPROTOCOL = 1", "COMPROTOCOL = 65537"), false,
+                       QRect(31, 52, 600, 400), 0, 3, 2, "10002"},
+        BadSettingCase{"BaudRateIndexNine", kGoodPosition,
+                       Replace(kGoodCommunication, "BAUDRATE = 2", "BAUDRATE = 9"), false,
+                       QRect(31, 52, 600, 400), 1, 3, 4, "10002"},
+        BadSettingCase{"BaudRateIndexMinusOne", kGoodPosition,
+                       Replace(kGoodCommunication, "BAUDRATE = 2", "BAUDRATE = -1"), false,
+                       QRect(31, 52, 600, 400), 1, 3, 4, "10002"},
+        BadSettingCase{"ComPortZero", kGoodPosition,
+                       Replace(kGoodCommunication, "COMPORT = 3", "COMPORT = 0"), false,
+                       QRect(31, 52, 600, 400), 1, 1, 2, "10002"},
+        BadSettingCase{"ComPortAboveTheSelector", kGoodPosition,
+                       Replace(kGoodCommunication, "COMPORT = 3", "COMPORT = 999"), false,
+                       QRect(31, 52, 600, 400), 1, 1, 2, "10002"},
+        BadSettingCase{"PortNumberAbove65535", kGoodPosition,
+                       Replace(kGoodCommunication, "\"10002\"", "\"70000\""), false,
+                       QRect(31, 52, 600, 400), 1, 3, 2, "10001"},
+        BadSettingCase{"PortNumberNotANumber", kGoodPosition,
+                       Replace(kGoodCommunication, "\"10002\"", "\"port\""), false,
+                       QRect(31, 52, 600, 400), 1, 3, 2, "10001"}),
+    [](const ::testing::TestParamInfo<BadSettingCase>& info) { return info.param.name; });
+
+TEST(UsableWindowGeometryTest, KeepsAReachableWindowAndCentresAnyOther) {
+    const QRect fullHd(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    // The default 790 x 548 centred on 1920 x 1080: centre (959, 539).
+    const QRect centred(565, 266, 790, 548);
+    struct Row {
+        const char* name;
+        QRect saved;
+        QList<QRect> screens;
+        QRect primary;
+        QRect expected;
+    };
+    const Row rows[] = {
+        {"on the screen", QRect(100, 100, 800, 600), {fullHd}, fullHd, QRect(100, 100, 800, 600)},
+        {"partly off the right edge",
+         QRect(1800, 100, 800, 600),
+         {fullHd},
+         fullHd,
+         QRect(1800, 100, 800, 600)},
+        {"far to the left", QRect(-5000, 40, 790, 548), {fullHd}, fullHd, centred},
+        {"wider than the screen", QRect(10, 40, 100000, 548), {fullHd}, fullHd, centred},
+        {"on a monitor that was removed", QRect(2000, 100, 800, 600), {fullHd}, fullHd, centred},
+        {"on the second monitor",
+         QRect(2000, 100, 800, 600),
+         {fullHd, right},
+         fullHd,
+         QRect(2000, 100, 800, 600)},
+        {"empty", QRect(100, 100, 0, 0), {fullHd}, fullHd, centred},
+        {"primary smaller than the default",
+         QRect(-900, 0, 400, 300),
+         {QRect(0, 0, 640, 480)},
+         QRect(0, 0, 640, 480),
+         QRect(0, 0, 640, 480)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(UsableWindowGeometry(row.saved, row.screens, row.primary), row.expected)
+            << row.name;
+    }
+}
+
+// A save that cannot write says so under "ATTENTION!" and names the file; what was there stays.
+TEST_F(SettingsTest, FailedSaveAtExitIsReportedAndKeepsTheOldFile) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& dir)> block;
+    };
+    const Row rows[] = {
+        {"a folder in the file's place",
+         [](const QString&) { ASSERT_TRUE(QDir().mkpath(g_app.panelSettingsPath)); }},
+        {"no temporary file can be made beside it",
+         [](const QString& dir) {
+             QFile old(g_app.panelSettingsPath);
+             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+             old.write("[OLD]\r\nKEPT = 1\r\n");
+             old.close();
+             for (int i = 0; i < 1000; ++i) {
+                 QFile busy(dir + QStringLiteral("/ini$$%1.CVI").arg(i));
+                 ASSERT_TRUE(busy.open(QIODevice::WriteOnly));
+             }
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir place;
+        ASSERT_TRUE(place.isValid());
+        g_app.panelSettingsPath = place.path() + QStringLiteral("/PanelSettings.cfg");
+        row.block(place.path());
+        QFile before(g_app.panelSettingsPath);
+        const QByteArray old = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+        before.close();
+        popups->clear();
+        g_appActions.savePanelSettings = &SavePanelSettings;
+        BindPanel(g_ui.mainp, &CBF_MAINP);
+        ASSERT_TRUE(FirePanelEvent(g_ui.mainp, EVENT_CLOSE));
+        const QStringList reports = PopupTexts(QStringLiteral("ATTENTION!"));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].startsWith(QStringLiteral("THE FILE COULD NOT BE SAVED!")))
+            << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(g_app.panelSettingsPath)) << reports[0].toStdString();
+        QFile after(g_app.panelSettingsPath);
+        EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), old);
+    }
+}
+
+// Text that another tool wrote as Latin-1 keeps its characters through a load and a save.
+TEST_F(SettingsTest, LatinOneTextSurvivesALoadAndASave) {
+    WriteSettings(PanelSettingsHead() + "PANEL ID: = \"Bl\xe4u\"\r\n\r\n" +
+                  "[IP ADDRESSES]\r\nLIST ITEMS = 2\r\nIP ADDR 1 = \"m\xfchle\"\r\n"
+                  "IP ADDR 2 = \"Gr\xc3\xbcn\"\r\n\r\n"
+                  "[TABLE ATTR OF TEACH VECTOR 5]\r\nRow color = 255\r\n"
+                  "Row specification = \"Deckel \xdf\"\r\n");
+    LoadBoth();
+    const QString blau = QStringLiteral("Bl\u00e4u");
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), blau);
+    EXPECT_EQ(History(), QStringList({QStringLiteral("m\u00fchle"), QStringLiteral("Gr\u00fcn")}));
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 5, 0), QStringLiteral("Deckel \u00df"));
+
+    SavePanelSettings();
+    QFile file(g_app.panelSettingsPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_FALSE(saved.contains("\xef\xbf\xbd")) << "no replacement character";
+    EXPECT_TRUE(saved.contains("PANEL ID: = \"Bl\xc3\xa4u\""));
+    EXPECT_TRUE(saved.contains("IP ADDR 1 = \"m\xc3\xbchle\""));
+    EXPECT_TRUE(saved.contains("IP ADDR 2 = \"Gr\xc3\xbcn\""));
+    EXPECT_TRUE(saved.contains("Row specification = \"Deckel \xc3\x9f\""));
+
+    ReloadPanels();
+    LoadBoth();
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), blau) << "and again after the second load";
 }
 
 }  // namespace

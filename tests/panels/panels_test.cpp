@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "Controls.h"
 #include "Panels.h"
@@ -246,6 +249,50 @@ TEST_F(PanelsTest, SetButtonsDimmedFollowsItsTable) {
               static_cast<QWidget*>(g_ui.main.paraSet1)}) {
             EXPECT_FALSE(IsCtrlDimmed(w)) << w->objectName().toStdString();
         }
+    }
+}
+
+// The target of SEND must be clear at a glance: the chosen selector is lit in a saturated
+// colour, the others are plain grey, not merely a shade apart.
+TEST_F(PanelsTest, ChosenSelectorIsLit) {
+    const MainUi& m = g_ui.main;
+    // The colour most of the button shows: its face, as the operator sees it.
+    auto background = [](QPushButton* b) {
+        const QImage image = b->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        }
+        QRgb face = 0;
+        int most = 0;
+        for (const auto& [rgb, n] : counts) {
+            if (n > most) {
+                most = n;
+                face = rgb;
+            }
+        }
+        return QColor(face);
+    };
+    struct Row {
+        const char* name;
+        QPushButton* chosen;
+        QPushButton* other;
+    };
+    for (const Row& row :
+         {Row{"RAM over EEPROM", m.memRam, m.memEeprom}, Row{"RAM over FILE", m.memRam, m.memFile},
+          Row{"SET 0 over SET 1", m.paraSet0, m.paraSet1}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.chosen->isChecked());
+        ASSERT_FALSE(row.other->isChecked());
+        const QColor lit = background(row.chosen);
+        const QColor plain = background(row.other);
+        EXPECT_GE(lit.hsvSaturation(), 128) << lit.name().toStdString();
+        EXPECT_LE(plain.hsvSaturation(), 32) << plain.name().toStdString();
+        const int distance = std::abs(lit.red() - plain.red()) +
+                             std::abs(lit.green() - plain.green()) +
+                             std::abs(lit.blue() - plain.blue());
+        EXPECT_GE(distance, 200) << lit.name().toStdString() << " " << plain.name().toStdString();
     }
 }
 

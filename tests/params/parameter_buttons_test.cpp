@@ -136,4 +136,35 @@ TEST_F(PanelsFixture, SendAndGetWaitForTheGoLoopWhileItRuns) {
     EXPECT_EQ(g_app.getPending, 0);
 }
 
+std::vector<int> g_sliderEvents;
+
+int RecordSliderEvent(QWidget*, QWidget*, int event, void*, int, int) {
+    g_sliderEvents.push_back(event);
+    return 0;
+}
+
+// The number beside the POWER slider takes a typed value: committing it moves the slider and
+// runs the slider's callback as a move of the slider would; a move of the slider shows in the
+// number without a second run of the callback.
+TEST_F(PanelsFixture, TypedPowerMovesTheSliderAndRunsItsCallback) {
+    QSpinBox* field = g_ui.param.powerValue;
+    QSlider* slider = g_ui.param.power;
+    EXPECT_FALSE(field->isReadOnly());
+    EXPECT_TRUE(field->isEnabled());
+    BindControl(g_ui.main.pages[kPageParameters], slider, &RecordSliderEvent);
+    g_sliderEvents.clear();
+
+    field->setValue(750);  // typed and confirmed, as the binder sees it
+    EXPECT_EQ(slider->value(), 750);
+    EXPECT_EQ(g_sliderEvents, (std::vector<int>{EVENT_VAL_CHANGED, EVENT_COMMIT}));
+
+    g_sliderEvents.clear();
+    slider->setValue(300);  // a key step on the slider
+    EXPECT_EQ(field->value(), 300);
+    EXPECT_EQ(g_sliderEvents, (std::vector<int>{EVENT_VAL_CHANGED, EVENT_COMMIT}));
+
+    ControlsToParameterBlock();
+    EXPECT_EQ(g_parameterBlock.general[kPwPower], 300);
+}
+
 }  // namespace

@@ -155,8 +155,8 @@ TEST_P(ParameterFileConfirm, AsksBeforeReadingAForeignFile) {
     FireEvent(g_ui.main.get, EVENT_COMMIT);
     EXPECT_EQ(PopupTexts("ATTENTION!"), c.attention);
     EXPECT_EQ(popups->unusedAnswers(), 0u);
-    // Declined or not, the controls are rewritten from the block: the edit is gone.
-    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), c.loaded ? 250 : 500);
+    // Declined, the controls stay exactly as they were, the edit not yet sent included.
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), c.loaded ? 250 : 640);
     EXPECT_EQ(GetTableCellValInt(g_ui.teachTable, 0, 0), c.loaded ? 7 : 1);
 }
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ParameterFileDialogs, MissingKeysAreListedWithTheirDefaults) {
     QByteArray parameters = kAllParameters;
     parameters.replace("EXTERN TEACH = 0\r\n", "");
-    parameters.replace("POWER = 250\r\n", "POWER = -1\r\n");
+    parameters.replace("INTLIM = 0\r\n", "INTLIM = -65536\r\n");  // low 16 bits: 0
     parameters.replace("GAIN = 5\r\n", "GAIN = five\r\n");
     Write("p.ini", FileWith(kGoodInfo, parameters, false));
     Get("p.ini");
@@ -194,11 +194,71 @@ TEST_F(ParameterFileDialogs, MissingKeysAreListedWithTheirDefaults) {
                            "Following teach vectors could not be read \nand where set to default "
                            "value:\n\n" +
                                vectors}));
-    EXPECT_EQ(g_parameterBlock.general[kPwPower], 65535);
+    EXPECT_EQ(g_parameterBlock.general[kPwIntlim], 0);
     EXPECT_EQ(g_parameterBlock.general[kPwGain], 5);
     EXPECT_EQ(GetTableCellValInt(g_ui.teachTable, 40, 3), 1);
     EXPECT_EQ(GetTableCellValInt(g_ui.groupHold.holdTable, 41, 0), 10);
 }
+
+// A value the control cannot hold counts as unreadable: listed, and the default shown whatever
+// the control showed before the load.
+struct FileValueCase {
+    const char* name;
+    QByteArray line;  // the PARAMETER line as found in the file
+    QByteArray good;  // the line of kAllParameters it replaces
+    QWidget* (*control)();
+    int before;   // what the control shows before the load
+    bool listed;  // in the "Attention!" list
+    int shown;    // what the control shows after the load
+};
+
+void PrintTo(const FileValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParameterFileValues : public ParameterFileDialogs,
+                            public ::testing::WithParamInterface<FileValueCase> {};
+
+TEST_P(ParameterFileValues, ValueOutsideTheControlIsListedAndDefaulted) {
+    const FileValueCase& c = GetParam();
+    QByteArray parameters = kAllParameters;
+    ASSERT_TRUE(parameters.contains(c.good));
+    parameters.replace(c.good, c.line);
+    Write("p.ini", FileWith(kGoodInfo, parameters));
+    SetCtrlVal(c.control(), c.before);
+    Get("p.ini");
+    const QByteArray key = c.line.left(c.line.indexOf(" = "));
+    const QString listing = QString::fromLatin1(key == "EXTERN TEACH" ? "EXTEACH" : key) + "\n";
+    const QStringList expected =
+        c.listed ? QStringList{"Following parameter could not be read \nand where set to default "
+                               "value:\n\n" +
+                               listing}
+                 : QStringList{};
+    EXPECT_EQ(PopupTexts("Attention!"), expected);
+    EXPECT_EQ(GetCtrlValInt(c.control()), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ParameterFileValues,
+    ::testing::Values(
+        FileValueCase{"PowerAboveTheSlider", "POWER = 5000\r\n", "POWER = 250\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.power); }, 800, true, 500},
+        FileValueCase{"PowerAtTheTopOfTheSlider", "POWER = 1000\r\n", "POWER = 250\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.power); }, 800, false, 1000},
+        FileValueCase{"AverageMinusOne", "AVERAGE = -1\r\n", "AVERAGE = 3\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.average); }, 9, true, 1},
+        FileValueCase{"AverageBelowItsLeast", "AVERAGE = 0\r\n", "AVERAGE = 3\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.average); }, 9, true, 1},
+        FileValueCase{"EvaluationModeWithoutItem", "EVALUATION MODE = 42\r\n",
+                      "EVALUATION MODE = 1\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.evalMode); }, 2, true, 1},
+        FileValueCase{"TriggerBeyondPara", "TRIGGER = 7\r\n", "TRIGGER = 0\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.trigger); }, 1, true, 0},
+        FileValueCase{"TriggerParaIsAnItem", "TRIGGER = 6\r\n", "TRIGGER = 0\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.param.trigger); }, 1, false, 6},
+        FileValueCase{"ColourGroupTwo", "COLOR GROUP = 2\r\n", "COLOR GROUP = 0\r\n",
+                      [] { return static_cast<QWidget*>(g_ui.groupHold.colorGroup); }, 1, true, 0}),
+    [](const ::testing::TestParamInfo<FileValueCase>& info) { return info.param.name; });
 
 TEST_F(ParameterFileDialogs, FailedWriteIsReportedAndKeepsTheOldFile) {
     Write("p.ini", "[OLD]\r\nKEPT = 1\r\n");

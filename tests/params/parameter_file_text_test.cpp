@@ -232,4 +232,21 @@ TEST_F(ParameterFileText, FileWithoutTeachSectionsDefaultsAndListsAll64) {
     }
 }
 
+// What the SEND button names while the controls differ from the sensor's block.
+TEST(BlockDifferenceTest, NamesTheWordsInFileOrderAndTheRowsAsRuns) {
+    const ParameterBlock sensor = DefaultParameterBlock();
+    ParameterBlock shown = sensor;
+    EXPECT_FALSE(CompareParameterBlocks(shown, sensor).Any());
+    EXPECT_EQ(DescribeDifference(CompareParameterBlocks(shown, sensor)), "");
+
+    shown.general[kPwIntegral] = 9;  // last in the file
+    shown.general[kPwHoldFail] = 3;  // word 4, fifth in the file
+    shown.general[kPwPower] = 1;
+    for (int r : {0, 1, 2, 7, 63})
+        shown.row(static_cast<std::size_t>(r), kRwHold) = 1;
+    shown.row(40, kRwReserved) = 0x1234;  // never shown: no difference
+    EXPECT_EQ(DescribeDifference(CompareParameterBlocks(shown, sensor)),
+              "parameters: POWER, HOLD FAIL, INTEGRAL\nteach rows: 0-2, 7, 63");
+}
+
 }  // namespace

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <memory>
+
 #include "Popups.h"
 #include "TestApp.h"
 
@@ -90,6 +99,48 @@ TEST(ScriptedPopupsScope, RestoresThePreviousHandler) {
     MessagePopup("INFO!", "outer");
     ASSERT_EQ(outer.calls().size(), 1u);
     EXPECT_EQ(outer.calls()[0].text, "outer");
+}
+
+// The real message and question dialogs fit the screen whatever their text: the list of the
+// 64 defaulted teach vectors of a damaged file scrolls inside the dialog, and its buttons stay
+// on the screen.
+TEST_F(PopupsTest, TextPopupsFitTheScreenAndScrollLongTexts) {
+    QString vectors = QStringLiteral(
+        "Following teach vectors could not be read \nand where set to default value:\n\n");
+    for (int r = 0; r < 64; ++r)
+        vectors += QStringLiteral("TEACH VECTOR %1\n").arg(r);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Row {
+        const char* name;
+        QString text;
+        bool question;
+        bool scrolls;
+    };
+    const Row rows[] = {
+        {"short message", QStringLiteral("No file was selected!"), false, false},
+        {"64 defaulted vectors", vectors, false, true},
+        {"long question", vectors + QStringLiteral("Do you want to proceed anyway?"), true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QDialog> dialog(
+            CreateTextPopup(nullptr, QStringLiteral("Attention!"), row.text, row.question));
+        dialog->show();  // laid out as the operator would see it (not modal here)
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog->height(), screen.height());
+        EXPECT_LE(dialog->width(), screen.width());
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("Popup.Text"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), row.text) << "the whole text, nothing cut";
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("Popup.Scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(label->sizeHint().height() > scroll->viewport()->height(), row.scrolls);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("Popup.Buttons"));
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->buttons().size(), row.question ? 2 : 1);
+        // The buttons lie inside the dialog, so on the screen with it.
+        EXPECT_LE(buttons->geometry().bottom(), dialog->height());
+    }
 }
 
 }  // namespace

@@ -556,7 +556,7 @@ TEST_F(TriggeredRecorder, SwitchedOffAlsoWhenSwitchingOnFailed) {
 TEST_F(TriggeredRecorder, BadFrameEndsTheRecordingWithItsReport) {
     StartSim();
     ASSERT_TRUE(sim.control(QStringLiteral("in0-period 10")));
-    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-data-crc@cmd=8@every=4@count=1")));
+    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-data-crc@cmd=8@every=4@count=1@unasked")));
     RecordTriggered(1000);
     EXPECT_EQ(Reports(), Strings{"ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!"});
     // The three good frames before the bad one are in the file; the bad one is not.

@@ -130,22 +130,6 @@ TEST_F(SimFaultTest, SilentStopsAnsweringUntilCleared) {
     EXPECT_EQ(Ok(7, 0).command, 7);
 }
 
-TEST_F(SimFaultTest, CrcFaultsNamingACommandAlsoHitFramesSentUnasked) {
-    // A fault naming command 8 hits the next triggered data frame, once.
-    Fault("bad-data-crc@cmd=8@count=1");
-    ASSERT_TRUE(sim.control("in0-period 30"));
-    EXPECT_EQ(Ok(30, 1).command, 30);
-    std::vector<bool> crcOk;
-    for (int i = 0; i < 3; ++i) {
-        const auto frame = client.ReadFrame(3000);
-        ASSERT_TRUE(frame.has_value()) << "frame " << i;
-        EXPECT_EQ(frame->command, 8);
-        crcOk.push_back(frame->dataCrcOk);
-    }
-    EXPECT_EQ(crcOk, (std::vector<bool>{false, true, true}));
-    ASSERT_TRUE(client.SendRequest(30, 0));
-}
-
 TEST_F(SimFaultTest, EveryAndCountSelectTheRequests) {
     Fault("error1@cmd=8@every=2@count=2");
     std::vector<int> commands;
@@ -167,6 +151,36 @@ TEST_F(SimFaultTest, CommandLineFaultsAndBadSpecs) {
     EXPECT_EQ(Ok(8, 0).command, 8);
 }
 
+// With @unasked a fault acts on the frames the device sends by itself (here the four traces of
+// a single-shot scan), never on the reply to the request that started them.
+TEST_F(SimFaultTest, UnaskedFaultsActOnTheFramesTheDeviceSendsByItself) {
+    const struct {
+        const char* fault;
+        std::vector<bool> crcOk;  // of the trace frames that arrive
+    } cases[] = {
+        {"bad-data-crc@cmd=110@unasked@every=2@count=1", {true, false, true, true}},
+        {"drop@cmd=110@unasked@count=1", {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Fault(c.fault);
+        const auto ack = client.Transact(110, 1, {0, 0, 0, 1, 0});
+        ASSERT_TRUE(ack.has_value());
+        EXPECT_EQ(ack->command, 110);
+        std::vector<bool> crcOk;
+        for (std::size_t i = 0; i < c.crcOk.size(); ++i) {
+            const auto frame = client.ReadFrame(3000);
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(frame->length, 258);
+            crcOk.push_back(frame->dataCrcOk);
+        }
+        EXPECT_EQ(crcOk, c.crcOk);
+        EXPECT_TRUE(Quiet(200));
+        ASSERT_TRUE(sim.control("clear"));
+    }
+    EXPECT_FALSE(sim.control("fault drop@unasked=1"));
+}
+
 TEST_F(SimFaultTest, TraceShowsRequestsRepliesAndFaults) {
     SimProcess::Options options;
     options.trace = true;
@@ -175,6 +189,7 @@ TEST_F(SimFaultTest, TraceShowsRequestsRepliesAndFaults) {
     Ok(7, 0);
     EXPECT_TRUE(sim.waitForTrace("FAULT error1"));
     const QStringList lines = sim.traceLines();
+    EXPECT_TRUE(lines.contains("RQB 55 07 00 00 00 00 aa 52"));
     EXPECT_TRUE(lines.contains("REQ cmd=7 par=0 len=0"));
     EXPECT_TRUE(lines.contains("REP cmd=0 par=1 len=0 data="));
 }

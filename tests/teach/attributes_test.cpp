@@ -240,6 +240,23 @@ TEST_F(AttributesTest, CancelledOrMissingFileSelectionSaysNoFileWasSelected) {
     EXPECT_FALSE(QFile::exists(Path("absent.ini")));
 }
 
+// A specification another tool wrote in Latin-1 keeps its characters through LOAD and SAVE.
+TEST_F(AttributesTest, LatinOneSpecificationSurvivesLoadAndSave) {
+    QByteArray text = AttributesFile("Table Attributes");
+    text.replace("\"item 4\"", "\"Bl\xe4u\"");
+    WriteText(Path("latin1.ini"), text);
+    LoadAnswering(Path("latin1.ini"));
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 4, 0), QStringLiteral("Bl\u00e4u"));
+
+    popups->AnswerFile(Path("saved.ini"), kFileSelectNew);
+    Press(g_ui.attr.save);
+    QFile saved(Path("saved.ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray written = saved.readAll();
+    EXPECT_TRUE(written.contains("Row specification = \"Bl\xc3\xa4u\"\r\n"));
+    EXPECT_FALSE(written.contains("\xef\xbf\xbd")) << "no replacement character";
+}
+
 TEST_F(AttributesTest, RightClickShowsHelpUnderInfo) {
     struct Row {
         QWidget* control;

@@ -1,0 +1,62 @@
+#include "ScopeWire.h"
+
+#include "Link.h"
+#include "Request.h"
+
+ScopeState g_scope;
+
+namespace {
+
+// The serial line is still usable after a failed frame unless the port reported an error or
+// went away; only then does the wait for the remaining frames end.
+bool SerialPortFailed() {
+    return !ComPortIsOpen() || g_link.portErrorStatus > 0;
+}
+
+}  // namespace
+
+double MeasureCycleTime() {
+    const LinkReply reply = Request(kCmdCycleTime, 0);
+    if (!reply.Ok()) return 0.0;
+    return CycleTimeFromReply(reply.data, reply.header.length);
+}
+
+int SendScanStart(const DodidSettings& settings) {
+    const std::uint16_t words[5] = {settings.triggerMode, settings.preTrigger,
+                                    settings.triggerLevel, settings.scanRate, settings.recSignal};
+    const LinkReply reply = Request(kCmdScope, kScopeParamStart, words, 5);
+    return reply.status == 1 ? 1 : -1;
+}
+
+ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
+                             const std::int16_t* scanning) {
+    const bool tcp = g_linkSettings.protocol == kProtocolTcp;
+    std::uint16_t words[kTraceFrameWords];
+    for (std::size_t i = 0; i < kTraceCount; ++i) {
+        const LinkReply frame = ReceiveFrame(scanning);
+        // A BREAK inside the wait has had its own exchange; whatever came in then is not a trace.
+        if (frame.status == 0 || (scanning && *scanning == 0)) return ScanResult::kStopped;
+        if (frame.status < 0) {
+            if (tcp || SerialPortFailed()) return ScanResult::kFailed;
+            continue;  // reported; this trace keeps its values
+        }
+        if (frame.header.length == 0) {
+            // A frame without data carries no trace: over TCP it ends the scan like a bad header.
+            if (tcp) {
+                SetLinkMessage(kMsgBadHeader);
+                ReportLinkError();
+                return ScanResult::kFailed;
+            }
+            continue;
+        }
+        for (std::size_t w = 0; w < kTraceFrameWords; ++w)
+            words[w] = frame.Word(w);
+        ReorderTraceFrame(words, i, settings.triggerMode, settings.preTrigger, traces);
+    }
+    BuildDigitalArrays(traces);
+    return ScanResult::kComplete;
+}
+
+void SendScanBreak() {
+    Request(kCmdScope, kScopeParamBreak);
+}

@@ -1,0 +1,129 @@
+// Work not yet sent to the sensor: the SEND button's marker while the controls differ from
+// the block last read from or written to the sensor, and the question TRY TO CONNECT asks
+// before it reads the sensor over such changes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Connection.h"
+#include "HistoryCombo.h"
+#include "UnsentWork.h"
+#include "panels_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class UnsentWork : public PanelsFixture {
+  protected:
+    void SetUp() override {
+        PanelsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        BindConnectionCallbacks();
+        StartSim();
+        ParameterBlock sensor = DefaultParameterBlock();
+        sensor.general[kPwPower] = 321;
+        ASSERT_EQ(WriteParameterBlock(sensor, 0, false), 1);
+        FireEvent(g_ui.main.get, EVENT_COMMIT);  // what the sensor holds is now known
+        Requests();
+        popups->clear();
+    }
+
+    static QString Caption() { return g_ui.main.send->text(); }
+    static QString Tip() { return g_ui.main.send->toolTip(); }
+
+    // Operator input: Qt setters raise the signals that the operator's hand would.
+    static void TypeTeachValue(int row, int column, int value) {
+        g_ui.teachTable->item(row, column)->setData(Qt::EditRole, value);
+    }
+
+    void PressTryToConnect() {
+        SetCtrlVal(g_ui.conn.protocol, static_cast<int>(kProtocolTcp));
+        Combo_SetText(g_ui.conn.ipAddress, QStringLiteral("127.0.0.1"));
+        SetCtrlVal(g_ui.conn.portNumber, QString::number(sim.port()));
+        FireEvent(g_ui.conn.tryConnect, EVENT_COMMIT);
+    }
+};
+
+TEST_F(UnsentWork, MarkerShowsWhatDiffersUntilItIsSent) {
+    EXPECT_EQ(Caption(), QStringLiteral("SEND"));
+    EXPECT_EQ(Tip(), QStringLiteral("F9"));
+
+    g_ui.param.powerValue->setValue(640);  // typed beside the slider
+    EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
+    EXPECT_EQ(Tip(), QStringLiteral("F9\nNot sent to the sensor yet:\nparameters: POWER"));
+    g_ui.param.average->setValue(7);
+    EXPECT_EQ(Tip(), QStringLiteral("F9\nNot sent to the sensor yet:\nparameters: POWER, AVERAGE"));
+
+    TypeTeachValue(3, 0, 77);
+    TypeTeachValue(4, 2, 78);
+    TypeTeachValue(9, 1, 79);
+    EXPECT_EQ(Tip(), QStringLiteral("F9\nNot sent to the sensor yet:\nparameters: POWER, AVERAGE"
+                                    "\nteach rows: 3-4, 9"));
+
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    EXPECT_EQ(Requests(),
+              (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512"}));
+    EXPECT_EQ(Caption(), QStringLiteral("SEND"));
+    EXPECT_EQ(Tip(), QStringLiteral("F9"));
+
+    // A value put back to what the sensor holds is no change.
+    g_ui.param.power->setValue(641);
+    EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
+    g_ui.param.power->setValue(640);
+    EXPECT_EQ(Caption(), QStringLiteral("SEND"));
+}
+
+TEST_F(UnsentWork, FailedSendKeepsTheMarker) {
+    sim.stop();
+    g_ui.param.power->setValue(640);
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
+}
+
+TEST_F(UnsentWork, TryToConnectAsksBeforeItDiscardsChanges) {
+    struct Row {
+        const char* name;
+        int answer;
+        Strings requests;
+        int power;  // shown afterwards
+    };
+    const Row rows[] = {
+        {"No keeps the edits and sends nothing", 0, {}, 640},
+        {"Yes reads the sensor",
+         1,
+         {"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0"},
+         321},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popups->clear();
+        g_ui.param.power->setValue(640);
+        TypeTeachValue(0, 0, 4321);
+        popups->AnswerConfirm(row.answer);
+        PressTryToConnect();
+        const QStringList questions = PopupTexts(QStringLiteral("ATTENTION!"));
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0],
+                  QStringLiteral("CHANGES NOT SENT TO THE SENSOR! \n\nparameters: POWER\n"
+                                 "teach rows: 0\n\nTRY TO CONNECT reads the parameters of the "
+                                 "sensor \nand discards these changes. \nDo you want to proceed "
+                                 "anyway?"));
+        EXPECT_EQ(popups->unusedAnswers(), 0u);
+        EXPECT_EQ(Requests(), row.requests);
+        EXPECT_EQ(GetCtrlValInt(g_ui.param.power), row.power);
+        EXPECT_EQ(Caption(), row.answer ? QStringLiteral("SEND") : QStringLiteral("SEND *"));
+    }
+}
+
+TEST_F(UnsentWork, TryToConnectWithoutChangesAsksNothing) {
+    PressTryToConnect();
+    EXPECT_TRUE(popups->calls().empty());
+    EXPECT_EQ(Requests(), (Strings{"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0",
+                                   "cmd=2 par=3 len=0"}));
+}
+
+}  // namespace
