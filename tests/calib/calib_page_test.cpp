@@ -63,13 +63,6 @@ constexpr const char* kNoFramesText =
     "No measurement could be taken. \nCalibration is not possible. \nCheck the connection to "
     "the sensor.";
 
-std::string ReadAll(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Words Shown(QSpinBox* a, QSpinBox* b, QSpinBox* c) {
     return {GetCtrlValInt(a), GetCtrlValInt(b), GetCtrlValInt(c)};
 }

@@ -10,20 +10,9 @@
 
 #include "IniText.h"
 #include "ParameterFile.h"
+#include "support/TextFiles.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // Owns one INI document for a test.
 struct Doc {
@@ -54,31 +43,8 @@ TEST_F(ParameterFileText, DefaultBlockWritesTheExactFileText) {
         "[GENERAL INFO]\r\n"
         "FILE TYPE: = \"Parameter File\"\r\n"
         "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n"
-        "\r\n"
-        "[PARAMETER]\r\n"
-        "POWER = 500\r\n"
-        "POWER MODE = 0\r\n"
-        "AVERAGE = 1\r\n"
-        "EVALUATION MODE = 1\r\n"
-        "HOLD FAIL = 10\r\n"
-        "INTLIM = 0\r\n"
-        "MAX VEC NO = 1\r\n"
-        "DIGITAL OUTMODE = 0\r\n"
-        "TRIGGER = 0\r\n"
-        "EXTERN TEACH = 0\r\n"
-        "CALCULATION MODE = 0\r\n"
-        "DYNWIN LO = 3200\r\n"
-        "DYNWIN HI = 3300\r\n"
-        "COLOR GROUP = 0\r\n"
-        "LED MODE = 0\r\n"
-        "GAIN = 5\r\n"
-        "INTEGRAL = 1\r\n"
-        "\r\n";
-    for (int r = 0; r < 64; ++r) {
-        expected += "[TEACH VECTOR " + std::to_string(r) + "]\r\n";
-        expected += "CELL 0 = 1\r\nCELL 1 = 1\r\nCELL 2 = 1\r\nCELL 3 = 1\r\nCELL 4 = 1\r\n";
-        expected += "GROUP  = 0\r\nHOLD  = 10\r\n\r\n";
-    }
+        "\r\n" +
+        DefaultParameterSectionsText();
 
     ParameterBlock block = DefaultParameterBlock();
     block.row(5, kRwReserved) = 777;  // never stored

@@ -12,14 +12,9 @@
 
 #include "RecorderFile.h"
 #include "RecorderMath.h"
+#include "support/TextFiles.h"
 
 namespace {
-
-std::string ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
 
 DataFrame Frame(std::initializer_list<std::uint16_t> words) {
     DataFrame f;

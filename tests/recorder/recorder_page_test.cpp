@@ -33,6 +33,7 @@
 #include "RunState.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
+#include "support/TextFiles.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ const QString kNotOpened = QStringLiteral(
     "saved.");
 const QString kRightFile =
     QStringLiteral("Are you sure, that you have selected the right file name?");
-
-std::string ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
 
 // The record lines of a file: everything after the column titles (or the whole file when it
 // has no header), split at CR LF.
