@@ -58,6 +58,9 @@ int RunInfo(const CliCommandLine& line);
 int RunGet(const CliCommandLine& line);
 int RunSend(const CliCommandLine& line);
 int RunDiff(const CliCommandLine& line);
+int RunRecord(const CliCommandLine& line);
+int RunHwfile(const CliCommandLine& line);
+int RunScan(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;

@@ -19,6 +19,9 @@ const char* const kProgramHelp =
     "  get      read one parameter set into a parameter file\n"
     "  send     write a parameter file's set to the sensor\n"
     "  diff     compare two parameter sets (files or sensor memories)\n"
+    "  record   record data frames, timed or on trigger events, to a record file\n"
+    "  hwfile   write the hardware initial file for service\n"
+    "  scan     one scope scan as CSV\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
@@ -56,6 +59,26 @@ const CommandEntry kCommands[] = {
      "A and B are parameter files or ram:0, ram:1, eeprom:0, eeprom:1 (LINK needed then).\n"
      "Prints one line per differing general item and teach row cell with both values,\n"
      "A's first. Exit 0 when equal, 1 when different.\n"},
+    {"record", &RunRecord, true,
+     "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
+     "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"
+     "Records N data frames in the record file format, to FILE (replaced) or to standard\n"
+     "output: one every S seconds (at least 0.25), or one per trigger event the sensor\n"
+     "sends. --id sets the PANEL ID line. Ctrl+C ends the recording cleanly: the\n"
+     "triggered output is switched off again and every line written stays in the file.\n"
+     "Progress goes to standard error when it is a terminal.\n"},
+    {"hwfile", &RunHwfile, true,
+     "usage: kolvex-cli LINK hwfile -o FILE [--set 0|1]\n"
+     "Writes the hardware initial file: firmware version, hardware information,\n"
+     "calibration factors and offsets, and the parameter set (default 0) from RAM.\n"},
+    {"scan", &RunScan, true,
+     "usage: kolvex-cli LINK scan [--trigger-mode M] [--pre-trigger P] [--level L]\n"
+     "                            [--rate R] [--signal S] [-o FILE]\n"
+     "One scope scan of 128 samples as CSV (to FILE or standard output): sample, the\n"
+     "three traces, the two digital lines and, when the cycle time is known, the time\n"
+     "of each sample in ms. M: 0 SINGLE SHOT (default), 1 rising edge, 2 falling edge,\n"
+     "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
+     "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

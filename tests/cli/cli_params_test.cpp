@@ -199,6 +199,12 @@ TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
         {"--tcp", "127.0.0.1:1", "get", "--memory", "flash"},
         {"--tcp", "127.0.0.1:1", "send"},
         {"diff", "a.ini"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "3"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "3", "--interval", "1", "--triggered"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "0", "--triggered"},
+        {"--tcp", "127.0.0.1:1", "hwfile"},
+        {"--tcp", "127.0.0.1:1", "scan", "--pre-trigger", "129"},
+        {"--tcp", "127.0.0.1:1", "scan", "--rate", "0"},
     };
     for (const QStringList& args : usage) {
         const CliResult result = CliFixture::RunCli(args);
@@ -206,7 +212,7 @@ TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(result.err.isEmpty());
     }
-    for (const char* command : {"", "info", "get", "send", "diff"}) {
+    for (const char* command : {"", "info", "get", "send", "diff", "record", "hwfile", "scan"}) {
         QStringList args;
         if (*command) args << command;
         args << "--help";
