@@ -7,6 +7,7 @@
 #include "CliCommon.h"
 #include "ConnectionSequence.h"
 #include "Link.h"
+#include "ModeEffect.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 
@@ -146,6 +147,11 @@ int RunSend(const CliCommandLine& line) {
     if (ReadParameterBlock(block, options.set, false) != 1) return kExitLink;
     for (std::size_t r = 0; r < kTeachRows; ++r)
         fromFile.row(r, kRwReserved) = block.row(r, kRwReserved);
+    // The values the window would show after loading the file are the ones it sends. The set
+    // asked for is kept: a script restoring set 1 means set 1.
+    const ModeEffect effect = ApplyModeRulesToBlock(fromFile, options.set);
+    for (const ModeEffect::Message& message : effect.messages)
+        std::fprintf(stderr, "%s\n", message.text.c_str());
     unsigned counts[3] = {0, 0, 0};
     const int reportsBefore = LinkReportCount();
     const int result = WriteParameterBlock(fromFile, options.set, options.eeprom, &counts);

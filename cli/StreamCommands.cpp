@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "ConnectionSequence.h"
 #include "Link.h"
+#include "ModeEffect.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "RecorderFile.h"
@@ -57,6 +58,12 @@ void WatchInterrupts() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+// A loop's running flag as it starts: an interrupt that came while the loop was being set up
+// (during the request that starts it) ends it at once.
+std::int16_t RunningUnlessInterrupted() {
+    return g_interrupted ? 0 : 1;
 }
 
 bool ProgressShown() {
@@ -159,7 +166,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
 void TimedRecording(RecordOutput& output, double interval, unsigned count) {
     interval = ClampRecordInterval(interval);
     DataFrame frame;
-    g_run.goRunning = 1;
+    g_run.goRunning = RunningUnlessInterrupted();
     double requestStart = Timer();
     while (g_run.goRunning == 1) {
         if (ReadDataFrame(frame) == 1) {
@@ -183,7 +190,7 @@ bool TriggeredRecording(RecordOutput& output, unsigned count) {
     bool failed = false;
     DataFrame frame;
     if (SetTriggeredOutput(true) == 1) {
-        g_run.goRunning = 1;
+        g_run.goRunning = RunningUnlessInterrupted();
         while (g_run.goRunning == 1 && output.lines < count) {
             const int received = ReceiveTriggeredFrame(frame, &g_run.goRunning);
             if (received != 1) {
@@ -358,6 +365,9 @@ int RunHwfile(const CliCommandLine& line) {
         LinkReportCount() > reportsBefore) {
         return kExitLink;
     }
+    // The window writes the parameters as its controls hold them after the GET, that is with
+    // the values the mode rules force.
+    ApplyModeRulesToBlock(record.parameters, static_cast<int>(set));
     record.firmwareVersion = g_link.firmwareVersion;
     record.factors = calibration.factors;
     record.offsets = calibration.offsets;
@@ -377,7 +387,7 @@ int RunScan(const CliCommandLine& line) {
     const double cycleMs = MeasureCycleTime();
     if (LinkReportCount() > reportsBefore) return kExitLink;
     if (SendScanStart(options.settings) != 1) return kExitLink;
-    g_scope.scanning = 1;
+    g_scope.scanning = RunningUnlessInterrupted();
     if (ProgressShown()) std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
     ScopeTraces traces;
     const ScanResult result = ReceiveScanTraces(options.settings, traces, &g_scope.scanning);

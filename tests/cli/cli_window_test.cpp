@@ -8,6 +8,9 @@
 #include "Calib.h"
 #include "CalibFile.h"
 #include "ConnectionSequence.h"
+#include "ModeEffect.h"
+#include "ParameterControls.h"
+#include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "cli/cli_fixture.h"
 #include "support/ScriptedPanelsFixture.h"
@@ -44,4 +47,83 @@ TEST_F(CliBesideWindow, HwfileIsTheFileTheWindowWrites) {
     const CliResult result = Cli({"hwfile", "-o", cliFile});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(ReadAll(cliFile), expected);
+}
+
+// A file whose modes the rules object to: the command line sends what the window sends after
+// loading it and pressing SEND, forced values included, and says what the window says.
+TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
+    StartSim();
+    DisconnectTcpServer();
+    const QString basePath = dir.filePath(QStringLiteral("base.ini"));
+    ASSERT_EQ(Cli({"get", "-o", basePath}).exitCode, 0);
+    const QByteArray base = ReadAll(basePath);
+    auto edited = [&](const std::vector<std::pair<QByteArray, QByteArray>>& edits) {
+        QByteArray text = base;
+        for (const auto& [from, to] : edits) {
+            EXPECT_EQ(text.count(from), 1) << from.toStdString();
+            text.replace(from, to);
+        }
+        return text;
+    };
+    const QByteArray row2 =
+        "[TEACH VECTOR 2]\r\nCELL 0 = 1\r\nCELL 1 = 1\r\nCELL 2 = 1\r\nCELL 3 = 1\r\nCELL 4 = 1\r\n"
+        "GROUP  = ";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* message;  // what both front ends say, or nullptr
+    };
+    const Case cases[] = {
+        {"LED off, DYN1, groups above the DIRECT limit",
+         edited({{"\r\nPOWER = 500\r\n", "\r\nPOWER = 700\r\n"},
+                 {"LED MODE = 0", "LED MODE = 2"},
+                 {"EXTERN TEACH = 0", "EXTERN TEACH = 3"},
+                 {"COLOR GROUP = 0", "COLOR GROUP = 1"},
+                 {"MAX VEC NO = 1", "MAX VEC NO = 40"},
+                 {row2 + "0", row2 + "2"}}),
+         kMsgGroupTooHigh},
+        {"a threshold mode with INTLIM, EXT2 and seven rows",
+         edited({{"EVALUATION MODE = 1", "EVALUATION MODE = 5"},
+                 {"INTLIM = 0", "INTLIM = 100"},
+                 {"TRIGGER = 0", "TRIGGER = 3"},
+                 {"MAX VEC NO = 1", "MAX VEC NO = 7"}}),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("case.ini"));
+        WriteAll(path, c.file);
+
+        ConnectTcpServer();
+        ASSERT_EQ(g_link.tcpConnected, 1);
+        popups->clear();
+        popups->AnswerFile(path, kFileSelectExisting);
+        g_app.memoryTarget = kMemFile;
+        GetParameters();
+        g_app.memoryTarget = kMemRam;
+        g_app.parameterSet = 0;
+        SendParameters();
+        const QStringList windowSaid = PopupTexts(QStringLiteral("INFO!"));
+        ParameterBlock window;
+        ASSERT_EQ(ReadParameterBlock(window, 0, false), 1);
+        DisconnectTcpServer();
+
+        const CliResult result = Cli({"send", path, "--set", "1"});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ConnectTcpServer();
+        ParameterBlock cli;
+        ASSERT_EQ(ReadParameterBlock(cli, 1, false), 1);
+        DisconnectTcpServer();
+
+        EXPECT_FALSE(CompareParameterBlocks(window, cli).Any())
+            << DescribeDifference(CompareParameterBlocks(window, cli));
+        EXPECT_NE(window, DefaultParameterBlock());
+        if (c.message) {
+            EXPECT_EQ(windowSaid, QStringList{QString::fromLatin1(c.message)});
+            EXPECT_TRUE(result.err.contains(c.message));
+        } else {
+            EXPECT_TRUE(windowSaid.isEmpty());
+            EXPECT_EQ(result.err, "");
+        }
+    }
 }
