@@ -127,3 +127,33 @@ TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
         }
     }
 }
+
+// A parameter file the window saved (SEND to FILE) is one the command line sends as it is.
+TEST_F(CliBesideWindow, SendsAFileTheWindowSaved) {
+    StartSim();
+    ParameterBlock block;
+    ASSERT_EQ(ReadParameterBlock(block, 0, false), 1);
+    block.general[kPwGain] = 2;
+    block.general[kPwAverage] = 9;
+    block.row(50, kRwHold) = 1234;
+    g_parameterBlock = block;
+    ParameterBlockToControls();
+    ApplyModeRules();
+    const QString path = dir.filePath(QStringLiteral("saved.ini"));
+    popups->AnswerFile(path, kFileSelectNew);
+    g_app.memoryTarget = kMemFile;
+    SendParameters();
+    DisconnectTcpServer();
+
+    const CliResult result = Cli({"send", path, "--set", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, "");
+    ConnectTcpServer();
+    ParameterBlock sent;
+    ASSERT_EQ(ReadParameterBlock(sent, 1, false), 1);
+    EXPECT_EQ(sent.general[kPwGain], 2);
+    EXPECT_EQ(sent.general[kPwAverage], 9);
+    EXPECT_EQ(sent.row(50, kRwHold), 1234);
+    EXPECT_FALSE(CompareParameterBlocks(block, sent).Any())
+        << DescribeDifference(CompareParameterBlocks(block, sent));
+}
