@@ -386,6 +386,11 @@ int RunScan(const CliCommandLine& line) {
     const int reportsBefore = LinkReportCount();
     const double cycleMs = MeasureCycleTime();
     if (LinkReportCount() > reportsBefore) return kExitLink;
+    // Stopped before the sensor was armed: nothing to break.
+    if (g_interrupted) {
+        CliError("scan stopped before it started");
+        return kExitLink;
+    }
     if (SendScanStart(options.settings) != 1) return kExitLink;
     g_scope.scanning = RunningUnlessInterrupted();
     if (ProgressShown()) std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
