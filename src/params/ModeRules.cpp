@@ -13,6 +13,7 @@
 
 #include "AppState.h"
 #include "Controls.h"
+#include "ModeEffect.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
@@ -20,15 +21,6 @@
 #include "UnsentWork.h"
 
 namespace {
-
-constexpr const char* kMsgMaxColTooHigh =
-    "ATTENTION! \n\nMAXCOL-No. is too high. \n\nIf color group is disabled and OUMODE=DIRECT LO "
-    "or \nDIRECT HI, the maximum number is 2. \nIf OUTMODE=BINARY, the maximum number is 3. "
-    "\n\nIf color group is enabled, the maximum number is 64. \n\nMAXCOL-No. will be set to "
-    "maximum value.";
-constexpr const char* kMsgGroupTooHigh =
-    "ATTENTION! \nIf OUTMODE=DIRECT HI or DIRECT LO: \n2 groups are possible! GROUP 0 and 1. "
-    "\nIf OUTMODE=BINARY: \n3 groups are possible. GROUP 0,1,2. \n\n Cell will be set to 0.";
 
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
@@ -38,13 +30,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kLightCyan = 0x80FFFF;
 constexpr std::uint32_t kActiveRowLabel = 0x008000;
 constexpr std::uint32_t kInactiveRowLabel = 0xFF0000;
-
-// Reads a control into its word of the block, as every rule does for the words it tests.
-std::uint16_t Capture(QWidget* control, std::size_t word) {
-    const auto value = static_cast<std::uint16_t>(GetCtrlValInt(control));
-    g_parameterBlock.general[word] = value;
-    return value;
-}
 
 void Force(QWidget* control, int value) {
     SetCtrlVal(control, value);
@@ -79,47 +64,6 @@ void HidePanel(QWidget* panel) {
     if (panel) panel->hide();
 }
 
-// Rule 1: which of POWER MODE, the slider and the DYNWIN pair the operator can set.
-void ApplyPowerRule() {
-    ParameterPageUi& p = g_ui.param;
-    const std::uint16_t led = Capture(p.ledMode, kPwLedMode);
-    const std::uint16_t ext = Capture(p.exteach, kPwExteach);
-    Capture(p.powerMode, kPwPowerMode);
-    if (led == kLedOff) {
-        for (QWidget* w : {static_cast<QWidget*>(p.powerMode), static_cast<QWidget*>(p.power),
-                           static_cast<QWidget*>(p.powerValue), static_cast<QWidget*>(p.dynWinLo),
-                           static_cast<QWidget*>(p.dynWinHi)}) {
-            Dim(w, true);
-        }
-        Force(p.powerMode, kPowerStat);
-        SetPowerControl(0);
-        if (ext == kExtDyn1) Force(p.exteach, kExtOff);
-        return;
-    }
-    if (ext == kExtStat1 || ext == kExtDyn1) {
-        Dim(p.powerMode, true);
-        Force(p.powerMode, kPowerStat);
-        const bool sliderDimmed = ext == kExtDyn1;
-        Dim(p.power, sliderDimmed);
-        Dim(p.powerValue, sliderDimmed);
-    } else {
-        Dim(p.powerMode, false);
-        Dim(p.power, false);
-        Dim(p.powerValue, false);
-    }
-    const std::uint16_t powerMode = Capture(p.powerMode, kPwPowerMode);
-    if (ext == kExtDyn1) {
-        Dim(p.dynWinLo, false);
-        Dim(p.dynWinHi, false);
-        return;
-    }
-    const bool dyn = powerMode == kPowerDyn;
-    Dim(p.power, dyn);
-    Dim(p.powerValue, dyn);
-    Dim(p.dynWinLo, !dyn);
-    Dim(p.dynWinHi, !dyn);
-}
-
 // End of rule 2: the coordinate captions and colours follow X/Y/INT or s/i/M.
 void ApplyCoordinateCaptionRule(std::uint16_t calcMode) {
     const bool si = IsSiMode(calcMode);
@@ -138,51 +82,6 @@ void ApplyCoordinateCaptionRule(std::uint16_t calcMode) {
     SetBackgroundColor(d.y, si ? kYellow : kGreen);
     SetFrameColor(d.x, si ? kGreen : kGrey);
     SetFrameColor(d.y, si ? kLightCyan : kGrey);
-}
-
-void ApplyLimitRule();
-
-// Rule 2: what the evaluation mode allows and forces.
-void ApplyEvaluationRule() {
-    ParameterPageUi& p = g_ui.param;
-    GroupHoldPageUi& g = g_ui.groupHold;
-    DataPanelUi& d = g_ui.data;
-    const std::uint16_t eval = Capture(p.evalMode, kPwEvalMode);
-    const std::uint16_t calc = Capture(p.calcMode, kPwCalcMode);
-
-    QTableWidget* teach = g_ui.teachTable;
-    teach->setColumnHidden(2, false);
-    teach->setColumnHidden(3, false);
-    if (eval == kEvalMinDist) teach->setColumnHidden(IsThreeDimensional(calc) ? 3 : 2, true);
-
-    const bool hitModes = eval <= kEvalMinDist;
-    const bool thd = IsThresholdMode(eval);
-    SetCtrlVisible(d.deltaC, hitModes);
-    SetCtrlVisible(d.col, hitModes);
-    SetCtrlVisible(d.out0, !hitModes);
-    SetCtrlVisible(d.out1, !hitModes);
-    if (!hitModes) {
-        Force(g.colorGroup, 0);
-        SetCtrlVisible(d.group, false);
-        HidePanel(g_ui.grpbigp);
-        Force(p.maxVecNo, 2);
-        Force(p.digOutmode, kOutBinary);
-    }
-    if (thd) {
-        HidePanel(g_ui.colbigp);
-        Force(p.intlim, 0);
-        Force(p.trigger, kTrigCont);
-    }
-    Dim(g.colorGroup, !hitModes);
-    Dim(g.groupTable, !hitModes);
-    Dim(g.resetGroup, !hitModes);
-    Dim(p.maxVecNo, !hitModes);
-    Dim(p.digOutmode, !hitModes);
-    Dim(p.intlim, thd);
-    Dim(p.calcMode, thd);
-    Dim(p.trigger, thd);
-    if (!hitModes) ApplyLimitRule();
-    ApplyCoordinateCaptionRule(calc);
 }
 
 // End of rule 3: which DATAP pages and coordinate displays the modes have a use for.
@@ -206,9 +105,7 @@ void ApplyDataPageRule(std::uint16_t eval, std::uint16_t calc) {
 }
 
 // Rule 3: teach-table column captions, 3D graph captions and the INT page's scales.
-void ApplyTeachCaptionRule() {
-    const std::uint16_t eval = Capture(g_ui.param.evalMode, kPwEvalMode);
-    const std::uint16_t calc = Capture(g_ui.param.calcMode, kPwCalcMode);
+void ApplyTeachCaptionRule(std::uint16_t eval, std::uint16_t calc) {
     static const char* const kCaptions[4][5] = {
         {"X", "Y", "CTO", "INT", "ITO"},
         {"s", "i", "siTO", "M", "MTO"},
@@ -251,74 +148,111 @@ void ApplyTriggerListRule(std::uint16_t externTeach) {
 
 namespace {
 
-// Rule 5: the trigger decides EXTERN TEACH, the parameter-set buttons and the trigger LED.
-void ApplyTriggerRule() {
+// The words the rules test and force, read from the controls that show them.
+ParameterBlock CaptureRuleWords() {
+    ParameterBlock block = g_parameterBlock;
     ParameterPageUi& p = g_ui.param;
-    MainUi& m = g_ui.main;
-    const std::uint16_t trigger = Capture(p.trigger, kPwTrigger);
-    if (trigger == kTrigCont || trigger == kTrigSelf) {
-        Dim(p.exteach, false);
-    } else {
-        Force(p.exteach, kExtOff);
-        Dim(p.exteach, true);
+    std::uint16_t* w = block.general;
+    auto word = [](QWidget* control) { return static_cast<std::uint16_t>(GetCtrlValInt(control)); };
+    w[kPwPower] = word(p.power);
+    w[kPwPowerMode] = word(p.powerMode);
+    w[kPwEvalMode] = word(p.evalMode);
+    w[kPwIntlim] = word(p.intlim);
+    w[kPwMaxVecNo] = word(p.maxVecNo);
+    w[kPwDigOutmode] = word(p.digOutmode);
+    w[kPwTrigger] = word(p.trigger);
+    w[kPwExteach] = word(p.exteach);
+    w[kPwCalcMode] = word(p.calcMode);
+    w[kPwColorGroup] = word(g_ui.groupHold.colorGroup);
+    w[kPwLedMode] = word(p.ledMode);
+    for (int r = 0; r < static_cast<int>(kTeachRows); ++r) {
+        block.row(r, kRwGroup) =
+            static_cast<std::uint16_t>(GetTableCellValInt(g_ui.groupHold.groupTable, r, 0));
     }
-    if (trigger == kTrigPara) {
-        Dim(m.paraSet0, false);
-        Dim(m.paraSet1, false);
-    } else {
-        Dim(m.paraSet0, true);
-        Dim(m.paraSet1, true);
-        SetCtrlVal(m.paraSet0, 1);
-        SetCtrlVal(m.paraSet1, 0);
-        g_app.parameterSet = 0;
-    }
-    const std::uint16_t ext = Capture(p.exteach, kPwExteach);
-    SetCtrlVisible(g_ui.data.ledTrig, ext != kExtOff || trigger != kTrigCont);
+    return block;
 }
 
-// Rule 6: the group display exists only with colour groups on.
-void ApplyColorGroupDisplayRule() {
-    const std::uint16_t groups = Capture(g_ui.groupHold.colorGroup, kPwColorGroup);
-    SetCtrlVisible(g_ui.data.group, groups != 0);
-    if (groups == 0) HidePanel(g_ui.grpbigp);
+void SetIfChanged(QWidget* control, std::uint16_t value) {
+    if (GetCtrlValInt(control) != value) Force(control, value);
 }
 
-// Rule 7: MAXCOL and group limits of the output mode, and the active-row label colours.
-void ApplyLimitRule() {
+// The forced values onto their controls; the TRIGGER ring gets its items before its value.
+void DrawForcedValues(const ParameterBlock& block) {
+    ParameterPageUi& p = g_ui.param;
+    const std::uint16_t* w = block.general;
+    SetIfChanged(p.powerMode, w[kPwPowerMode]);
+    if (GetCtrlValInt(p.power) != w[kPwPower]) SetPowerControl(w[kPwPower]);
+    SetIfChanged(p.exteach, w[kPwExteach]);
+    SetIfChanged(g_ui.groupHold.colorGroup, w[kPwColorGroup]);
+    SetIfChanged(p.maxVecNo, w[kPwMaxVecNo]);
+    SetIfChanged(p.digOutmode, w[kPwDigOutmode]);
+    SetIfChanged(p.intlim, w[kPwIntlim]);
+    ApplyTriggerListRule(w[kPwExteach]);
+    SetIfChanged(p.trigger, w[kPwTrigger]);
+}
+
+void DrawDimming(const ModeEffect& e) {
     ParameterPageUi& p = g_ui.param;
     GroupHoldPageUi& g = g_ui.groupHold;
-    const std::uint16_t groups = Capture(g.colorGroup, kPwColorGroup);
-    const std::uint16_t outmode = Capture(p.digOutmode, kPwDigOutmode);
-    const bool binary = outmode == kOutBinary;
-    if (groups == 0) {
-        const int limit = binary ? 3 : 2;
-        if (Capture(p.maxVecNo, kPwMaxVecNo) > limit) {
-            SetActiveTabPage(g_ui.main.tab, kPageParameters);
-            MessagePopup(S("INFO!"), S(kMsgMaxColTooHigh));
-            Force(p.maxVecNo, limit);
-        }
-    } else {
-        const int limit = binary ? 2 : 1;
-        bool reset = false;
+    Dim(p.powerMode, e.powerModeDimmed);
+    Dim(p.power, e.powerDimmed);
+    Dim(p.powerValue, e.powerDimmed);
+    Dim(p.dynWinLo, e.dynWinDimmed);
+    Dim(p.dynWinHi, e.dynWinDimmed);
+    Dim(g.colorGroup, e.colorGroupDimmed);
+    Dim(g.groupTable, e.groupTableDimmed);
+    Dim(g.resetGroup, e.groupTableDimmed);
+    Dim(p.maxVecNo, e.maxVecNoDimmed);
+    Dim(p.digOutmode, e.digOutmodeDimmed);
+    Dim(p.intlim, e.intlimDimmed);
+    Dim(p.calcMode, e.calcModeDimmed);
+    Dim(p.trigger, e.triggerDimmed);
+    Dim(p.exteach, e.exteachDimmed);
+    Dim(g_ui.main.paraSet0, e.parameterSetDimmed);
+    Dim(g_ui.main.paraSet1, e.parameterSetDimmed);
+    if (e.parameterSetDimmed) {
+        SetCtrlVal(g_ui.main.paraSet0, 1);
+        SetCtrlVal(g_ui.main.paraSet1, 0);
+    }
+    g_app.parameterSet = static_cast<std::int16_t>(e.parameterSet);
+}
+
+void DrawDisplays(const ModeEffect& e) {
+    DataPanelUi& d = g_ui.data;
+    QTableWidget* teach = g_ui.teachTable;
+    teach->setColumnHidden(2, e.hiddenTeachColumn == 2);
+    teach->setColumnHidden(3, e.hiddenTeachColumn == 3);
+    SetCtrlVisible(d.deltaC, e.hitDisplaysShown);
+    SetCtrlVisible(d.col, e.hitDisplaysShown);
+    SetCtrlVisible(d.out0, !e.hitDisplaysShown);
+    SetCtrlVisible(d.out1, !e.hitDisplaysShown);
+    SetCtrlVisible(d.group, e.groupDisplayShown);
+    if (e.closeGroupPanel) HidePanel(g_ui.grpbigp);
+    if (e.closeColourPanel) HidePanel(g_ui.colbigp);
+    SetCtrlVisible(d.ledTrig, e.triggerLedShown);
+}
+
+// Group cells reset to 0 and coloured; the messages with their pages; the active-row labels.
+void DrawLimits(const ModeEffect& e, std::uint16_t maxVecNo) {
+    GroupHoldPageUi& g = g_ui.groupHold;
+    if (e.groupCellsMarked) {
         // Recolouring a cell is a change of the table: keep it from reaching the table's own
         // callback, which would run these rules again.
         QSignalBlocker quiet(g.groupTable);
         for (int r = 0; r < static_cast<int>(kTeachRows); ++r) {
-            QTableWidgetItem* cell = g.groupTable->item(r, 0);
-            const bool tooHigh = GetTableCellValInt(g.groupTable, r, 0) > limit;
-            if (tooHigh) {
-                SetTableCellVal(g.groupTable, r, 0, 0);
-                cell = g.groupTable->item(r, 0);
-                reset = true;
-            }
-            if (cell) cell->setBackground(ColorFromRgb(tooHigh ? kRed : kWhite));
-        }
-        if (reset) {
-            SetActiveTabPage(g_ui.main.tab, kPageGroupHold);
-            MessagePopup(S("INFO!"), S(kMsgGroupTooHigh));
+            const bool reset = e.groupReset[static_cast<std::size_t>(r)];
+            if (reset) SetTableCellVal(g.groupTable, r, 0, 0);
+            if (QTableWidgetItem* cell = g.groupTable->item(r, 0))
+                cell->setBackground(ColorFromRgb(reset ? kRed : kWhite));
         }
     }
-    const int m = Capture(p.maxVecNo, kPwMaxVecNo);
+    for (const ModeEffect::Message& message : e.messages) {
+        SetActiveTabPage(g_ui.main.tab, message.page == ModeEffect::Page::kParameters
+                                            ? kPageParameters
+                                            : kPageGroupHold);
+        MessagePopup(S("INFO!"), S(message.text.c_str()));
+    }
+    const int m = maxVecNo;
     for (QTableWidget* table : {g_ui.teachTable, g_ui.attr.table, g.groupTable}) {
         for (int r = 0; r < static_cast<int>(kTeachRows); ++r) {
             SetRowLabelColor(table, r, r < m ? kActiveRowLabel : kInactiveRowLabel);
@@ -337,13 +271,22 @@ void ApplyLimitRule() {
 }  // namespace
 
 void ApplyModeRules() {
-    ApplyPowerRule();
-    ApplyEvaluationRule();
-    ApplyTeachCaptionRule();
-    ApplyTriggerListRule(Capture(g_ui.param.exteach, kPwExteach));
-    ApplyTriggerRule();
-    ApplyColorGroupDisplayRule();
-    ApplyLimitRule();
+    ParameterBlock block = CaptureRuleWords();
+    const ModeEffect effect = ApplyModeRulesToBlock(block, g_app.parameterSet);
+    // The words the rules test reach the block now, with the values they end with; forced
+    // POWER, INTLIM and group values reach it with the next capture of the controls.
+    for (std::size_t w : {kPwPowerMode, kPwEvalMode, kPwMaxVecNo, kPwDigOutmode, kPwTrigger,
+                          kPwExteach, kPwCalcMode, kPwColorGroup, kPwLedMode}) {
+        g_parameterBlock.general[w] = block.general[w];
+    }
+    DrawForcedValues(block);
+    DrawDimming(effect);
+    DrawDisplays(effect);
+    DrawLimits(effect, block.general[kPwMaxVecNo]);
+    const std::uint16_t eval = block.general[kPwEvalMode];
+    const std::uint16_t calc = block.general[kPwCalcMode];
+    ApplyCoordinateCaptionRule(calc);
+    ApplyTeachCaptionRule(eval, calc);
     ApplyTeachPanelCaptions();
     RefreshUnsentMarker();  // forced values are changes too
 }

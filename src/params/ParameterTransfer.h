@@ -12,11 +12,15 @@ extern ParameterBlock g_parameterBlock;
 // Writes the three parts of block into the sensor's RAM as set `set`, then, when
 // storeInEeprom, stores the RAM in the EEPROM. A non-zero plausibility count in a write reply
 // is reported and the transfer goes on. 1 when every transaction completed, -1 at the first
-// failed one (already reported; the parts before it stay written).
-int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom);
+// failed one (already reported; the parts before it stay written). When counts is given it
+// receives the sensor's count for each part that was written, in transfer order (others 0).
+int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom,
+                        unsigned (*counts)[3] = nullptr);
 
 // Optionally loads the EEPROM into RAM first (its plausibility count reported), then reads
 // the three parts of set `set` into block, each as it arrives. A reply shorter than its part
 // counts as a bad data frame. 1 when all three parts arrived, -1 at the first failure (already
-// reported; parts read before it are in block, reserved words included).
-int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom);
+// reported; parts read before it are in block, reserved words included). When eepromCount is
+// given it receives the EEPROM load's plausibility count (0 when no load took place).
+int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom,
+                       unsigned* eepromCount = nullptr);

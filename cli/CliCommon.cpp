@@ -1,0 +1,158 @@
+#include "CliCommon.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ConnectionSequence.h"
+#include "IniText.h"
+#include "Link.h"
+#include "ParameterFile.h"
+
+namespace {
+
+int g_reportCount = 0;
+
+// Link failures and the sensor's plausibility reports: the connection log's texts, printed.
+void PrintLinkReport(const char* message) {
+    ++g_reportCount;
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+}
+
+void CopyText(char* target, std::size_t size, const std::string& text) {
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(target, text.data(), n);
+    target[n] = '\0';
+}
+
+// The GENERAL INFO text of key; empty when missing.
+std::string InfoText(IniText* ini, const char* key) {
+    char buffer[1024];
+    Ini_GetStringIntoBuffer(ini, kParamFileSection, key, buffer, sizeof buffer);
+    return buffer;
+}
+
+}  // namespace
+
+void CliError(const std::string& text) {
+    std::fprintf(stderr, "kolvex-cli: %s\n", text.c_str());
+}
+
+int LinkReportCount() {
+    return g_reportCount;
+}
+
+int ConnectSensor(const CliCommandLine& line) {
+    SetLinkReportSink(&PrintLinkReport);
+    g_linkSettings = LinkSettings{};
+    if (line.tcp) {
+        g_linkSettings.protocol = kProtocolTcp;
+        CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, line.host);
+        CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
+                 std::to_string(line.port));
+        g_linkSettings.tcpPort = line.port;
+    } else {
+        g_linkSettings.protocol = kProtocolRs232;
+        g_linkSettings.serialDevice = QString::fromStdString(line.device);
+        g_linkSettings.baudIndex = static_cast<std::int16_t>(line.baudIndex);
+    }
+    return OpenLink() == 1 ? kExitOk : kExitLink;
+}
+
+int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool force) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.isFile() || !info.isReadable()) {
+        CliError(path + ": cannot be read");
+        return kExitFile;
+    }
+    IniText* ini = Ini_New(0);
+    if (!ini) return kExitFile;
+    if (Ini_ReadFromFile(ini, path.c_str()) < 0) {
+        Ini_Dispose(ini);
+        CliError(path + ": cannot be read");
+        return kExitFile;
+    }
+    const char* refusal = nullptr;
+    if (InfoText(ini, kParamFileTypeKey) != kParamFileType)
+        refusal = "Selected file is not a parameter file! ";
+    else if (InfoText(ini, kParamFileVersionKey) != kProgramVersion)
+        refusal = "Selected file and scope version do not match! ";
+    if (refusal && !force) {
+        Ini_Dispose(ini);
+        CliError(path + ": " + refusal + "(--force reads it anyway)");
+        return kExitFile;
+    }
+    const ParameterReadReport report = ReadParameterSections(ini, block);
+    Ini_Dispose(ini);
+    if (!report.missingParameters.empty())
+        std::fprintf(stderr, "%s%s", kMsgMissingParametersHead, report.missingParameters.c_str());
+    if (!report.missingTeachVectors.empty())
+        std::fprintf(stderr, "%s%s", kMsgMissingVectorsHead, report.missingTeachVectors.c_str());
+    return kExitOk;
+}
+
+int WriteParameterFile(const ParameterBlock& block, const std::string& path) {
+    IniText* ini = Ini_New(0);
+    if (!ini) return kExitFile;
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini, block);
+    const bool toStdout = path.empty() || path == "-";
+    QTemporaryDir scratch;
+    const std::string target =
+        toStdout
+            ? (scratch.path() + QStringLiteral("/") + QString::fromLatin1(kParamFileDefaultName))
+                  .toStdString()
+            : path;
+    const int written = toStdout && !scratch.isValid() ? -1 : Ini_WriteToFile(ini, target.c_str());
+    Ini_Dispose(ini);
+    if (written < 0) {
+        CliError(target + ": cannot be written");
+        return kExitFile;
+    }
+    if (toStdout) {
+        QFile file(QString::fromStdString(target));
+        if (!file.open(QIODevice::ReadOnly)) {
+            CliError(target + ": cannot be read back");
+            return kExitFile;
+        }
+        const QByteArray bytes = file.readAll();
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    return kExitOk;
+}
+
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& value) {
+    if (i + 1 >= args.size()) {
+        CliError(args[i] + " needs a value");
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool ParseInt(const std::string& text, long min, long max, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && value >= min && value <= max;
+}
+
+bool ParseMemory(const std::string& text, bool& eeprom) {
+    if (text == "ram") {
+        eeprom = false;
+        return true;
+    }
+    if (text == "eeprom") {
+        eeprom = true;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Shared pieces of the command-line front end: exit codes, the parsed command line, and the
+// helpers every command uses to reach the sensor and to read and write parameter files.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "ParameterBlock.h"
+
+enum CliExit : int {
+    kExitOk = 0,
+    kExitLink = 1,      // link or sensor failure (also: diff found differences)
+    kExitUsage = 2,     // the command line is wrong
+    kExitFile = 3,      // a file was rejected: unreadable, or of another type or version
+    kExitPlausible = 4  // the sensor reset values that failed its plausibility check
+};
+
+// The command line after the link options: the command name and its own arguments.
+struct CliCommandLine {
+    std::string command;
+    std::vector<std::string> args;
+    bool linkGiven = false;  // --tcp or --serial named a sensor
+    bool tcp = false;
+    std::string host;  // --tcp HOST:PORT
+    int port = 0;
+    std::string device;  // --serial DEVICE
+    int baudIndex = 4;   // --baud 0..4
+};
+
+// Prints "kolvex-cli: <text>" on standard error.
+void CliError(const std::string& text);
+
+// Link reports seen since the start (the sink counts them); every one has been printed.
+int LinkReportCount();
+
+// Opens the link named on the command line. kExitOk, or kExitLink (reported).
+int ConnectSensor(const CliCommandLine& line);
+
+// Reads a parameter file into block like the window's GET from FILE: the file type and the
+// program version must match unless force is set; missing keys take their defaults and are
+// listed on standard error. kExitOk or kExitFile (message printed).
+int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool force);
+
+// Writes block as the window's SEND to FILE writes it; "-" or an empty path means standard
+// output. A file is replaced whole or not at all. kExitOk or kExitFile.
+int WriteParameterFile(const ParameterBlock& block, const std::string& path);
+
+// Small option helpers: the value after args[i] (advancing i), or a usage error.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& value);
+bool ParseInt(const std::string& text, long min, long max, long& value);
+
+// memory "ram" or "eeprom".
+bool ParseMemory(const std::string& text, bool& eeprom);
+
+// The commands; each returns its exit code. args are the command's own arguments.
+int RunInfo(const CliCommandLine& line);
+int RunGet(const CliCommandLine& line);
+int RunSend(const CliCommandLine& line);
+int RunDiff(const CliCommandLine& line);
+int RunRecord(const CliCommandLine& line);
+int RunHwfile(const CliCommandLine& line);
+int RunScan(const CliCommandLine& line);
+
+// Help texts.
+extern const char* const kProgramHelp;
+const char* CommandHelp(const std::string& command);  // nullptr for an unknown command

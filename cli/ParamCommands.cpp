@@ -1,0 +1,190 @@
+// info, get, send and diff: the firmware text and the parameter sets, over the window's
+// request path, transfer and parameter-file code.
+
+#include <cstdio>
+#include <string>
+
+#include "CliCommon.h"
+#include "ConnectionSequence.h"
+#include "Link.h"
+#include "ModeEffect.h"
+#include "ParameterFile.h"
+#include "ParameterTransfer.h"
+
+namespace {
+
+struct SetOptions {
+    bool eeprom = false;
+    int set = 0;
+    std::string output;  // -o; empty: standard output
+    std::string file;    // the positional FILE of send
+    bool force = false;
+};
+
+// Parses --memory, --set, -o/--output, --force and (when fileWanted) one positional FILE.
+bool ParseSetOptions(const std::vector<std::string>& args, bool fileWanted, bool outputWanted,
+                     SetOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "--memory") {
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseMemory(value, options.eeprom)) {
+                CliError("--memory takes ram or eeprom, not '" + value + "'");
+                return false;
+            }
+        } else if (arg == "--set") {
+            long n = 0;
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseInt(value, 0, 1, n)) {
+                CliError("--set takes 0 or 1, not '" + value + "'");
+                return false;
+            }
+            options.set = static_cast<int>(n);
+        } else if (outputWanted && (arg == "-o" || arg == "--output")) {
+            if (!TakeValue(args, i, options.output)) return false;
+        } else if (fileWanted && arg == "--force") {
+            options.force = true;
+        } else if (fileWanted && options.file.empty() && !arg.empty() && arg[0] != '-') {
+            options.file = arg;
+        } else {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        }
+    }
+    if (fileWanted && options.file.empty()) {
+        CliError("a parameter FILE is needed");
+        return false;
+    }
+    return true;
+}
+
+// A diff operand: a parameter file, or ram:S / eeprom:S.
+struct Operand {
+    bool sensor = false;
+    bool eeprom = false;
+    int set = 0;
+    std::string path;
+};
+
+Operand ParseOperand(const std::string& text) {
+    Operand operand;
+    const auto colon = text.find(':');
+    long set = 0;
+    if (colon != std::string::npos && ParseMemory(text.substr(0, colon), operand.eeprom) &&
+        ParseInt(text.substr(colon + 1), 0, 1, set)) {
+        operand.sensor = true;
+        operand.set = static_cast<int>(set);
+    } else {
+        operand.path = text;
+    }
+    return operand;
+}
+
+void PrintDifference(const char* name, std::uint16_t a, std::uint16_t b) {
+    std::printf("%s: %u %u\n", name, static_cast<unsigned>(a), static_cast<unsigned>(b));
+}
+
+// Prints one line per differing general item (file order) and teach cell; true when any.
+bool PrintDifferences(const ParameterBlock& a, const ParameterBlock& b) {
+    const BlockDifference difference = CompareParameterBlocks(a, b);
+    for (std::size_t word : difference.generalWords) {
+        const std::string name = std::string("PARAMETER ") + GeneralWordName(word);
+        PrintDifference(name.c_str(), a.general[word], b.general[word]);
+    }
+    static const char* const kRowItems[] = {"CELL 0", "CELL 1", "CELL 2", "CELL 3",
+                                            "CELL 4", "GROUP",  "HOLD"};
+    for (int r : difference.teachRows) {
+        for (std::size_t w = 0; w < kRwReserved; ++w) {
+            if (a.row(r, w) == b.row(r, w)) continue;
+            const std::string name = "TEACH VECTOR " + std::to_string(r) + " " + kRowItems[w];
+            PrintDifference(name.c_str(), a.row(r, w), b.row(r, w));
+        }
+    }
+    return difference.Any();
+}
+
+}  // namespace
+
+int RunInfo(const CliCommandLine& line) {
+    if (!line.args.empty()) {
+        CliError("info takes no arguments");
+        return kExitUsage;
+    }
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (IdentifySensor() != 1) return kExitLink;
+    std::printf("%s\n", g_link.firmwareVersion);
+    return kExitOk;
+}
+
+int RunGet(const CliCommandLine& line) {
+    SetOptions options;
+    if (!ParseSetOptions(line.args, false, true, options)) return kExitUsage;
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    ParameterBlock block;
+    unsigned eepromCount = 0;
+    const int reportsBefore = LinkReportCount();
+    if (ReadParameterBlock(block, options.set, options.eeprom, &eepromCount) != 1) return kExitLink;
+    if (const int code = WriteParameterFile(block, options.output); code != kExitOk) return code;
+    const int reports = LinkReportCount() - reportsBefore;
+    if (reports > (eepromCount != 0 ? 1 : 0)) return kExitLink;
+    return eepromCount != 0 ? kExitPlausible : kExitOk;
+}
+
+int RunSend(const CliCommandLine& line) {
+    SetOptions options;
+    if (!ParseSetOptions(line.args, true, false, options)) return kExitUsage;
+    // The file is checked before the sensor is touched, so a rejected file changes nothing.
+    ParameterBlock fromFile = DefaultParameterBlock();
+    if (const int code = ReadParameterFileInto(options.file, fromFile, options.force);
+        code != kExitOk) {
+        return code;
+    }
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    // A file holds no reserved row words: they go back with the values the sensor holds, as
+    // they do from the window after its GET.
+    ParameterBlock block;
+    if (ReadParameterBlock(block, options.set, false) != 1) return kExitLink;
+    for (std::size_t r = 0; r < kTeachRows; ++r)
+        fromFile.row(r, kRwReserved) = block.row(r, kRwReserved);
+    // The values the window would show after loading the file are the ones it sends. The set
+    // asked for is kept: a script restoring set 1 means set 1.
+    const ModeEffect effect = ApplyModeRulesToBlock(fromFile, options.set);
+    for (const ModeEffect::Message& message : effect.messages)
+        std::fprintf(stderr, "%s\n", message.text.c_str());
+    unsigned counts[3] = {0, 0, 0};
+    const int reportsBefore = LinkReportCount();
+    const int result = WriteParameterBlock(fromFile, options.set, options.eeprom, &counts);
+    std::printf("general: %u\nteach rows 0-31: %u\nteach rows 32-63: %u\n", counts[0], counts[1],
+                counts[2]);
+    if (result != 1) return kExitLink;
+    const int plausibilityReports = (counts[0] != 0) + (counts[1] != 0) + (counts[2] != 0);
+    if (LinkReportCount() - reportsBefore > plausibilityReports) return kExitLink;
+    return plausibilityReports != 0 ? kExitPlausible : kExitOk;
+}
+
+int RunDiff(const CliCommandLine& line) {
+    if (line.args.size() != 2) {
+        CliError("diff needs two operands: parameter files or ram:0, ram:1, eeprom:0, eeprom:1");
+        return kExitUsage;
+    }
+    const Operand operands[2] = {ParseOperand(line.args[0]), ParseOperand(line.args[1])};
+    ParameterBlock blocks[2] = {DefaultParameterBlock(), DefaultParameterBlock()};
+    bool connected = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!operands[i].sensor) {
+            if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], false);
+                code != kExitOk) {
+                return code;
+            }
+            continue;
+        }
+        if (!connected) {
+            if (const int code = ConnectSensor(line); code != kExitOk) return code;
+            connected = true;
+        }
+        if (ReadParameterBlock(blocks[i], operands[i].set, operands[i].eeprom) != 1)
+            return kExitLink;
+    }
+    return PrintDifferences(blocks[0], blocks[1]) ? kExitLink : kExitOk;
+}

@@ -1,0 +1,408 @@
+// record, hwfile and scan: the recorder's, the hardware file's and the scope's core code, with
+// Ctrl+C ending a recording or a scan the way STOP and BREAK end them in the window.
+
+#include <unistd.h>
+
+#include <sys/socket.h>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CalibFile.h"
+#include "CalibWire.h"
+#include "CliCommon.h"
+#include "Clock.h"
+#include "ConnectionSequence.h"
+#include "Link.h"
+#include "ModeEffect.h"
+#include "ParameterFile.h"
+#include "ParameterTransfer.h"
+#include "RecorderFile.h"
+#include "RecorderMath.h"
+#include "RecorderWire.h"
+#include "Request.h"
+#include "RunState.h"
+#include "ScopeWire.h"
+#include "Wait.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+bool g_interrupted = false;
+
+void OnSigint(int) {
+    const char byte = 1;
+    // Nothing to do when the pipe is full: an interrupt is already waiting to be seen.
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+// From here on Ctrl+C (and SIGTERM) clears the running flags inside the event loop, so the
+// loop in progress ends at its next test and cleans up behind itself.
+void WatchInterrupts() {
+    if (g_signalPipe[0] >= 0) return;
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[16];
+        [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], bytes, sizeof bytes);
+        g_interrupted = true;
+        g_run.goRunning = 0;
+        g_scope.scanning = 0;
+    });
+    struct sigaction action = {};
+    action.sa_handler = &OnSigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// A loop's running flag as it starts: an interrupt that came while the loop was being set up
+// (during the request that starts it) ends it at once.
+std::int16_t RunningUnlessInterrupted() {
+    return g_interrupted ? 0 : 1;
+}
+
+bool ProgressShown() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void ShowProgress(const char* what, unsigned done, unsigned total) {
+    if (!ProgressShown()) return;
+    if (total > 0)
+        std::fprintf(stderr, "\r%s %u/%u", what, done, total);
+    else
+        std::fprintf(stderr, "\r%s %u", what, done);
+    std::fflush(stderr);
+}
+
+void EndProgress() {
+    if (ProgressShown()) std::fprintf(stderr, "\n");
+}
+
+// Where the record lines go: the record file (opened, appended and closed for every line) or
+// standard output.
+struct RecordOutput {
+    RecordSession session;
+    bool toStdout = true;
+    unsigned lines = 0;
+
+    bool Start(const std::string& panelId) {
+        if (toStdout) {
+            const std::string header = RecordHeaderText(kProgramVersion, panelId);
+            std::fwrite(header.data(), 1, header.size(), stdout);
+            std::fflush(stdout);
+            return true;
+        }
+        return WriteRecordHeader(session.path, kProgramVersion, panelId, true);
+    }
+
+    void Append(const DataFrame& frame) {
+        ++lines;
+        if (!toStdout) {
+            AppendRecordLine(session, frame);
+            return;
+        }
+        const std::string line =
+            RecordLineText(frame, DateStr().toStdString(), TimeStr().toStdString());
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+};
+
+struct RecordOptions {
+    long count = -1;
+    double interval = -1.0;
+    bool triggered = false;
+    std::string output;
+    std::string panelId;
+};
+
+bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "--count") {
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseInt(value, 1, 65535, options.count)) {
+                CliError("--count takes 1..65535, not '" + value + "'");
+                return false;
+            }
+        } else if (arg == "--interval") {
+            if (!TakeValue(args, i, value)) return false;
+            char* end = nullptr;
+            options.interval = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(options.interval >= 0.0)) {
+                CliError("--interval takes seconds, not '" + value + "'");
+                return false;
+            }
+        } else if (arg == "--triggered") {
+            options.triggered = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!TakeValue(args, i, options.output)) return false;
+        } else if (arg == "--id") {
+            if (!TakeValue(args, i, options.panelId)) return false;
+        } else {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        }
+    }
+    if (options.count < 0) {
+        CliError("record needs --count N");
+        return false;
+    }
+    if (options.triggered == (options.interval >= 0.0)) {
+        CliError("record needs either --interval S or --triggered");
+        return false;
+    }
+    return true;
+}
+
+// One data frame per interval, the interval counted from when each request was due, as the
+// window's timed recording does.
+void TimedRecording(RecordOutput& output, double interval, unsigned count) {
+    interval = ClampRecordInterval(interval);
+    DataFrame frame;
+    g_run.goRunning = RunningUnlessInterrupted();
+    double requestStart = Timer();
+    while (g_run.goRunning == 1) {
+        if (ReadDataFrame(frame) == 1) {
+            output.Append(frame);
+            ShowProgress("recorded", output.lines, count);
+        }
+        if (output.lines >= count) break;
+        const bool tookTheInterval = Timer() >= requestStart + interval;
+        const double deadline = requestStart + interval;
+        while (g_run.goRunning == 1 && Timer() < deadline)
+            WaitForEventsUntil(deadline);
+        requestStart = tookTheInterval ? Timer() : requestStart + interval;
+    }
+    g_run.goRunning = 0;
+}
+
+// A frame per trigger event until count frames or Ctrl+C; the triggered output is switched off
+// in every case, and frames still on their way are kept up to the count. Returns false when
+// the recording ended by a failure.
+bool TriggeredRecording(RecordOutput& output, unsigned count) {
+    bool failed = false;
+    DataFrame frame;
+    if (SetTriggeredOutput(true) == 1) {
+        g_run.goRunning = RunningUnlessInterrupted();
+        while (g_run.goRunning == 1 && output.lines < count) {
+            const int received = ReceiveTriggeredFrame(frame, &g_run.goRunning);
+            if (received != 1) {
+                failed = received < 0;
+                break;
+            }
+            output.Append(frame);
+            ShowProgress("recorded", output.lines, count);
+        }
+    } else {
+        failed = true;
+    }
+    g_run.goRunning = 0;
+    std::vector<DataFrame> lateFrames;
+    if (SwitchTriggeredOutputOff(lateFrames) != 1) failed = true;
+    if (!failed) {
+        for (const DataFrame& late : lateFrames) {
+            if (output.lines >= count) break;
+            output.Append(late);
+        }
+    }
+    return !failed;
+}
+
+struct ScanOptions {
+    DodidSettings settings;
+    std::string output;
+};
+
+bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
+    struct Setting {
+        const char* name;
+        long max;
+        std::uint16_t* word;
+    };
+    DodidSettings& s = options.settings;
+    const Setting settings[] = {
+        {"--trigger-mode", 4, &s.triggerMode}, {"--pre-trigger", 128, &s.preTrigger},
+        {"--level", 65535, &s.triggerLevel},   {"--rate", 65535, &s.scanRate},
+        {"--signal", 1, &s.recSignal},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "-o" || arg == "--output") {
+            if (!TakeValue(args, i, options.output)) return false;
+            continue;
+        }
+        bool known = false;
+        for (const Setting& setting : settings) {
+            if (arg != setting.name) continue;
+            known = true;
+            long n = 0;
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseInt(value, arg == "--rate" ? 1 : 0, setting.max, n)) {
+                CliError(arg + " takes " + (arg == "--rate" ? "1" : "0") + ".." +
+                         std::to_string(setting.max) + ", not '" + value + "'");
+                return false;
+            }
+            *setting.word = static_cast<std::uint16_t>(n);
+        }
+        if (!known) {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+// sample, the three traces, the two digital lines (0 or 1) and, when the cycle time is known,
+// the time of the sample in ms from the first one.
+std::string ScanCsv(const ScopeTraces& traces, double cycleMs, std::uint16_t scanRate) {
+    std::string csv = "sample,trace1,trace2,trace3,digital0,digital1";
+    csv += cycleMs > 0.0 ? ",time_ms\n" : "\n";
+    char line[160];
+    for (std::size_t i = 0; i < kTraceSamples; ++i) {
+        int n =
+            std::snprintf(line, sizeof line, "%zu,%u,%u,%u,%u,%u", i, unsigned{traces.trace[0][i]},
+                          unsigned{traces.trace[1][i]}, unsigned{traces.trace[2][i]},
+                          traces.digitalUpper[i] - 2u, unsigned{traces.digitalLower[i]});
+        if (cycleMs > 0.0) {
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ",%.6g",
+                               static_cast<double>(i) * cycleMs * scanRate);
+        }
+        csv.append(line, static_cast<std::size_t>(n));
+        csv += '\n';
+    }
+    return csv;
+}
+
+// Writes text to path whole (the old file stays until the new one is complete), or to
+// standard output for an empty path or "-".
+int WriteWhole(const std::string& path, const std::string& text) {
+    if (path.empty() || path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return kExitOk;
+    }
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        CliError(path + ": cannot be written");
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunRecord(const CliCommandLine& line) {
+    RecordOptions options;
+    if (!ParseRecordOptions(line.args, options)) return kExitUsage;
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    WatchInterrupts();
+    RecordOutput output;
+    output.toStdout = options.output.empty() || options.output == "-";
+    output.session.path = QString::fromStdString(options.output);
+    if (!output.Start(options.panelId)) {
+        CliError(options.output + ": the record file cannot be written");
+        return kExitFile;
+    }
+    const int reportsBefore = LinkReportCount();
+    const unsigned count = static_cast<unsigned>(options.count);
+    bool ok = true;
+    if (options.triggered)
+        ok = TriggeredRecording(output, count);
+    else
+        TimedRecording(output, options.interval, count);
+    EndProgress();
+    if (output.session.linesFailed > 0) {
+        CliError(
+            LinesNotWrittenText(output.session.path, output.session.linesFailed).toStdString());
+        return kExitFile;
+    }
+    if (!ok || LinkReportCount() > reportsBefore) return kExitLink;
+    return kExitOk;
+}
+
+int RunHwfile(const CliCommandLine& line) {
+    std::string output;
+    long set = 0;
+    for (std::size_t i = 0; i < line.args.size(); ++i) {
+        std::string value;
+        if (line.args[i] == "-o" || line.args[i] == "--output") {
+            if (!TakeValue(line.args, i, output)) return kExitUsage;
+        } else if (line.args[i] == "--set") {
+            if (!TakeValue(line.args, i, value)) return kExitUsage;
+            if (!ParseInt(value, 0, 1, set)) {
+                CliError("--set takes 0 or 1, not '" + value + "'");
+                return kExitUsage;
+            }
+        } else {
+            CliError("unexpected argument '" + line.args[i] + "'");
+            return kExitUsage;
+        }
+    }
+    if (output.empty()) {
+        CliError("hwfile needs -o FILE");
+        return kExitUsage;
+    }
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    // The window's sequence: the firmware text, the parameters from RAM, the calibration
+    // values, then the hardware information; any failure ends it with no file written.
+    HardwareFileRecord record;
+    CalibValues calibration;
+    if (IdentifySensor() != 1) return kExitLink;
+    const int reportsBefore = LinkReportCount();
+    if (ReadParameterBlock(record.parameters, static_cast<int>(set), false) != 1 ||
+        ReadCalibration(calibration) != 1 || ReadHardwareInfo(record.hardwareInfo) != 1 ||
+        LinkReportCount() > reportsBefore) {
+        return kExitLink;
+    }
+    // The window writes the parameters as its controls hold them after the GET, that is with
+    // the values the mode rules force.
+    ApplyModeRulesToBlock(record.parameters, static_cast<int>(set));
+    record.firmwareVersion = g_link.firmwareVersion;
+    record.factors = calibration.factors;
+    record.offsets = calibration.offsets;
+    if (WriteHardwareFile(output, record) != 0) {
+        CliError(output + ": cannot be written");
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+int RunScan(const CliCommandLine& line) {
+    ScanOptions options;
+    if (!ParseScanOptions(line.args, options)) return kExitUsage;
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    WatchInterrupts();
+    const int reportsBefore = LinkReportCount();
+    const double cycleMs = MeasureCycleTime();
+    if (LinkReportCount() > reportsBefore) return kExitLink;
+    // Stopped before the sensor was armed: nothing to break.
+    if (g_interrupted) {
+        CliError("scan stopped before it started");
+        return kExitLink;
+    }
+    if (SendScanStart(options.settings) != 1) return kExitLink;
+    g_scope.scanning = RunningUnlessInterrupted();
+    if (ProgressShown()) std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
+    ScopeTraces traces;
+    const ScanResult result = ReceiveScanTraces(options.settings, traces, &g_scope.scanning);
+    g_scope.scanning = 0;
+    if (result == ScanResult::kStopped) {
+        // The sensor is still armed: BREAK, as the window's button sends it.
+        SendScanBreak();
+        CliError(g_interrupted ? "scan stopped before the traces came" : "scan stopped");
+        return kExitLink;
+    }
+    if (result != ScanResult::kComplete || LinkReportCount() > reportsBefore) return kExitLink;
+    return WriteWhole(options.output, ScanCsv(traces, cycleMs, options.settings.scanRate));
+}

@@ -1,0 +1,165 @@
+// kolvex-cli: the sensor from scripts. The same link, transfer and file code as the window,
+// on a QCoreApplication with no widgets.
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "Link.h"
+
+const char* const kProgramHelp =
+    "usage: kolvex-cli (--tcp HOST:PORT | --serial DEVICE [--baud 0..4]) COMMAND [options]\n"
+    "       kolvex-cli [COMMAND] --help\n"
+    "\n"
+    "commands:\n"
+    "  info     the sensor's firmware version text\n"
+    "  get      read one parameter set into a parameter file\n"
+    "  send     write a parameter file's set to the sensor\n"
+    "  diff     compare two parameter sets (files or sensor memories)\n"
+    "  record   record data frames, timed or on trigger events, to a record file\n"
+    "  hwfile   write the hardware initial file for service\n"
+    "  scan     one scope scan as CSV\n"
+    "\n"
+    "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
+    "4 = 115200 (the default).\n"
+    "\n"
+    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ),\n"
+    "2 usage error, 3 file rejected, 4 the sensor reset implausible values.\n";
+
+namespace {
+
+struct CommandEntry {
+    const char* name;
+    int (*run)(const CliCommandLine&);
+    bool needsLink;  // false: the link options are optional (diff of two files)
+    const char* help;
+};
+
+const CommandEntry kCommands[] = {
+    {"info", &RunInfo, true,
+     "usage: kolvex-cli LINK info\n"
+     "Reads the sensor's firmware version text (command 7) and prints it.\n"},
+    {"get", &RunGet, true,
+     "usage: kolvex-cli LINK get [--memory ram|eeprom] [--set 0|1] [-o FILE]\n"
+     "Reads one parameter set (default: ram, set 0) and writes it as a parameter file,\n"
+     "to FILE or to standard output. --memory eeprom first loads the EEPROM into RAM.\n"
+     "FILE is replaced whole or not at all.\n"},
+    {"send", &RunSend, true,
+     "usage: kolvex-cli LINK send FILE [--memory ram|eeprom] [--set 0|1] [--force]\n"
+     "Writes the parameter set of FILE to the sensor's RAM (default) or, after that, to\n"
+     "its EEPROM. A file of another type or program version is refused (exit 3) unless\n"
+     "--force is given; missing keys take their defaults and are listed. The reserved\n"
+     "word of each teach row keeps the value the sensor holds. Prints the number of\n"
+     "values the sensor reset for each of the three parts (exit 4 when any).\n"},
+    {"diff", &RunDiff, false,
+     "usage: kolvex-cli [LINK] diff A B\n"
+     "A and B are parameter files or ram:0, ram:1, eeprom:0, eeprom:1 (LINK needed then).\n"
+     "Prints one line per differing general item and teach row cell with both values,\n"
+     "A's first. Exit 0 when equal, 1 when different.\n"},
+    {"record", &RunRecord, true,
+     "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
+     "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"
+     "Records N data frames in the record file format, to FILE (replaced) or to standard\n"
+     "output: one every S seconds (at least 0.25), or one per trigger event the sensor\n"
+     "sends. --id sets the PANEL ID line. Ctrl+C ends the recording cleanly: the\n"
+     "triggered output is switched off again and every line written stays in the file.\n"
+     "Progress goes to standard error when it is a terminal.\n"},
+    {"hwfile", &RunHwfile, true,
+     "usage: kolvex-cli LINK hwfile -o FILE [--set 0|1]\n"
+     "Writes the hardware initial file: firmware version, hardware information,\n"
+     "calibration factors and offsets, and the parameter set (default 0) from RAM.\n"},
+    {"scan", &RunScan, true,
+     "usage: kolvex-cli LINK scan [--trigger-mode M] [--pre-trigger P] [--level L]\n"
+     "                            [--rate R] [--signal S] [-o FILE]\n"
+     "One scope scan of 128 samples as CSV (to FILE or standard output): sample, the\n"
+     "three traces, the two digital lines and, when the cycle time is known, the time\n"
+     "of each sample in ms. M: 0 SINGLE SHOT (default), 1 rising edge, 2 falling edge,\n"
+     "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
+     "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"},
+};
+
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& entry : kCommands) {
+        if (name == entry.name) return &entry;
+    }
+    return nullptr;
+}
+
+int Usage(const std::string& text) {
+    CliError(text);
+    std::fprintf(stderr, "Try 'kolvex-cli --help'.\n");
+    return kExitUsage;
+}
+
+bool ParseHostPort(const std::string& text, CliCommandLine& line) {
+    const auto colon = text.rfind(':');
+    long port = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !ParseInt(text.substr(colon + 1), 1, 65535, port)) {
+        return false;
+    }
+    line.host = text.substr(0, colon);
+    line.port = static_cast<int>(port);
+    return true;
+}
+
+}  // namespace
+
+const char* CommandHelp(const std::string& command) {
+    const CommandEntry* entry = FindCommand(command);
+    return entry ? entry->help : nullptr;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliCommandLine line;
+    std::size_t i = 0;
+    bool baudGiven = false;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kProgramHelp, stdout);
+            return kExitOk;
+        } else if (arg == "--tcp" || arg == "--serial") {
+            if (line.linkGiven) return Usage("name one sensor: --tcp or --serial, once");
+            if (!TakeValue(args, i, value)) return Usage("missing value");
+            line.linkGiven = true;
+            line.tcp = arg == "--tcp";
+            if (line.tcp && !ParseHostPort(value, line))
+                return Usage("--tcp needs HOST:PORT, not '" + value + "'");
+            if (!line.tcp) line.device = value;
+        } else if (arg == "--baud") {
+            long n = 0;
+            if (!TakeValue(args, i, value)) return Usage("missing value");
+            if (!ParseInt(value, 0, 4, n)) return Usage("--baud takes 0..4, not '" + value + "'");
+            line.baudIndex = static_cast<int>(n);
+            baudGiven = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage("unknown option '" + arg + "'");
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size()) return Usage("no command given");
+    line.command = args[i];
+    line.args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+    const CommandEntry* entry = FindCommand(line.command);
+    if (!entry) return Usage("unknown command '" + line.command + "'");
+    for (const std::string& arg : line.args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(entry->help, stdout);
+            return kExitOk;
+        }
+    }
+    if (baudGiven && line.tcp) return Usage("--baud applies to --serial only");
+    if (entry->needsLink && !line.linkGiven) return Usage("name the sensor: --tcp or --serial");
+    const int code = entry->run(line);
+    CloseComPort();
+    DisconnectTcpServer();
+    return code;
+}

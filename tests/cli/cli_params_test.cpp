@@ -1,0 +1,232 @@
+// kolvex-cli's parameter commands (info, get, send, diff), its exit codes and its help, run as
+// a process against the simulated sensor.
+
+#include <string>
+
+#include "ParameterTransfer.h"
+#include "cli/cli_fixture.h"
+
+namespace {
+
+const QByteArray kTimeoutText =
+    "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
+    "\nTRY TO CONNECT AGAIN!";
+
+// The text of one teach section as the parameter file writes it.
+QByteArray TeachSection(int row, int cell2 = 1, int hold = 10) {
+    return QStringLiteral(
+               "[TEACH VECTOR %1]\r\nCELL 0 = 1\r\nCELL 1 = 1\r\nCELL 2 = %2\r\nCELL 3 = 1\r\n"
+               "CELL 4 = 1\r\nGROUP  = 0\r\nHOLD  = %3\r\n")
+        .arg(row)
+        .arg(cell2)
+        .arg(hold)
+        .toLatin1();
+}
+
+// text with `from` replaced by `to`, which must occur exactly once.
+QByteArray Edited(QByteArray text, const QByteArray& from, const QByteArray& to) {
+    EXPECT_EQ(text.count(from), 1) << from.toStdString();
+    return text.replace(from, to);
+}
+
+}  // namespace
+
+class CliRoundTrip : public CliFixture, public ::testing::WithParamInterface<bool> {};
+
+// The file a fresh sensor gives, sent back with edits and read again, comes back byte for byte,
+// over TCP and over a serial line.
+TEST_P(CliRoundTrip, GetSendGetGivesTheSentFile) {
+    StartSim(GetParam());
+    const CliResult info = Cli({"info"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_TRUE(info.out.startsWith("KOLVEX")) << info.out.toStdString();
+
+    ASSERT_EQ(Cli({"get", "--memory", "ram", "--set", "0", "-o", Path("a.ini")}).exitCode, 0);
+    const QByteArray fresh = ReadAll(Path("a.ini"));
+    EXPECT_TRUE(
+        fresh.startsWith("[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\n"
+                         "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n\r\n[PARAMETER]\r\n"
+                         "POWER = 500\r\n"));
+    EXPECT_TRUE(fresh.contains(TeachSection(63)));
+    const CliResult toStdout = Cli({"get"});
+    EXPECT_EQ(toStdout.exitCode, 0);
+    EXPECT_EQ(toStdout.out, fresh);
+
+    QByteArray edited = Edited(fresh, "POWER = 500\r\n", "POWER = 400\r\n");
+    edited = Edited(edited, TeachSection(3), TeachSection(3, 7, 25));
+    WriteAll(Path("b.ini"), edited);
+    const CliResult sent = Cli({"send", Path("b.ini")});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    EXPECT_EQ(sent.out, "general: 0\nteach rows 0-31: 0\nteach rows 32-63: 0\n");
+    ASSERT_EQ(Cli({"get", "-o", Path("c.ini")}).exitCode, 0);
+    EXPECT_EQ(ReadAll(Path("c.ini")), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CliRoundTrip, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Pty" : "Tcp"; });
+
+TEST_F(CliFixture, DiffListsEachDifferingItemWithBothValues) {
+    StartSim();
+    ASSERT_EQ(Cli({"get", "-o", Path("a.ini")}).exitCode, 0);
+    const QByteArray base = ReadAll(Path("a.ini"));
+    struct Case {
+        const char* name;
+        QByteArray from, to;
+        QByteArray lines;
+    };
+    const Case cases[] = {
+        {"equal", "", "", ""},
+        {"general item", "GAIN = 5\r\n", "GAIN = 7\r\n", "PARAMETER GAIN: 5 7\n"},
+        {"teach cell and hold", TeachSection(40), TeachSection(40, 9, 11),
+         "TEACH VECTOR 40 CELL 2: 1 9\nTEACH VECTOR 40 HOLD: 10 11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("b.ini"), c.from.isEmpty() ? base : Edited(base, c.from, c.to));
+        const CliResult files = RunCli({"diff", Path("a.ini"), Path("b.ini")});
+        EXPECT_EQ(files.exitCode, c.lines.isEmpty() ? 0 : 1);
+        EXPECT_EQ(files.out, c.lines);
+        // The sensor's RAM as the first operand reads the same as its file.
+        const CliResult sensor = Cli({"diff", "ram:0", Path("b.ini")});
+        EXPECT_EQ(sensor.exitCode, c.lines.isEmpty() ? 0 : 1);
+        EXPECT_EQ(sensor.out, c.lines);
+    }
+}
+
+// Reserved row words are neither compared nor taken from the file: send keeps the sensor's.
+TEST_F(CliFixture, ReservedWordsAreNotComparedAndSendKeepsThem) {
+    StartSim();
+    ConnectOwnLink();
+    ParameterBlock set0;
+    ASSERT_EQ(ReadParameterBlock(set0, 0, false), 1);
+    ParameterBlock set1 = set0;
+    set1.row(5, kRwReserved) = 0xBEEF;
+    ASSERT_EQ(WriteParameterBlock(set1, 1, false), 1);
+    DisconnectTcpServer();
+
+    const CliResult diff = Cli({"diff", "ram:0", "ram:1"});
+    EXPECT_EQ(diff.exitCode, 0);
+    EXPECT_EQ(diff.out, "");
+
+    ASSERT_EQ(Cli({"get", "--set", "0", "-o", Path("a.ini")}).exitCode, 0);
+    WriteAll(Path("b.ini"), Edited(ReadAll(Path("a.ini")), "POWER = 500\r\n", "POWER = 321\r\n"));
+    ASSERT_EQ(Cli({"send", Path("b.ini"), "--set", "1"}).exitCode, 0);
+
+    ConnectOwnLink();
+    ParameterBlock after;
+    ASSERT_EQ(ReadParameterBlock(after, 1, false), 1);
+    EXPECT_EQ(after.row(5, kRwReserved), 0xBEEF);
+    EXPECT_EQ(after.general[kPwPower], 321);
+}
+
+// A rejected file never reaches the sensor; --force reads it like a confirmed one.
+TEST_F(CliFixture, SendChecksTheFileFirst) {
+    StartSim();
+    ASSERT_EQ(Cli({"get", "-o", Path("good.ini")}).exitCode, 0);
+    const QByteArray good = ReadAll(Path("good.ini"));
+    struct Case {
+        const char* name;
+        QByteArray from, to;
+        bool force;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"type in other letter case", "\"Parameter File\"", "\"parameter file\"", false, 3},
+        {"other version", "V1.1", "V1.0", false, 3},
+        {"other version, forced", "V1.1", "V1.0", true, 0},
+        {"missing file", "", "", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("case.ini"));
+        QFile::remove(path);
+        if (!c.from.isEmpty()) WriteAll(path, Edited(good, c.from, c.to));
+        const int writesBefore = SimRequests().filter(QStringLiteral("cmd=1 ")).size();
+        QStringList args = {"send", path};
+        if (c.force) args << "--force";
+        const CliResult result = Cli(args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(sim.waitForTrace(QStringLiteral("cmd=1 par=3 ")));
+        } else {
+            EXPECT_EQ(result.out, "");
+            // Its own firmware read marks the end of what the simulator has been sent.
+            ASSERT_EQ(Cli({"info"}).exitCode, 0);
+            ASSERT_TRUE(sim.waitForTrace(QStringLiteral("cmd=7 ")));
+            EXPECT_EQ(SimRequests().filter(QStringLiteral("cmd=1 ")).size(), writesBefore);
+        }
+    }
+}
+
+TEST_F(CliFixture, SendReportsTheSensorsPlausibilityResets) {
+    StartSim();
+    ASSERT_EQ(Cli({"get", "-o", Path("a.ini")}).exitCode, 0);
+    // 20000 lies beyond what the sensor allows for a teach value; row 40 is in the second half.
+    WriteAll(Path("b.ini"),
+             Edited(ReadAll(Path("a.ini")), TeachSection(40), TeachSection(40, 20000)));
+    const CliResult result = Cli({"send", Path("b.ini")});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(result.out, "general: 0\nteach rows 0-31: 0\nteach rows 32-63: 1\n");
+    EXPECT_TRUE(
+        result.err.contains("INFO!\n1 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND "
+                            "WERE SET TO DEFAULT VALUE!"));
+}
+
+TEST_F(CliFixture, LinkFailuresPrintTheConnectionLogTextAndExitOne) {
+    StartSim(false, {QStringLiteral("silent")});
+    const CliResult silent = Cli({"get"});
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_TRUE(silent.err.contains(kTimeoutText)) << silent.err.toStdString();
+    EXPECT_EQ(silent.out, "");
+
+    const CliResult refused =
+        RunCli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(RefusedPort()), "info"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("FailedToConnect")) << refused.err.toStdString();
+}
+
+TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
+    CliTestApp();
+    const QStringList usage[] = {
+        {},
+        {"--tcp", "127.0.0.1:1"},
+        {"--tcp", "127.0.0.1:1", "frob"},
+        {"info"},
+        {"--tcp", "localhost", "info"},
+        {"--tcp", "127.0.0.1:1", "--baud", "3", "info"},
+        {"--serial", "/dev/null", "--baud", "5", "info"},
+        {"--tcp", "127.0.0.1:1", "get", "--set", "2"},
+        {"--tcp", "127.0.0.1:1", "get", "--memory", "flash"},
+        {"--tcp", "127.0.0.1:1", "send"},
+        {"diff", "a.ini"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "3"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "3", "--interval", "1", "--triggered"},
+        {"--tcp", "127.0.0.1:1", "record", "--count", "0", "--triggered"},
+        {"--tcp", "127.0.0.1:1", "hwfile"},
+        {"--tcp", "127.0.0.1:1", "scan", "--pre-trigger", "129"},
+        {"--tcp", "127.0.0.1:1", "scan", "--rate", "0"},
+    };
+    for (const QStringList& args : usage) {
+        const CliResult result = CliFixture::RunCli(args);
+        EXPECT_EQ(result.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(result.err.isEmpty());
+    }
+    for (const char* command : {"", "info", "get", "send", "diff", "record", "hwfile", "scan"}) {
+        QStringList args;
+        if (*command) args << command;
+        args << "--help";
+        const CliResult result = CliFixture::RunCli(args);
+        EXPECT_EQ(result.exitCode, 0) << command;
+        EXPECT_TRUE(result.out.startsWith("usage: kolvex-cli")) << command;
+        if (*command) {
+            EXPECT_TRUE(result.out.contains(command)) << command;
+        }
+    }
+}
+
+TEST_F(CliFixture, DiffOfAnUnreadableFileExitsThree) {
+    WriteAll(Path("a.ini"), "[GENERAL INFO]\r\nFILE TYPE: = \"Hardware File\"\r\n");
+    EXPECT_EQ(RunCli({"diff", Path("a.ini"), Path("a.ini")}).exitCode, 3);
+    EXPECT_EQ(RunCli({"diff", Path("none.ini"), Path("a.ini")}).exitCode, 3);
+}

@@ -1,0 +1,148 @@
+// kolvex-cli record and scan against the simulated sensor: the lines and samples are the words
+// of the frames the simulator sent, and Ctrl+C ends a triggered recording cleanly.
+
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <array>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+
+namespace {
+
+using Words4 = std::array<unsigned, 4>;
+
+// The first four data words of every frame the simulator traced with tag ("REP cmd=8").
+std::vector<Words4> TracedWords(SimProcess& sim, const QString& tag) {
+    std::vector<Words4> words;
+    for (const QString& line : sim.traceLines()) {
+        if (!line.startsWith(tag)) continue;
+        const QStringList hex =
+            line.mid(line.indexOf(QStringLiteral("data=")) + 5).split(QLatin1Char(' '));
+        Words4 w{};
+        for (int i = 0; i < 4 && 2 * i + 1 < hex.size(); ++i)
+            w[static_cast<std::size_t>(i)] =
+                hex[2 * i].toUInt(nullptr, 16) | (hex[2 * i + 1].toUInt(nullptr, 16) << 8);
+        words.push_back(w);
+    }
+    return words;
+}
+
+// RED, GREEN, BLUE and X of every data line of a record file (after its header).
+std::vector<Words4> RecordedWords(const QByteArray& file) {
+    std::vector<Words4> words;
+    const QList<QByteArray> lines = file.split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> cells = line.trimmed().split('\t');
+        if (cells.size() != 13 || cells[0] == "DATE") continue;
+        words.push_back(
+            {cells[2].toUInt(), cells[3].toUInt(), cells[4].toUInt(), cells[5].toUInt()});
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST_F(CliFixture, TimedRecordWritesOneLinePerDataFrame) {
+    StartSim();
+    const CliResult result = Cli(
+        {"record", "--count", "3", "--interval", "0.25", "-o", Path("r.dat"), "--id", "LINE 4"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QByteArray file = ReadAll(Path("r.dat"));
+    EXPECT_TRUE(
+        file.startsWith("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\nPANEL ID: LINE 4\r\n\r\n"
+                        "DATE\tTIME\tRED\t"))
+        << file.left(120).toStdString();
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("DISCONNECT")));
+    const std::vector<Words4> sent = TracedWords(sim, QStringLiteral("REP cmd=8 "));
+    EXPECT_EQ(sent.size(), 3u);
+    EXPECT_EQ(RecordedWords(file), sent);
+
+    // Without -o the same format goes to standard output.
+    const CliResult piped = Cli({"record", "--count", "1", "--interval", "0"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_TRUE(piped.out.startsWith("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\nDATE\t"));
+    EXPECT_EQ(RecordedWords(piped.out).size(), 1u);
+}
+
+// Ctrl+C: the triggered output is switched off, and every frame the sensor sent, the late ones
+// included, is a complete line of the file.
+TEST_F(CliFixture, CtrlCEndsATriggeredRecordingCleanly) {
+    StartSim();
+    ASSERT_TRUE(sim.control(QStringLiteral("in0-period 5")));
+    QProcess process;
+    process.start(
+        QStringLiteral(KOLVEX_CLI_PATH),
+        LinkArgs() + QStringList{"record", "--triggered", "--count", "65535", "-o", Path("t.dat")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("FRM cmd=8 "), 10000));
+    QDeadlineTimer deadline(10000);
+    while (RecordedWords(ReadAll(Path("t.dat"))).size() < 5 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("DISCONNECT")));
+    QStringList requests = SimRequests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_TRUE(requests.back().startsWith(QStringLiteral("cmd=30 par=0 ")))
+        << requests.join(QStringLiteral(" | ")).toStdString();
+    const QByteArray file = ReadAll(Path("t.dat"));
+    EXPECT_TRUE(file.endsWith("\r\n"));
+    const std::vector<Words4> sent = TracedWords(sim, QStringLiteral("FRM cmd=8 "));
+    EXPECT_GE(sent.size(), 5u);
+    EXPECT_EQ(RecordedWords(file), sent);
+}
+
+// SINGLE SHOT keeps the ring order, so the first samples are the first words of the four trace
+// frames; the simulator's cycle-time reply (2500 / (1000000 x 0.01) = 0.25 ms) times the scan
+// rate spaces the samples.
+TEST_F(CliFixture, SingleShotScanAsCsv) {
+    StartSim();
+    const CliResult result = Cli({"scan", "--trigger-mode", "0", "--rate", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("DISCONNECT")));
+    ASSERT_EQ(TracedWords(sim, QStringLiteral("REP cmd=105 ")),
+              (std::vector<Words4>{{0x09c4, 0, 0x4240, 0x000f}}));
+    const std::vector<Words4> frames = TracedWords(sim, QStringLiteral("FRM cmd=110 "));
+    ASSERT_EQ(frames.size(), 4u);
+
+    const QList<QByteArray> lines = result.out.split('\n');
+    ASSERT_EQ(lines.size(), 130);  // the heading, 128 samples, and the empty rest after the last
+    EXPECT_EQ(lines[0], "sample,trace1,trace2,trace3,digital0,digital1,time_ms");
+    const char* times[] = {"0", "0.5", "1", "1.5"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const unsigned state = frames[3][i];
+        const QByteArray expected = QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                                        .arg(i)
+                                        .arg(frames[0][i])
+                                        .arg(frames[1][i])
+                                        .arg(frames[2][i])
+                                        .arg(state & 1u)
+                                        .arg((state >> 1) & 1u)
+                                        .arg(QLatin1String(times[i]))
+                                        .toLatin1();
+        EXPECT_EQ(lines[static_cast<int>(i) + 1], expected);
+    }
+    EXPECT_TRUE(lines[128].startsWith("127,"));
+}
+
+TEST_F(CliFixture, CtrlCBreaksAScanWaitingForItsTrigger) {
+    StartSim();
+    QProcess process;
+    // A rising edge above anything the sensor measures never comes.
+    process.start(QStringLiteral(KOLVEX_CLI_PATH),
+                  LinkArgs() + QStringList{"scan", "--trigger-mode", "1", "--level", "65535", "-o",
+                                           Path("s.csv")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("REQ cmd=110 par=1 "), 10000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(sim.waitForTrace(QStringLiteral("REQ cmd=110 par=0 ")));
+    EXPECT_FALSE(QFile::exists(Path("s.csv")));
+}
