@@ -48,6 +48,12 @@ def write(target, name, content):
         f.write(content)
 
 
+def reply_frame_seeds():
+    write("fuzz_reply_frame", "data_frame.bin", frame(8, 0, words(range(100, 120))))
+    write("fuzz_reply_frame", "error_reply.bin", frame(0, 2))
+    write("fuzz_reply_frame", "longest.bin", frame(102, 0, bytes(range(256)) * 7 + bytes(248)))
+
+
 def link_seeds():
     # Prefix: request kind, chunk seed (2 bytes), chunk bound; then the sensor's bytes.
     data_frame = frame(8, 0, words(range(100, 120)))
@@ -136,6 +142,7 @@ def table_attribute_seeds():
           "\"\n[TABLE ATTR OF TEACH VECTOR 64]\nRow color = 1\n")
 
 
+reply_frame_seeds()
 link_seeds()
 scope_seeds()
 parameter_seeds()
