@@ -154,8 +154,8 @@ void TeachMeanValuesToRow() {
     QTableWidget* table = g_ui.teachTable;
     const int calcMode = ControlValue(g_ui.param.calcMode);
     const int evalMode = ControlValue(g_ui.param.evalMode);
-    const auto meanCell = [&t](int c) {
-        return static_cast<std::uint16_t>(GetTableCellValInt(t.mean, 0, c));
+    const auto meanCell = [mean = t.mean](int c) {
+        return static_cast<std::uint16_t>(GetTableCellValInt(mean, 0, c));
     };
     const int n = std::clamp(ControlValue(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
     const bool threeD = calcMode >= 2;

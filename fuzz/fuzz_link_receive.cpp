@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes, cut into arbitrary chunks, to the transaction's receive path over a
+// real TCP connection: one of the request kinds the program makes, then the frames the sensor
+// sends unasked, each waited for until the bytes run out and the connection closes.
+//
+// Input: byte 0 picks the request, bytes 1-2 seed the chunk sizes, byte 3 bounds them; the
+// rest is what the "sensor" sends.
+#include <cstdint>
+#include <string>
+
+#include "DataFrame.h"
+#include "Link.h"
+#include "Request.h"
+#include "TcpFeed.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    TcpFeedSetUp();
+    g_link.receivedCount = 0;
+    const std::uint8_t pick = data[0];
+    const std::uint16_t seed = static_cast<std::uint16_t>(data[1] | data[2] << 8);
+    const std::size_t maxChunk = 1 + data[3] % 64 * 40;  // 1 .. 2521 bytes
+    if (!TcpFeedConnect(data + 4, size - 4, seed, maxChunk)) return 0;
+
+    switch (pick % 5) {
+        case 0: {
+            DataFrame frame{};
+            ReadDataFrame(frame);
+            break;
+        }
+        case 1: {
+            std::uint16_t words[64] = {};
+            ReadParameterPart(words, pick >> 3 & 1 ? 64 : 17, pick >> 4 & 3);
+            break;
+        }
+        case 2: {
+            std::string text;
+            ReadFirmwareText(text);
+            break;
+        }
+        case 3: {
+            const std::uint16_t words[17] = {1, 2, 3};
+            unsigned plausibility = 0;
+            WriteParameterPart(words, 17, 0, plausibility);
+            break;
+        }
+        default:
+            RequestBaudrateChange(pick >> 3 & 7);
+            break;
+    }
+    // Whatever follows the reply is taken as unasked frames until the connection closes.
+    const std::int16_t running = 1;
+    for (int i = 0; i < 64 && g_link.tcpConnected; ++i) {
+        if (ReceiveFrame(&running).status != 1 && !g_link.tcpConnected) break;
+    }
+    TcpFeedDisconnect();
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes as a parameter file to the reader with the parameter page's checks,
+// and checks its contract: every general word ends up either a value the page's control can
+// hold or, when the file's value was refused or unreadable, the word's default.
+#include <cstdint>
+#include <cstdlib>
+
+#include "IniText.h"
+#include "PanelsOnce.h"
+#include "ParameterBlock.h"
+#include "ParameterControls.h"
+#include "ParameterFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    PanelsSetUp();
+    const QByteArray path = WriteInputFile("Parameter.ini", data, size).toLocal8Bit();
+    IniText* ini = Ini_New(0);
+    if (!ini) return 0;
+    Ini_ReadFromFile(ini, path.constData());
+    ParameterBlock block = DefaultParameterBlock();
+    ReadParameterSections(ini, block, &ParameterControlAccepts);
+    Ini_Dispose(ini);
+    for (std::size_t w = 0; w < kGeneralWords; ++w) {
+        if (!ParameterControlAccepts(w, block.general[w]) &&
+            block.general[w] != kGeneralDefaults[w])
+            std::abort();
+    }
+    return 0;
+}
