@@ -46,18 +46,16 @@ class ReliabilityFixture : public ConnectionFixture {
         ConnectionFixture::TearDown();
     }
 
-    // Starts the simulator (TCP, or its pty at 115200 baud) and the program against it; the
-    // sensor ends up identified with its parameters shown.
-    void StartProgram(bool pty) {
+    // Starts the simulator (TCP, or its pty at 115200 baud, reached through `ptyLink` when
+    // given) and the program against it; the sensor ends up identified with its parameters
+    // shown.
+    void StartProgram(bool pty, const QString& ptyLink = {}) {
         ASSERT_TRUE(home.isValid());
-        SimProcess::Options options;
-        options.pty = pty;
-        options.baudIndex = 4;
-        ASSERT_TRUE(sim.start(options));
+        ASSERT_TRUE(StartSimulator(pty, ptyLink));
         QStringList args = {QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home.path()};
         if (pty) {
-            args << QStringLiteral("--serial") << sim.ptyPath() << QStringLiteral("--baud")
-                 << QStringLiteral("4");
+            args << QStringLiteral("--serial") << (ptyLink.isEmpty() ? sim.ptyPath() : ptyLink)
+                 << QStringLiteral("--baud") << QStringLiteral("4");
         } else {
             args << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:%1").arg(sim.port());
         }
@@ -66,6 +64,14 @@ class ReliabilityFixture : public ConnectionFixture {
         InitApplication(start);
         ASSERT_FALSE(Firmware().isEmpty());
         ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    }
+
+    bool StartSimulator(bool pty, const QString& ptyLink = {}) {
+        SimProcess::Options options;
+        options.pty = pty;
+        options.baudIndex = 4;
+        if (!ptyLink.isEmpty()) options.extraArgs = {QStringLiteral("--pty"), ptyLink};
+        return sim.start(options);
     }
 
     // The operator presses TRY TO CONNECT; true when the sensor was identified again.
