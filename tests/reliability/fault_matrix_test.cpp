@@ -6,6 +6,7 @@
 // Over TCP every row; over the pty the rows whose serial path differs (time-outs end with a
 // bounded read there, bytes arrive through the input queue).
 #include <QElapsedTimer>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -75,6 +76,30 @@ void SelectMemory(QPushButton* button) {
     FireEvent(button, EVENT_VAL_CHANGED);
 }
 
+// Opens the mean-value teach panel (which runs GO) and captures the first three frames shown.
+void CaptureThreeMeanFrames() {
+    static std::uint32_t s_stopAt = 0;
+    s_stopAt = g_goFramesShown + 3;
+    g_goFrameShownHook = [] {
+        FireEvent(g_ui.tp1.capture, EVENT_COMMIT);
+        if (g_goFramesShown >= s_stopAt) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    };
+    FireEvent(g_ui.teach.teachMeanVal, EVENT_COMMIT);
+    g_goFrameShownHook = nullptr;
+}
+
+// Starts the recorded-value teach recording and stops it after three records.
+void RecordThreeTeachFrames() {
+    const int stopAt = GetCtrlValInt(g_ui.tp2.counter) + 3;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [stopAt] {
+        if (GetCtrlValInt(g_ui.tp2.counter) >= stopAt) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    });
+    watch.start();
+    FireEvent(g_ui.tp2.start, EVENT_COMMIT);
+}
+
 struct Operation {
     const char* name;
     int command;        // the request the fault acts on, at its first occurrence
@@ -102,6 +127,13 @@ const Operation kOperations[] = {
      [] { FireEvent(g_ui.main.send, EVENT_COMMIT); }, ParameterControls},
     {"Go", kCmdDataFrame, true, false, [] { SelectMemory(g_ui.main.memRam); }, [] { RunGo(3); },
      nullptr},
+    // The mean-value teach panel is fed by GO; the operator captures each frame shown. (After
+    // an error reply GO shows the last good frame again, and a capture takes that.)
+    {"TeachMeanCapture", kCmdDataFrame, true, true, [] {}, CaptureThreeMeanFrames,
+     [] { return QString::number(GetCtrlValInt(g_ui.tp1.counter)); }},
+    {"TeachRecord", kCmdDataFrame, true, false,
+     [] { FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT); }, RecordThreeTeachFrames,
+     [] { return QString::number(GetCtrlValInt(g_ui.tp2.counter)); }},
 };
 
 struct Row {
@@ -243,6 +275,17 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
         }
     }
 
+    // What the teach panels took in the row: frames when it went well, none after a failure,
+    // and after an error reply only what GO shows again (the last good frame, captured).
+    const bool teach = std::string(op.name).rfind("Teach", 0) == 0;
+    const int takenInRow = teach ? op.shown().toInt() - shownBefore.toInt() : 0;
+    if (teach && !reported) {
+        EXPECT_GE(takenInRow, 3);
+    }
+    if (teach && errorReply && op.goesOnAfterErrorReply) {
+        EXPECT_EQ(takenInRow, 1);
+    }
+
     // The fault gone, the operator reconnects and the same operation works. A reply held
     // back past the time-out still reaches a serial line later, as it would from a sensor;
     // the operator reconnects after it has come.
@@ -260,6 +303,9 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     EXPECT_EQ(ConnectionButtonsDimmed(), UsableAfter(op));
     if (!op.shown) {
         EXPECT_EQ(g_goFramesShown - framesBeforeRetry, 3u);
+    }
+    if (teach) {
+        EXPECT_GE(op.shown().toInt() - shownBefore.toInt() - takenInRow, 3);
     }
     if (std::string(op.name).rfind("Get", 0) == 0) {
         EXPECT_EQ(ParameterControls(), QStringLiteral("321 4 1234"));
