@@ -6,6 +6,7 @@
 // Over TCP every row; over the pty the rows whose serial path differs (time-outs end with a
 // bounded read there, bytes arrive through the input queue).
 #include <QElapsedTimer>
+#include <QSpinBox>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -100,6 +101,23 @@ void RecordThreeTeachFrames() {
     FireEvent(g_ui.tp2.start, EVENT_COMMIT);
 }
 
+// The popups of the running row, for operations that ask the operator first.
+ScriptedPopups* s_popups = nullptr;
+
+// Factors in the controls that the sensor does not hold (it keeps 1024 each), so that a
+// failed read or proposal that wrongly took a reply shows.
+void ControlFactors() {
+    for (QSpinBox* box : {g_ui.calib.cfRed, g_ui.calib.cfGreen, g_ui.calib.cfBlue})
+        SetCtrlVal(box, 999);
+}
+
+QString FactorControls() {
+    return QStringLiteral("%1 %2 %3")
+        .arg(GetCtrlValInt(g_ui.calib.cfRed))
+        .arg(GetCtrlValInt(g_ui.calib.cfGreen))
+        .arg(GetCtrlValInt(g_ui.calib.cfBlue));
+}
+
 struct Operation {
     const char* name;
     int command;        // the request the fault acts on, at its first occurrence
@@ -134,6 +152,19 @@ const Operation kOperations[] = {
     {"TeachRecord", kCmdDataFrame, true, false,
      [] { FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT); }, RecordThreeTeachFrames,
      [] { return QString::number(GetCtrlValInt(g_ui.tp2.counter)); }},
+    // A failed cycle-time read shows T = 0 by rule: only the report and recovery are checked.
+    {"GetCycleTime", kCmdCycleTime, true, true, [] {},
+     [] { FireEvent(g_ui.scopeSet.getCycleTime, EVENT_COMMIT); }, [] { return QString(); }},
+    {"GetCF", kCmdReadCalibration, true, false, ControlFactors,
+     [] { FireEvent(g_ui.calib.getCF, EVENT_COMMIT); }, FactorControls},
+    {"SendCF", kCmdSendCalibration, false, true, ControlFactors,
+     [] { FireEvent(g_ui.calib.sendCF, EVENT_COMMIT); }, FactorControls},
+    {"SelfCalibration", kCmdSelfCalibration, true, false,
+     [] {
+         ControlFactors();
+         s_popups->AnswerConfirm(1);  // the sensor shines on a white target
+     },
+     [] { FireEvent(g_ui.calib.selfCal, EVENT_COMMIT); }, FactorControls},
 };
 
 struct Row {
@@ -203,6 +234,7 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
         if (HasFatalFailure()) return;
         StartProgram(GetParam().pty);
         if (HasFatalFailure()) return;
+        s_popups = popups.get();
         // The sensor holds other values than the controls show, in RAM and in EEPROM.
         ASSERT_EQ(WriteParameterBlock(SensorBlock(), 0, true), 1);
         // A first GO run puts a frame on the displays.
@@ -303,6 +335,9 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     EXPECT_EQ(ConnectionButtonsDimmed(), UsableAfter(op));
     if (!op.shown) {
         EXPECT_EQ(g_goFramesShown - framesBeforeRetry, 3u);
+    }
+    if (op.shown == FactorControls && op.command != kCmdSendCalibration) {
+        EXPECT_NE(FactorControls(), QStringLiteral("999 999 999"));
     }
     if (teach) {
         EXPECT_GE(op.shown().toInt() - shownBefore.toInt() - takenInRow, 3);
