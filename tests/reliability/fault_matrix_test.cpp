@@ -5,7 +5,9 @@
 // operation ends, and that after the fault is gone TRY TO CONNECT and the same operation work.
 // Over TCP every row; over the pty the rows whose serial path differs (time-outs end with a
 // bounded read there, bytes arrive through the input queue).
+#include <qcustomplot.h>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSpinBox>
 #include <QTimer>
 #include <array>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "RecorderFile.h"
+#include "Scope.h"
 #include "Wait.h"
 #include "reliability_fixture.h"
 
@@ -118,6 +122,44 @@ QString FactorControls() {
         .arg(GetCtrlValInt(g_ui.calib.cfBlue));
 }
 
+// A scan for a trigger that never comes: its start request, then the wait for the traces,
+// which the operator breaks once the wait has begun.
+void ScanUntilBreak() {
+    ScopePageUi& scope = g_ui.scopeSet;
+    SetCtrlVal(scope.triggerMode, 1);      // rising edge
+    SetCtrlVal(scope.triggerLevel, 4095);  // never reached
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&watch] {
+        if (g_scope.scanning != 1 || IsCtrlDimmed(g_ui.scopeSet.breakScan)) return;
+        watch.stop();
+        QTimer::singleShot(200, [] { FireEvent(g_ui.scopeSet.breakScan, EVENT_COMMIT); });
+    });
+    watch.start();
+    FireEvent(scope.scan, EVENT_COMMIT);
+}
+
+QString ScopePlot() {
+    return QString::number(g_ui.scope.graph->graphCount());
+}
+
+// A fixed-count recording of two values at the shortest interval into a fresh file.
+void RecordTwoValues() {
+    QFile::remove(g_recordFilePath);
+    SetCtrlVal(g_ui.recorder.mode, 0);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    SetCtrlVal(g_ui.recorder.interval, 0.0);  // the page raises it to its minimum
+    SetCtrlVal(g_ui.recorder.values, 2);
+    s_popups->AnswerConfirm(1);  // the record file is the right one
+    FireEvent(g_ui.recorder.start, EVENT_COMMIT);
+}
+
+QString RecordedLines() {
+    QFile file(g_recordFilePath);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("no file");
+    return QString::number(file.readAll().count("\r\n"));
+}
+
 struct Operation {
     const char* name;
     int command;        // the request the fault acts on, at its first occurrence
@@ -165,6 +207,9 @@ const Operation kOperations[] = {
          s_popups->AnswerConfirm(1);  // the sensor shines on a white target
      },
      [] { FireEvent(g_ui.calib.selfCal, EVENT_COMMIT); }, FactorControls},
+    // An error reply to the start completes it: the scan waits (and is broken) as usual.
+    {"Scan", kCmdScope, false, true, [] {}, ScanUntilBreak, ScopePlot},
+    {"RecordFixedCount", kCmdDataFrame, true, false, [] {}, RecordTwoValues, RecordedLines},
 };
 
 struct Row {
@@ -235,6 +280,7 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
         StartProgram(GetParam().pty);
         if (HasFatalFailure()) return;
         s_popups = popups.get();
+        g_recordFilePath = home.filePath(QStringLiteral("Record.dat"));
         // The sensor holds other values than the controls show, in RAM and in EEPROM.
         ASSERT_EQ(WriteParameterBlock(SensorBlock(), 0, true), 1);
         // A first GO run puts a frame on the displays.
@@ -249,7 +295,14 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
 TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     const Row& row = GetParam();
     const Operation& op = *row.op;
-    const std::vector<QString> messages = Messages(row.fault->effect, op.replyHasData);
+    // Bytes that are no frame, right behind the reply to a scan start, are where the first
+    // trace frame is read from: a bad header there, not bytes dropped by the next request.
+    const bool streamFollows = op.command == kCmdScope;
+    const Effect effect = row.fault->effect == Effect::kNone &&
+                                  std::string(row.fault->text) == "garbage" && streamFollows
+                              ? Effect::kBadHeader
+                              : row.fault->effect;
+    const std::vector<QString> messages = Messages(effect, op.replyHasData);
     const bool reported = !messages.empty();
     const bool errorReply =
         row.fault->effect == Effect::kErrorReply1 || row.fault->effect == Effect::kErrorReply2;
