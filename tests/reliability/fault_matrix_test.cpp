@@ -54,7 +54,9 @@ const Fault kFaults[] = {
     {"Error2", "error2", Effect::kErrorReply2, false},
     {"Oversize", "oversize", Effect::kBadHeader, true},
     {"Bytewise", "bytewise", Effect::kNone, true},
-    {"Garbage", "garbage", Effect::kNone, true},
+    // Not over the pty: a loop that sends its next request at once may flush the queue before
+    // the junk is in, and then read the junk as the next reply's header.
+    {"Garbage", "garbage", Effect::kNone, false},
     {"Close", "close", Effect::kServerClosed, false},
     {"Silent", "silent", Effect::kTimeout, true},
 };
