@@ -18,6 +18,7 @@ constexpr std::pair<const char*, FaultKind> kKinds[] = {
     {"garbage", FaultKind::kGarbage},
     {"close", FaultKind::kClose},
     {"silent", FaultKind::kSilent},
+    {"zero-command", FaultKind::kZeroCommand},
 };
 
 bool ParseInt(const std::string& text, long min, long max, int& value) {
@@ -64,9 +65,13 @@ bool ParseFaultSwitch(const std::string& text, FaultSwitch& fault, std::string& 
     }
     const bool delay =
         result.kind == FaultKind::kDelayHeader || result.kind == FaultKind::kDelayData;
-    if (delay != (colon != std::string::npos) ||
-        (delay && !ParseInt(head.substr(colon + 1), 0, 600000, result.argMs))) {
-        error = delay ? "delay needs :MS" : "no argument expected for " + kind;
+    const bool zero = result.kind == FaultKind::kZeroCommand;
+    if ((delay || zero) != (colon != std::string::npos) ||
+        (delay && !ParseInt(head.substr(colon + 1), 0, 600000, result.argMs)) ||
+        (zero && !ParseInt(head.substr(colon + 1), 0, 65535, result.argMs))) {
+        error = delay  ? "delay needs :MS"
+                : zero ? "zero-command needs :PARAMETER (0..65535)"
+                       : "no argument expected for " + kind;
         return false;
     }
     while (at != std::string::npos) {

@@ -18,6 +18,7 @@ enum class FaultKind {
     kGarbage,       // after the reply, bytes that are no frame
     kClose,         // close the connection instead of replying
     kSilent,        // no reply to this or any later request
+    kZeroCommand,   // the reply with command 0 and parameter arg, its data kept
 };
 
 struct FaultSwitch {

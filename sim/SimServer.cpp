@@ -374,6 +374,13 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
     if (has(FaultKind::kError1)) frame = MakeFrame(0, kErrUnknownCommand, nullptr, 0);
     if (has(FaultKind::kError2)) frame = MakeFrame(0, kErrCommunication, nullptr, 0);
     if (has(FaultKind::kError1) || has(FaultKind::kError2)) newBaudIndex = -1;
+    for (const FaultSwitch* f : firing) {
+        if (f->kind != FaultKind::kZeroCommand) continue;
+        frame[1] = 0;
+        frame[2] = static_cast<std::uint8_t>(f->argMs & 0xFF);
+        frame[3] = static_cast<std::uint8_t>(f->argMs >> 8);
+        frame[7] = Crc8(frame.data(), 0, 7);
+    }
     if (has(FaultKind::kOversize)) {
         std::vector<std::uint8_t> data(frame.begin() + kHeaderSize, frame.end());
         data.resize(kOversizeLength, 0);

@@ -21,8 +21,9 @@ void Usage() {
         "                  [--in0-period-ms N]\n"
         "FAULT: KIND[:ARG][@cmd=C][@every=N][@count=K], KIND one of delay-header:MS,\n"
         "  delay-data:MS, drop, bad-header-crc, bad-data-crc, error1, error2, oversize,\n"
-        "  bytewise, garbage, close, silent; @unasked: drop and the CRC faults act on the\n"
-        "  frames the device sends by itself (triggered output, scope traces)\n"
+        "  bytewise, garbage, close, silent, zero-command:PARAMETER; @unasked: drop and\n"
+        "  the CRC faults act on the frames the device sends by itself (triggered output,\n"
+        "  scope traces)\n"
         "control lines on stdin: fault FAULT | clear | in0-period MS | scene ... | quit\n");
 }
 

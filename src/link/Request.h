@@ -20,8 +20,12 @@ struct LinkReply {
     const std::uint8_t* data = nullptr;  // header.length data bytes, valid until the next exchange
 
     bool Ok() const { return status == 1; }
-    // Error replies 1 and 2 complete an exchange (and are reported) but carry no data.
-    bool IsErrorReply() const { return status == 1 && header.command == 0; }
+    // Error replies 1 and 2 complete an exchange (and are reported) but carry no data. A
+    // reply with command 0 and any other parameter is a plain reply.
+    bool IsErrorReply() const {
+        return status == 1 && header.command == 0 &&
+               (header.parameter == 1 || header.parameter == 2);
+    }
     // Little-endian data word i; 0 past the data part.
     std::uint16_t Word(std::size_t i) const;
 };

@@ -28,6 +28,20 @@ using build::AddStacked;
 
 namespace {
 
+// Cell editor of the row specifications: the file keeps at most 99 characters of each, so the
+// operator cannot type more than the saved file will hold and screen and file agree.
+class RowSpecificationDelegate : public QStyledItemDelegate {
+  public:
+    static constexpr int kMaxChars = 99;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(kMaxChars);
+        return editor;
+    }
+};
+
 QString N(const char* page, const char* role) {
     return QStringLiteral("MAINP.Tab.%1.%2").arg(QString::fromUtf8(page), QString::fromUtf8(role));
 }
@@ -488,7 +502,7 @@ QWidget* BuildAttributesPage() {
         a.table->item(r, 0)->setData(Qt::EditRole, QString());
         a.table->item(r, 0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    a.table->setItemDelegateForColumn(0, new QStyledItemDelegate(a.table));
+    a.table->setItemDelegateForColumn(0, new RowSpecificationDelegate(a.table));
     a.table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     a.table->setColumnWidth(1, 22);
     a.temperature = build::Display(page, N(P, "TEMP"), QStringLiteral("TEMPERATURE"));

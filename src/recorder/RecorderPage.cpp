@@ -16,6 +16,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "Help.h"
+#include "Link.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -174,7 +175,9 @@ void TimedRecording() {
     // the count starts anew from there.
     double requestStart = Timer();
     while (g_run.goRunning == 1) {
-        if (ReadDataFrame(g_dataFrame) == 1) {
+        // An error reply completes the exchange (reported, the running flag cleared) but
+        // brings no measurement: no line is written for it.
+        if (ReadDataFrame(g_dataFrame) == 1 && g_link.frames.reply.command == kCmdDataFrame) {
             ShowRecordedFrame();
             AppendRecordLine(session, g_dataFrame);
         }

@@ -205,9 +205,11 @@ int RecordCounter() {
 void RecordTeachValues() {
     g_run.goRunning = 1;
     while (g_run.goRunning == 1) {
-        // As in the GO loop, an error reply completes the exchange (already reported) and
-        // the cleared flag ends the loop after this record.
-        if (ReadDataFrame(g_dataFrame) == 1) RecordOneFrame();
+        // An error reply completes the exchange (already reported, the cleared flag ends the
+        // loop) but brings no measurement: recording the last good words again would add a
+        // point the sensor never measured.
+        if (ReadDataFrame(g_dataFrame) == 1 && g_link.frames.reply.command == kCmdDataFrame)
+            RecordOneFrame();
     }
 }
 

@@ -123,6 +123,22 @@ TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
     EXPECT_EQ(g_run.goRunning, 0);
 }
 
+// Only parameters 1 and 2 make a command-0 reply an error reply: with 0 the read takes its
+// data, and after a write any other parameter is the plausibility count.
+TEST_F(SimFixture, ACommandZeroReplyWithAnotherParameterIsAPlainReply) {
+    StartSim({"zero-command:0@cmd=2@count=1", "zero-command:3@cmd=1@every=2@count=1"});
+    ParameterBlock block;
+    EXPECT_EQ(ReadParameterBlock(block, 0, false), 1);
+    EXPECT_EQ(block.row(0, kRwReserved), 0xA500);
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(WriteParameterBlock(block, 0, false), 1);
+    EXPECT_EQ(Reports(), Strings{"INFO!\n3 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND "
+                                 "WERE SET TO DEFAULT VALUE!"});
+    EXPECT_EQ(Requests(),
+              (Strings{"cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0",
+                       "cmd=1 par=0 len=34", "cmd=1 par=2 len=512", "cmd=1 par=3 len=512"}));
+}
+
 TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
     QTemporaryDir dir;
     const QString eeprom = dir.filePath("eeprom.bin");

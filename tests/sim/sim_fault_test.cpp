@@ -69,6 +69,17 @@ TEST_F(SimFaultTest, BadDataCrcKeepsAValidHeader) {
     EXPECT_EQ(Words(*reply), (std::vector<std::uint16_t>{1024, 1024, 1024, 0, 0, 0}));
 }
 
+// Command 0 with another parameter: the reply's data stays, only its header changes.
+TEST_F(SimFaultTest, ZeroCommandKeepsTheDataAndSetsTheParameter) {
+    Fault("zero-command:5@cmd=102@count=1");
+    const SimReply reply = Ok(102, 0);
+    EXPECT_EQ(reply.command, 0);
+    EXPECT_EQ(reply.parameter, 5);
+    EXPECT_EQ(reply.length, 12);
+    EXPECT_TRUE(reply.dataCrcOk);
+    EXPECT_EQ(Words(reply), (std::vector<std::uint16_t>{1024, 1024, 1024, 0, 0, 0}));
+}
+
 TEST_F(SimFaultTest, ErrorRepliesCarryTheirCode) {
     for (const auto& [fault, code] :
          {std::pair{"error1@cmd=8@count=1", 1}, std::pair{"error2@cmd=8@count=1", 2}}) {

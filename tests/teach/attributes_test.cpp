@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "AppState.h"
 #include "Controls.h"
@@ -255,6 +257,28 @@ TEST_F(AttributesTest, LatinOneSpecificationSurvivesLoadAndSave) {
     const QByteArray written = saved.readAll();
     EXPECT_TRUE(written.contains("Row specification = \"Bl\xc3\xa4u\"\r\n"));
     EXPECT_FALSE(written.contains("\xef\xbf\xbd")) << "no replacement character";
+}
+
+// The operator's editor stops at 99 characters, so what the file keeps is what the screen shows.
+TEST_F(AttributesTest, TypedRowSpecificationStopsAtNinetyNineCharacters) {
+    QTableWidget* table = g_ui.attr.table;
+    const QModelIndex index = table->model()->index(6, 0);
+    QAbstractItemDelegate* delegate = table->itemDelegateForIndex(index);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(table->viewport(), option, index));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(line, nullptr);
+    delegate->setEditorData(line, index);
+    line->insert(QString(120, QLatin1Char('x')));
+    delegate->setModelData(line, table->model(), index);
+    const QString typed(99, QLatin1Char('x'));
+    EXPECT_EQ(GetTableCellValText(table, 6, 0), typed);
+
+    popups->AnswerFile(Path("typed.ini"), kFileSelectNew);
+    Press(g_ui.attr.save);
+    SetTableCellVal(table, 6, 0, QString());
+    LoadAnswering(Path("typed.ini"));
+    EXPECT_EQ(GetTableCellValText(table, 6, 0), typed);
 }
 
 TEST_F(AttributesTest, RightClickShowsHelpUnderInfo) {
