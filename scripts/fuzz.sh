@@ -16,7 +16,8 @@ cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_all
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
-names=${FUZZ_TARGETS:-$(cd build-fuzz/fuzz && ls fuzz_* | sort)}
+# The executables only: the folder also holds the targets' generated-code folders.
+names=${FUZZ_TARGETS:-$(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' -printf '%f\n' | sort)}
 count=0
 for name in $names; do
   t="build-fuzz/fuzz/$name"
