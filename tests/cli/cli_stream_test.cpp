@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "support/SimTrace.h"
 
 namespace {
 
 using Words4 = std::array<unsigned, 4>;
 
-// The first four data words of every frame the simulator traced with tag ("REP cmd=8").
 std::vector<Words4> TracedWords(SimProcess& sim, const QString& tag) {
-    std::vector<Words4> words;
-    for (const QString& line : sim.traceLines()) {
-        if (!line.startsWith(tag)) continue;
-        const QStringList hex =
-            line.mid(line.indexOf(QStringLiteral("data=")) + 5).split(QLatin1Char(' '));
-        Words4 w{};
-        for (int i = 0; i < 4 && 2 * i + 1 < hex.size(); ++i)
-            w[static_cast<std::size_t>(i)] =
-                hex[2 * i].toUInt(nullptr, 16) | (hex[2 * i + 1].toUInt(nullptr, 16) << 8);
-        words.push_back(w);
-    }
-    return words;
+    return TracedFrameWords<unsigned>(sim, tag);
 }
 
 // RED, GREEN, BLUE and X of every data line of a record file (after its header).

@@ -33,6 +33,7 @@
 #include "RunState.h"
 #include "support/ScriptedPanelsFixture.h"
 #include "support/SimLinkFixture.h"
+#include "support/SimTrace.h"
 #include "support/TextFiles.h"
 
 namespace {
@@ -127,20 +128,7 @@ class Recorder : public ScriptedPanelsFixture<SimLinkFixture> {
     }
 
     // The first four data words of every frame with the trace tag ("REP cmd=8", "FRM cmd=8").
-    std::vector<Words4> TracedWords(const QString& tag) {
-        std::vector<Words4> words;
-        for (const QString& line : sim.traceLines()) {
-            if (!line.startsWith(tag)) continue;
-            const QStringList hex =
-                line.mid(line.indexOf(QStringLiteral("data=")) + 5).split(QLatin1Char(' '));
-            Words4 w{};
-            for (int i = 0; i < 4 && 2 * i + 1 < hex.size(); ++i)
-                w[static_cast<std::size_t>(i)] =
-                    hex[2 * i].toInt(nullptr, 16) | (hex[2 * i + 1].toInt(nullptr, 16) << 8);
-            words.push_back(w);
-        }
-        return words;
-    }
+    std::vector<Words4> TracedWords(const QString& tag) { return TracedFrameWords<int>(sim, tag); }
 
     // The buttons' state as a recording runs, taken once from inside the loop.
     struct Running {
