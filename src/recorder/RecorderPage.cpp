@@ -227,8 +227,10 @@ void TriggeredRecording() {
 
     RecordSession session{g_recordFilePath};
     double frameCounter = 0.0;
-    bool failed = false;  // ended by a failure, not by STOP, the mode ring or closing
-    if (SetTriggeredOutput(true) == 1) {
+    const bool switchedOn = SetTriggeredOutput(true) == 1;
+    // Ended by a failure (switching on included), not by STOP, the mode ring or closing.
+    bool failed = !switchedOn;
+    if (switchedOn) {
         SetCtrlVal(r.frameCounter, frameCounter);
         g_run.goRunning = 1;
         while (g_run.goRunning == 1) {
@@ -243,9 +245,15 @@ void TriggeredRecording() {
     }
     // Sent in every case, also when switching on failed; its result does not matter here.
     // Trigger events still on their way belong to a recording the operator ended; after a
-    // failure the recording ended at the failure.
+    // failure the recording ended at the failure. After a failed switch-on the stream holds
+    // nothing to keep in step with, only what is left of the failed reply, which the plain
+    // request drops instead of reading it as a frame and reporting it a second time.
     std::vector<DataFrame> lateFrames;
-    SwitchTriggeredOutputOff(lateFrames);
+    if (switchedOn) {
+        SwitchTriggeredOutputOff(lateFrames);
+    } else {
+        SetTriggeredOutput(false);
+    }
     for (const DataFrame& frame : failed ? std::vector<DataFrame>{} : lateFrames) {
         g_dataFrame = frame;
         RecordTriggeredFrame(session, frameCounter);

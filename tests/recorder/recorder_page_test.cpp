@@ -525,8 +525,14 @@ TEST_F(TriggeredRecorder, EveryFrameTheSensorSentIsRecorded) {
     EXPECT_TRUE(Reports().empty());
 }
 
-TEST_F(TriggeredRecorder, SwitchedOffAlsoWhenSwitchingOnFailed) {
-    StartSim({QStringLiteral("error1@cmd=30@count=1")});
+// A failed switch-on still switches the output off. A reply with a bad header leaves its data
+// part in the stream: the switch-off drops it instead of reading it as a trigger frame and
+// reporting the failure a second time.
+class TriggeredSwitchOnFailure : public TriggeredRecorder,
+                                 public testing::WithParamInterface<const char*> {};
+
+TEST_P(TriggeredSwitchOnFailure, IsReportedOnceAndTheOutputSwitchedOff) {
+    StartSim({QString::fromLatin1(GetParam())});
     ASSERT_TRUE(sim.control(QStringLiteral("in0-period 4")));
     RecordTriggered(1);
     EXPECT_EQ(Requests(), (Strings{"cmd=30 par=1 len=0", "cmd=30 par=0 len=0"}));
@@ -535,6 +541,9 @@ TEST_F(TriggeredRecorder, SwitchedOffAlsoWhenSwitchingOnFailed) {
     EXPECT_EQ(PopupTexts(kInfo), QStringList{kSaved});
     EXPECT_FALSE(IsCtrlDimmed(g_ui.recorder.startTrig));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, TriggeredSwitchOnFailure,
+                         testing::Values("error1@cmd=30@count=1", "bad-header-crc@cmd=30@count=1"));
 
 TEST_F(TriggeredRecorder, BadFrameEndsTheRecordingWithItsReport) {
     StartSim();
