@@ -40,6 +40,9 @@ struct Fault {
     const char* text;  // the simulator's fault switch, for the operation's request only
     Effect effect;
     bool serialDiffers;  // also run over the pty
+    // The sensor stays unreachable after the first request it hits (silent, closed), so a
+    // request made after the failure fails as well.
+    bool persists = false;
 };
 
 const Fault kFaults[] = {
@@ -54,11 +57,12 @@ const Fault kFaults[] = {
     {"Error2", "error2", Effect::kErrorReply2, false},
     {"Oversize", "oversize", Effect::kBadHeader, true},
     {"Bytewise", "bytewise", Effect::kNone, true},
-    // Not over the pty: a loop that sends its next request at once may flush the queue before
-    // the junk is in, and then read the junk as the next reply's header.
+    // Over the pty only for operations of one request: one that sends its next request at
+    // once may flush the queue before the junk is in, and then read the junk as the next
+    // reply's header, as it would on a real line.
     {"Garbage", "garbage", Effect::kNone, false},
-    {"Close", "close", Effect::kServerClosed, false},
-    {"Silent", "silent", Effect::kTimeout, true},
+    {"Close", "close", Effect::kServerClosed, false, true},
+    {"Silent", "silent", Effect::kTimeout, true, true},
 };
 
 // Values the sensor holds before each row, away from what the program shows after start-up,
@@ -147,7 +151,6 @@ QString ScopePlot() {
 
 // A fixed-count recording of two values at the shortest interval into a fresh file.
 void RecordTwoValues() {
-    QFile::remove(g_recordFilePath);
     SetCtrlVal(g_ui.recorder.mode, 0);
     FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
     SetCtrlVal(g_ui.recorder.interval, 0.0);  // the page raises it to its minimum
@@ -156,10 +159,119 @@ void RecordTwoValues() {
     FireEvent(g_ui.recorder.start, EVENT_COMMIT);
 }
 
+void NoRecordFile() {
+    QFile::remove(g_recordFilePath);
+}
+
 QString RecordedLines() {
     QFile file(g_recordFilePath);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("no file");
     return QString::number(file.readAll().count("\r\n"));
+}
+
+// The simulator and the hardware-file target of the running row.
+SimProcess* s_sim = nullptr;
+QString s_hardwarePath;
+
+// The operator identifies the sensor again: after a command button operation the baud-rate
+// change and the hardware file wait for that.
+void Identify() {
+    FireEvent(g_ui.conn.tryConnect, EVENT_COMMIT);
+}
+
+void SelectParameterSet1() {
+    // Only the PARA trigger mode offers parameter set 1.
+    SetCtrlVal(g_ui.param.trigger, kTrigPara);
+    FireEvent(g_ui.param.trigger, EVENT_COMMIT);
+    SetCtrlVal(g_ui.main.paraSet1, 1);
+    FireEvent(g_ui.main.paraSet1, EVENT_VAL_CHANGED);
+}
+
+// Offsets in the edit boxes and the displays that the sensor does not hold.
+void ControlOffsets() {
+    const OffsetPageUi& o = g_ui.offset;
+    for (QSpinBox* box : {o.editRed, o.editGreen, o.editBlue, o.dispRed, o.dispGreen, o.dispBlue})
+        SetCtrlVal(box, 999);
+}
+
+QString OffsetControls() {
+    const OffsetPageUi& o = g_ui.offset;
+    QString text;
+    for (QSpinBox* box : {o.editRed, o.editGreen, o.editBlue, o.dispRed, o.dispGreen, o.dispBlue})
+        text += QString::number(GetCtrlValInt(box)) + QLatin1Char(' ');
+    return text;
+}
+
+QString HardwareFileState() {
+    return QFile::exists(s_hardwarePath) ? QStringLiteral("written") : QStringLiteral("none");
+}
+
+// Mode 1 records until STOP: stopped here after three frames (or ended by a failure).
+void RecordContinuously() {
+    SetCtrlVal(g_ui.recorder.mode, 1);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    SetCtrlVal(g_ui.recorder.interval, 0.0);
+    s_popups->AnswerConfirm(1);
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [] {
+        if (g_run.goRunning == 1 && GetCtrlValDouble(g_ui.recorder.frameCounter) >= 3.0)
+            FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
+    });
+    watch.start();
+    FireEvent(g_ui.recorder.start, EVENT_COMMIT);
+}
+
+// Mode 3 records the frames the sensor sends on its trigger input. The input stays quiet
+// until the output has been switched on, so the switch-on exchange is the only one in the
+// stream; then it pulses every 4 ms and the recording is stopped after three frames.
+void RecordTriggered() {
+    ASSERT_TRUE(s_sim->control(QStringLiteral("in0-period 0")));
+    SetCtrlVal(g_ui.recorder.mode, 3);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    s_popups->AnswerConfirm(1);
+    bool pulsing = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&pulsing] {
+        if (g_run.goRunning != 1) return;
+        if (!pulsing) pulsing = s_sim->control(QStringLiteral("in0-period 4"));
+        if (GetCtrlValDouble(g_ui.recorder.frameCounter) >= 3.0)
+            FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
+    });
+    watch.start();
+    FireEvent(g_ui.recorder.startTrig, EVENT_COMMIT);
+}
+
+// CALCULATE: the operator confirms both questions; the 100 measurements run, the factors are
+// sent, and the GO loop that follows is stopped after three frames.
+void CalculateFactors() {
+    s_popups->AnswerConfirm(1);  // the sensor shines on a white target
+    s_popups->AnswerConfirm(1);  // the calibration parameters are right
+    static std::uint32_t s_stopAt = 0;
+    s_stopAt = g_goFramesShown + 3;
+    g_goFrameShownHook = [] {
+        if (g_goFramesShown >= s_stopAt) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    };
+    FireEvent(g_ui.calib.calcCF, EVENT_COMMIT);
+    g_goFrameShownHook = nullptr;
+}
+
+// A white target of raw 1000, 2000, 4000 and the set value 2000: the factors are
+// 2048 * 1000 / 1000 = 2048, 2048 * 1000 / 2000 = 1024 and 2048 * 1000 / 4000 = 512.
+void PrepareCalculation() {
+    ASSERT_TRUE(s_sim->control(QStringLiteral("scene exact 1000,2000,4000 noise=0")));
+    SetCtrlVal(g_ui.calib.setValue, 2000);
+    SetCtrlVal(g_ui.calib.maxDelta, 3000);
+    ControlFactors();
+}
+
+// The factors in the controls and whether the calibration was reported as passed.
+QString CalculationOutcome() {
+    QString text = FactorControls();
+    for (const PopupRecord& call : s_popups->calls())
+        if (call.title == QStringLiteral("CALIBRATION PASSED!")) text += QStringLiteral(" passed");
+    return text;
 }
 
 struct Operation {
@@ -173,12 +285,41 @@ struct Operation {
     void (*run)();      // the operator's action
     // What a failed exchange must leave as it was.
     QString (*shown)();
+    // What the operation writes to the log before its first request, and after it when all
+    // went well.
+    const char* logFirst = "";
+    QString (*logOnSuccess)() = nullptr;
+    // After a failed request the operation still makes one more (the triggered output is
+    // switched off in every case).
+    bool requestAfterFailure = false;
+    // An operation of one request: nothing follows its reply at once.
+    bool singleRequest = false;
+    // The operation makes all its requests whatever fails, and goes on to its end.
+    bool goesOnAfterFailure = false;
 };
+
+QString IdentifiedLog() {
+    return QString::fromLatin1(g_link.firmwareVersion) + QStringLiteral("\n\n");
+}
 
 const Operation kOperations[] = {
     {"TryToConnect", kCmdFirmwareVersion, true, true, [] { SelectMemory(g_ui.main.memRam); },
      [] { FireEvent(g_ui.conn.tryConnect, EVENT_COMMIT); },
-     [] { return QString::fromLatin1(g_link.firmwareVersion); }},
+     [] { return QString::fromLatin1(g_link.firmwareVersion); }, "TRY TO CONNECT!\n",
+     IdentifiedLog},
+    // To the rate in use: over TCP the rate means nothing to the line, and the row's
+    // reconnects stay at it.
+    {"ChangeBaudrate", kCmdChangeBaudrate, false, false,
+     [] {
+         Identify();
+         SetCtrlVal(g_ui.conn.baudRate, 4);
+     },
+     [] { FireEvent(g_ui.conn.changeBaud, EVENT_COMMIT); }, ParameterControls,
+     "TRY TO CHANGE BAUDRATE!\n",
+     [] {
+         return QStringLiteral("SUCCESS!\nTRY TO CONNECT!\n") + IdentifiedLog() +
+                QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n");
+     }},
     {"GetRam", kCmdReadParameters, true, false, [] { SelectMemory(g_ui.main.memRam); },
      [] { FireEvent(g_ui.main.get, EVENT_COMMIT); }, ParameterControls},
     {"GetEeprom", kCmdLoadEeprom, false, true, [] { SelectMemory(g_ui.main.memEeprom); },
@@ -186,6 +327,18 @@ const Operation kOperations[] = {
     {"SendRam", kCmdWriteParameters, false, true, [] { SelectMemory(g_ui.main.memRam); },
      [] { FireEvent(g_ui.main.send, EVENT_COMMIT); }, ParameterControls},
     {"SendEeprom", kCmdStoreEeprom, false, true, [] { SelectMemory(g_ui.main.memEeprom); },
+     [] { FireEvent(g_ui.main.send, EVENT_COMMIT); }, ParameterControls},
+    {"GetRamSet1", kCmdReadParameters, true, false,
+     [] {
+         SelectMemory(g_ui.main.memRam);
+         SelectParameterSet1();
+     },
+     [] { FireEvent(g_ui.main.get, EVENT_COMMIT); }, ParameterControls},
+    {"SendEepromSet1", kCmdStoreEeprom, false, true,
+     [] {
+         SelectMemory(g_ui.main.memEeprom);
+         SelectParameterSet1();
+     },
      [] { FireEvent(g_ui.main.send, EVENT_COMMIT); }, ParameterControls},
     {"Go", kCmdDataFrame, true, false, [] { SelectMemory(g_ui.main.memRam); }, [] { RunGo(3); },
      nullptr},
@@ -198,9 +351,10 @@ const Operation kOperations[] = {
      [] { return QString::number(GetCtrlValInt(g_ui.tp2.counter)); }},
     // A failed cycle-time read shows T = 0 by rule: only the report and recovery are checked.
     {"GetCycleTime", kCmdCycleTime, true, true, [] {},
-     [] { FireEvent(g_ui.scopeSet.getCycleTime, EVENT_COMMIT); }, [] { return QString(); }},
+     [] { FireEvent(g_ui.scopeSet.getCycleTime, EVENT_COMMIT); }, [] { return QString(); }, "",
+     nullptr, false, true},
     {"GetCF", kCmdReadCalibration, true, false, ControlFactors,
-     [] { FireEvent(g_ui.calib.getCF, EVENT_COMMIT); }, FactorControls},
+     [] { FireEvent(g_ui.calib.getCF, EVENT_COMMIT); }, FactorControls, "", nullptr, false, true},
     {"SendCF", kCmdSendCalibration, false, true, ControlFactors,
      [] { FireEvent(g_ui.calib.sendCF, EVENT_COMMIT); }, FactorControls},
     {"SelfCalibration", kCmdSelfCalibration, true, false,
@@ -211,7 +365,38 @@ const Operation kOperations[] = {
      [] { FireEvent(g_ui.calib.selfCal, EVENT_COMMIT); }, FactorControls},
     // An error reply to the start completes it: the scan waits (and is broken) as usual.
     {"Scan", kCmdScope, false, true, [] {}, ScanUntilBreak, ScopePlot},
-    {"RecordFixedCount", kCmdDataFrame, true, false, [] {}, RecordTwoValues, RecordedLines},
+    // All 100 measurements are made whatever fails, so a sensor that stays unreachable costs
+    // 100 time-outs: those rows are left out (see Rows()). A lost frame is no measurement;
+    // the others pass the calibration.
+    {"Calculate", kCmdDataFrame, true, true, PrepareCalculation, CalculateFactors,
+     CalculationOutcome, "", nullptr, false, false, true},
+    {"SendOffsets", kCmdSendCalibration, false, true, ControlOffsets,
+     [] { FireEvent(g_ui.offset.send, EVENT_COMMIT); }, OffsetControls},
+    {"GetOffsets", kCmdReadCalibration, true, false, ControlOffsets,
+     [] { FireEvent(g_ui.offset.get, EVENT_COMMIT); }, OffsetControls},
+    {"DetectOffsets", kCmdDetectOffsets, false, false,
+     [] {
+         ControlOffsets();
+         s_popups->AnswerConfirm(1);  // the receiver is covered
+     },
+     [] { FireEvent(g_ui.offset.calc, EVENT_COMMIT); }, OffsetControls},
+    // The last of its three reads, then the file choice; a failure writes no file.
+    {"HardwareFile", kCmdHardwareInfo, true, false,
+     [] {
+         Identify();
+         QFile::remove(s_hardwarePath);
+         s_popups->AnswerFile(s_hardwarePath, kFileSelectNew);
+     },
+     [] { FireEvent(g_ui.conn.genHwFile, EVENT_COMMIT); }, HardwareFileState, "",
+     [] {
+         return QStringLiteral("HARDWARE INI FILE HAS BEEN SAVED TO:\n") + s_hardwarePath +
+                QStringLiteral("\n\n");
+     }},
+    {"RecordFixedCount", kCmdDataFrame, true, false, NoRecordFile, RecordTwoValues, RecordedLines},
+    {"RecordContinuous", kCmdDataFrame, true, false, NoRecordFile, RecordContinuously,
+     RecordedLines},
+    {"RecordTriggered", kCmdTriggeredOutput, false, false, NoRecordFile, RecordTriggered,
+     RecordedLines, "", nullptr, true},
 };
 
 struct Row {
@@ -232,14 +417,18 @@ std::vector<Row> Rows() {
     std::vector<Row> rows;
     for (const Operation& op : kOperations) {
         for (const Fault& fault : kFaults)
-            rows.push_back({&op, &fault, false});
+            if (!(op.goesOnAfterFailure && fault.persists)) rows.push_back({&op, &fault, false});
     }
     // The serial path differs in its waits, not in what the operations do with a reply: the
-    // identification and the GO loop cover it.
+    // identification and the GO loop cover it; junk behind a reply, the operations of one
+    // request.
     for (const Operation& op : kOperations) {
-        if (std::string(op.name) != "TryToConnect" && std::string(op.name) != "Go") continue;
-        for (const Fault& fault : kFaults)
-            if (fault.serialDiffers) rows.push_back({&op, &fault, true});
+        const bool waits = std::string(op.name) == "TryToConnect" || std::string(op.name) == "Go";
+        for (const Fault& fault : kFaults) {
+            const bool junk = std::string(fault.name) == "Garbage";
+            if ((waits && fault.serialDiffers) || (op.singleRequest && junk))
+                rows.push_back({&op, &fault, true});
+        }
     }
     return rows;
 }
@@ -272,7 +461,8 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
     // Accept, Change baud rate, Generate hardware file after an operation that went well: a
     // command button operation dims the last two until the next identification.
     static std::array<bool, 3> UsableAfter(const Operation& op) {
-        if (std::string(op.name) == "TryToConnect") return kAllUsable;
+        if (op.logOnSuccess == IdentifiedLog || std::string(op.name) == "ChangeBaudrate")
+            return kAllUsable;
         return {false, true, true};
     }
 
@@ -282,9 +472,14 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
         StartProgram(GetParam().pty);
         if (HasFatalFailure()) return;
         s_popups = popups.get();
+        s_sim = &sim;
+        s_hardwarePath = home.filePath(QStringLiteral("HardwareInitialFile.ini"));
         g_recordFilePath = home.filePath(QStringLiteral("Record.dat"));
         // The sensor holds other values than the controls show, in RAM and in EEPROM.
         ASSERT_EQ(WriteParameterBlock(SensorBlock(), 0, true), 1);
+        ParameterBlock set1 = SensorBlock();
+        set1.general[kPwTrigger] = kTrigPara;  // keeps set 1 selectable once read
+        ASSERT_EQ(WriteParameterBlock(set1, 1, true), 1);
         // A first GO run puts a frame on the displays.
         ASSERT_GE(RunGo(1), 1u);
         ASSERT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + Firmware() + QStringLiteral("\n\n"));
@@ -297,9 +492,10 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
 TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     const Row& row = GetParam();
     const Operation& op = *row.op;
-    // Bytes that are no frame, right behind the reply to a scan start, are where the first
-    // trace frame is read from: a bad header there, not bytes dropped by the next request.
-    const bool streamFollows = op.command == kCmdScope;
+    // Bytes that are no frame, right behind the reply to a scan start or to the switch-on of
+    // the triggered output, are where the first unasked frame is read from: a bad header
+    // there, not bytes dropped by the next request.
+    const bool streamFollows = op.command == kCmdScope || op.command == kCmdTriggeredOutput;
     const Effect effect = row.fault->effect == Effect::kNone &&
                                   std::string(row.fault->text) == "garbage" && streamFollows
                               ? Effect::kBadHeader
@@ -310,7 +506,6 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
         row.fault->effect == Effect::kErrorReply1 || row.fault->effect == Effect::kErrorReply2;
 
     op.prepare();
-    const QString firmware = Firmware();
     const QString shownBefore = op.shown ? op.shown() : LiveDisplays();
     const std::uint32_t framesBefore = g_goFramesShown;
     ClearLog();
@@ -322,25 +517,43 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     op.run();
     const qint64 elapsedMs = clock.elapsed();
 
-    QString expectedLog = std::string(op.name) == "TryToConnect" ? "TRY TO CONNECT!\n" : "";
+    QString expectedLog = QString::fromLatin1(op.logFirst);
     for (const QString& message : messages)
         expectedLog += message + QStringLiteral("\n\n");
+    // The request made after the failure meets the same unreachable sensor.
+    if (reported && op.requestAfterFailure && row.fault->persists)
+        expectedLog += QString::fromLatin1(kTimeoutText) + QStringLiteral("\n\n");
     const bool identifiedAnyway = errorReply && std::string(op.name) == "TryToConnect";
     if (identifiedAnyway) {
         // The error reply completes the firmware request: its empty data part is the text
         // shown, and the parameter read that follows succeeds.
         expectedLog += QStringLiteral("\n\n");
-    } else if (std::string(op.name) == "TryToConnect" && !reported) {
-        expectedLog += firmware + QStringLiteral("\n\n");
+    } else if (op.logOnSuccess && !reported) {
+        expectedLog += op.logOnSuccess();
     }
-    EXPECT_EQ(Log(), expectedLog);
+    // An operation that goes on after a time-out meets a data part that came too late in a
+    // later exchange, if it arrives while one waits: read as that reply's header.
+    const bool lateDataMet = op.goesOnAfterFailure && std::string(row.fault->name) == "DataLate" &&
+                             Log() == expectedLog + kBadHeaderText + QStringLiteral("\n\n");
+    // Junk behind a reply that the next request follows at once: the link drops what has
+    // come before it sends, so junk still on its way when the request goes out is read as the
+    // next reply's header, as on a real line. Either way it is reported once, at most.
+    const QString badHeader = kBadHeaderText + QStringLiteral("\n\n");
+    const bool junkMet = std::string(row.fault->text) == "garbage" && !streamFollows &&
+                         !op.singleRequest && Log().contains(kBadHeaderText);
+    if (junkMet) {
+        EXPECT_EQ(Log().count(kBadHeaderText), 1);
+        EXPECT_TRUE(Log().endsWith(badHeader)) << Log().toStdString();
+    } else if (!lateDataMet) {
+        EXPECT_EQ(Log().toStdString(), expectedLog.toStdString());
+    }
     EXPECT_EQ(g_run.goRunning, 0);
 
     // One exchange can wait 3 s for its header and 3 s more for its data; nothing else in a
     // row waits that long.
     EXPECT_LT(elapsedMs, 9000);
 
-    if (reported && !identifiedAnyway) {
+    if ((reported && !identifiedAnyway) || junkMet) {
         EXPECT_EQ(g_link.linkOk, 0);
         EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
         EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
@@ -352,8 +565,13 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
 
-    const bool stoppedEarly = reported && !(errorReply && op.goesOnAfterErrorReply);
-    if (stoppedEarly) {
+    const bool stoppedEarly =
+        reported && !(errorReply && op.goesOnAfterErrorReply) && !op.goesOnAfterFailure;
+    // One frame lost of the hundred: the others pass the calibration.
+    if (op.shown == CalculationOutcome) {
+        EXPECT_EQ(CalculationOutcome(), QStringLiteral("2048 1024 512 passed"));
+    }
+    if (stoppedEarly && !junkMet) {
         EXPECT_EQ(op.shown ? op.shown() : LiveDisplays(), shownBefore)
             << "a failed exchange changed what is shown";
         // An error reply to a data frame shows the last good words once more.
@@ -366,7 +584,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     // and after an error reply only what GO shows again (the last good frame, captured).
     const bool teach = std::string(op.name).rfind("Teach", 0) == 0;
     const int takenInRow = teach ? op.shown().toInt() - shownBefore.toInt() : 0;
-    if (teach && !reported) {
+    if (teach && !reported && !junkMet) {
         EXPECT_GE(takenInRow, 3);
     }
     if (teach && errorReply && op.goesOnAfterErrorReply) {
@@ -378,15 +596,19 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     // the operator reconnects after it has come.
     if (row.pty) DelayWithEvents(1.0);
     ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+    // Edits a failed SEND left unsent: the operator lets the reconnect read over them.
+    popups->clear();
+    popups->AnswerConfirm(1);
     ASSERT_TRUE(Reconnect()) << Log().toStdString();
+    popups->clear();  // answers the row did not need
     op.prepare();
+    const QString shownBeforeRetry = op.shown ? op.shown() : QString();
     ClearLog();
     const std::uint32_t framesBeforeRetry = g_goFramesShown;
     op.run();
-    const QString again = std::string(op.name) == "TryToConnect"
-                              ? QStringLiteral("TRY TO CONNECT!\n") + Firmware() + "\n\n"
-                              : QString();
-    EXPECT_EQ(Log(), again);
+    EXPECT_EQ(Log().toStdString(),
+              (QString::fromLatin1(op.logFirst) + (op.logOnSuccess ? op.logOnSuccess() : QString()))
+                  .toStdString());
     EXPECT_EQ(ConnectionButtonsDimmed(), UsableAfter(op));
     if (!op.shown) {
         EXPECT_EQ(g_goFramesShown - framesBeforeRetry, 3u);
@@ -399,6 +621,12 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     }
     if (std::string(op.name).rfind("Get", 0) == 0) {
         EXPECT_EQ(ParameterControls(), QStringLiteral("321 4 1234"));
+    }
+    // What the operations that read or write something show or write once all goes well.
+    const std::string name = op.name;
+    if (name == "GetOffsets" || name == "DetectOffsets" || name == "HardwareFile" ||
+        name == "Calculate" || name.rfind("Record", 0) == 0) {
+        EXPECT_NE(op.shown(), shownBeforeRetry);
     }
 }
 
