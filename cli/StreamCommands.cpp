@@ -187,9 +187,10 @@ void TimedRecording(RecordOutput& output, double interval, unsigned count) {
 // in every case, and frames still on their way are kept up to the count. Returns false when
 // the recording ended by a failure.
 bool TriggeredRecording(RecordOutput& output, unsigned count) {
-    bool failed = false;
+    const bool switchedOn = SetTriggeredOutput(true) == 1;
+    bool failed = !switchedOn;
     DataFrame frame;
-    if (SetTriggeredOutput(true) == 1) {
+    if (switchedOn) {
         g_run.goRunning = RunningUnlessInterrupted();
         while (g_run.goRunning == 1 && output.lines < count) {
             const int received = ReceiveTriggeredFrame(frame, &g_run.goRunning);
@@ -200,12 +201,10 @@ bool TriggeredRecording(RecordOutput& output, unsigned count) {
             output.Append(frame);
             ShowProgress("recorded", output.lines, count);
         }
-    } else {
-        failed = true;
     }
     g_run.goRunning = 0;
     std::vector<DataFrame> lateFrames;
-    if (SwitchTriggeredOutputOff(lateFrames) != 1) failed = true;
+    if (SwitchTriggeredOutputOff(lateFrames, switchedOn) != 1) failed = true;
     if (!failed) {
         for (const DataFrame& late : lateFrames) {
             if (output.lines >= count) break;

@@ -245,15 +245,9 @@ void TriggeredRecording() {
     }
     // Sent in every case, also when switching on failed; its result does not matter here.
     // Trigger events still on their way belong to a recording the operator ended; after a
-    // failure the recording ended at the failure. After a failed switch-on the stream holds
-    // nothing to keep in step with, only what is left of the failed reply, which the plain
-    // request drops instead of reading it as a frame and reporting it a second time.
+    // failure the recording ended at the failure.
     std::vector<DataFrame> lateFrames;
-    if (switchedOn) {
-        SwitchTriggeredOutputOff(lateFrames);
-    } else {
-        SetTriggeredOutput(false);
-    }
+    SwitchTriggeredOutputOff(lateFrames, switchedOn);
     for (const DataFrame& frame : failed ? std::vector<DataFrame>{} : lateFrames) {
         g_dataFrame = frame;
         RecordTriggeredFrame(session, frameCounter);

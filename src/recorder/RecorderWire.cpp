@@ -28,7 +28,8 @@ int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running) {
     return 1;
 }
 
-int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames) {
+int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn) {
+    if (!switchedOn) return SetTriggeredOutput(false);
     // A plain request would drop what is received and could start reading in the middle of a
     // frame still on its way; this one keeps the stream in step.
     if (SendRequest(kCmdTriggeredOutput, 0) != 1) return -1;

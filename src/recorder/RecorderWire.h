@@ -23,4 +23,7 @@ int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running);
 // collected into lateFrames, so no trigger event is lost and the link is back in step for
 // the next request. Each wait, for a frame or the acknowledgement, lasts at most the reply
 // header time. 1 when the acknowledgement came; -1 otherwise (a failure already reported).
-int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames);
+// After a switch-on that failed (switchedOn false) no recording is in the stream, only what
+// may be left of the failed reply: a plain request drops that instead of reading it as a
+// frame and reporting the failure a second time, and lateFrames stays empty.
+int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn);

@@ -87,6 +87,21 @@ TEST_F(CliFixture, CtrlCEndsATriggeredRecordingCleanly) {
     EXPECT_EQ(RecordedWords(file), sent);
 }
 
+// A switch-on that fails with a bad header leaves the rest of its reply in the stream: the
+// switch-off drops it, so the failure is printed once and no line is recorded.
+TEST_F(CliFixture, FailedSwitchOnIsReportedOnceAndTheOutputSwitchedOff) {
+    StartSim(false, {QStringLiteral("bad-header-crc@cmd=30@count=1")});
+    ASSERT_TRUE(sim.control(QStringLiteral("in0-period 4")));
+    const CliResult result = Cli({"record", "--triggered", "--count", "3", "-o", Path("t.dat")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.count("RECEIVED HEADER FRAME IS INCORRECT!"), 1)
+        << result.err.toStdString();
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("DISCONNECT")));
+    EXPECT_EQ(SimRequests().filter(QStringLiteral("cmd=30 ")),
+              (QStringList{"cmd=30 par=1 len=0", "cmd=30 par=0 len=0"}));
+    EXPECT_TRUE(RecordedWords(ReadAll(Path("t.dat"))).empty());
+}
+
 // SINGLE SHOT keeps the ring order, so the first samples are the first words of the four trace
 // frames; the simulator's cycle-time reply (2500 / (1000000 x 0.01) = 0.25 ms) times the scan
 // rate spaces the samples.
