@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,10 +150,14 @@ QString ScopePlot() {
     return QString::number(g_ui.scope.graph->graphCount());
 }
 
+void SelectRecordMode(int mode) {
+    SetCtrlVal(g_ui.recorder.mode, mode);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+}
+
 // A fixed-count recording of two values at the shortest interval into a fresh file.
 void RecordTwoValues() {
-    SetCtrlVal(g_ui.recorder.mode, 0);
-    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    SelectRecordMode(0);
     SetCtrlVal(g_ui.recorder.interval, 0.0);  // the page raises it to its minimum
     SetCtrlVal(g_ui.recorder.values, 2);
     s_popups->AnswerConfirm(1);  // the record file is the right one
@@ -206,41 +211,40 @@ QString HardwareFileState() {
     return QFile::exists(s_hardwarePath) ? QStringLiteral("written") : QStringLiteral("none");
 }
 
-// Mode 1 records until STOP: stopped here after three frames (or ended by a failure).
-void RecordContinuously() {
-    SetCtrlVal(g_ui.recorder.mode, 1);
-    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
-    SetCtrlVal(g_ui.recorder.interval, 0.0);
+// Starts a recording with start and presses STOP once three frames are in (unless a failure
+// ended the recording first). whileRunning is called on every check made while the recording
+// runs, before the count is looked at.
+void RecordThreeFrames(QWidget* start, const std::function<void()>& whileRunning) {
     s_popups->AnswerConfirm(1);
     QTimer watch;
     watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [] {
-        if (g_run.goRunning == 1 && GetCtrlValDouble(g_ui.recorder.frameCounter) >= 3.0)
-            FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
-    });
-    watch.start();
-    FireEvent(g_ui.recorder.start, EVENT_COMMIT);
-}
-
-// Mode 3 records the frames the sensor sends on its trigger input. The input stays quiet
-// until the output has been switched on, so the switch-on exchange is the only one in the
-// stream; then it pulses every 4 ms and the recording is stopped after three frames.
-void RecordTriggered() {
-    ASSERT_TRUE(s_sim->control(QStringLiteral("in0-period 0")));
-    SetCtrlVal(g_ui.recorder.mode, 3);
-    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
-    s_popups->AnswerConfirm(1);
-    bool pulsing = false;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&pulsing] {
+    QObject::connect(&watch, &QTimer::timeout, [&whileRunning] {
         if (g_run.goRunning != 1) return;
-        if (!pulsing) pulsing = s_sim->control(QStringLiteral("in0-period 4"));
+        whileRunning();
         if (GetCtrlValDouble(g_ui.recorder.frameCounter) >= 3.0)
             FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
     });
     watch.start();
-    FireEvent(g_ui.recorder.startTrig, EVENT_COMMIT);
+    FireEvent(start, EVENT_COMMIT);
+}
+
+// Mode 1 records until STOP, at the shortest interval.
+void RecordContinuously() {
+    SelectRecordMode(1);
+    SetCtrlVal(g_ui.recorder.interval, 0.0);
+    RecordThreeFrames(g_ui.recorder.start, [] {});
+}
+
+// Mode 3 records the frames the sensor sends on its trigger input. The input stays quiet
+// until the output has been switched on, so the switch-on exchange is the only one in the
+// stream; then it pulses every 4 ms.
+void RecordTriggered() {
+    ASSERT_TRUE(s_sim->control(QStringLiteral("in0-period 0")));
+    SelectRecordMode(3);
+    bool pulsing = false;
+    RecordThreeFrames(g_ui.recorder.startTrig, [&pulsing] {
+        if (!pulsing) pulsing = s_sim->control(QStringLiteral("in0-period 4"));
+    });
 }
 
 // CALCULATE: the operator confirms both questions; the 100 measurements run, the factors are
@@ -533,12 +537,12 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     }
     // An operation that goes on after a time-out meets a data part that came too late in a
     // later exchange, if it arrives while one waits: read as that reply's header.
+    const QString badHeader = kBadHeaderText + QStringLiteral("\n\n");
     const bool lateDataMet = op.goesOnAfterFailure && std::string(row.fault->name) == "DataLate" &&
-                             Log() == expectedLog + kBadHeaderText + QStringLiteral("\n\n");
+                             Log() == expectedLog + badHeader;
     // Junk behind a reply that the next request follows at once: the link drops what has
     // come before it sends, so junk still on its way when the request goes out is read as the
     // next reply's header, as on a real line. Either way it is reported once, at most.
-    const QString badHeader = kBadHeaderText + QStringLiteral("\n\n");
     const bool junkMet = std::string(row.fault->text) == "garbage" && !streamFollows &&
                          !op.singleRequest && Log().contains(kBadHeaderText);
     if (junkMet) {
