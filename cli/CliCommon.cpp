@@ -12,16 +12,25 @@
 #include "ConnectionSequence.h"
 #include "IniText.h"
 #include "Link.h"
+#include "LinkWords.h"
 #include "ParameterFile.h"
 
 namespace {
 
 int g_reportCount = 0;
+// Set while the link is being opened: the open's own report is followed by its own line.
+bool g_opening = false;
 
-// Link failures and the sensor's plausibility reports: the connection log's texts, printed.
+// Link failures and the sensor's plausibility reports: the connection log's texts, printed,
+// each failure followed by a line naming the sensor and saying what went wrong in words.
 void PrintLinkReport(const char* message) {
     ++g_reportCount;
     std::fprintf(stderr, "%s\n", message);
+    const std::string words = ReportedFailureWords(message);
+    if (!g_opening && !words.empty()) {
+        CliError(LinkTargetText(g_linkSettings) + ": " + words + " (command " +
+                 std::to_string(g_link.commandInProgress) + ")");
+    }
     std::fflush(stderr);
 }
 
@@ -62,7 +71,13 @@ int ConnectSensor(const CliCommandLine& line) {
         g_linkSettings.serialDevice = QString::fromStdString(line.device);
         g_linkSettings.baudIndex = static_cast<std::int16_t>(line.baudIndex);
     }
-    return OpenLink() == 1 ? kExitOk : kExitLink;
+    g_opening = true;
+    const int opened = OpenLink();
+    g_opening = false;
+    if (opened == 1) return kExitOk;
+    CliError("cannot reach the sensor at " + LinkTargetText(g_linkSettings) + ": " +
+             OpenFailureWords(g_linkSettings, g_link.openResult));
+    return kExitLink;
 }
 
 int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool force) {

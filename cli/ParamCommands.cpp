@@ -1,6 +1,7 @@
 // info, get, send and diff: the firmware text and the parameter sets, over the window's
 // request path, transfer and parameter-file code.
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "ModeEffect.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
+#include "SensorMemory.h"
 
 namespace {
 
@@ -104,6 +106,23 @@ bool PrintDifferences(const ParameterBlock& a, const ParameterBlock& b) {
     return difference.Any();
 }
 
+// Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
+int ReadEeprom(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
+               unsigned& eepromCount) {
+    switch (ReadEepromKeepingRam(sets, wanted, eepromCount)) {
+        case EepromRead::kDone:
+            return kExitOk;
+        case EepromRead::kFailed:
+            return kExitLink;
+        case EepromRead::kRamNotRestored:
+            CliError(
+                "the sensor's RAM could not be put back as it was: it may now hold the "
+                "EEPROM's parameter sets and calibration values");
+            return kExitLink;
+    }
+    return kExitLink;
+}
+
 }  // namespace
 
 int RunInfo(const CliCommandLine& line) {
@@ -124,7 +143,15 @@ int RunGet(const CliCommandLine& line) {
     ParameterBlock block;
     unsigned eepromCount = 0;
     const int reportsBefore = LinkReportCount();
-    if (ReadParameterBlock(block, options.set, options.eeprom, &eepromCount) != 1) return kExitLink;
+    if (options.eeprom) {
+        std::array<ParameterBlock, 2> sets;
+        std::array<bool, 2> wanted = {false, false};
+        wanted[options.set] = true;
+        if (const int code = ReadEeprom(sets, wanted, eepromCount); code != kExitOk) return code;
+        block = sets[options.set];
+    } else if (ReadParameterBlock(block, options.set, false) != 1) {
+        return kExitLink;
+    }
     if (const int code = WriteParameterFile(block, options.output); code != kExitOk) return code;
     const int reports = LinkReportCount() - reportsBefore;
     if (reports > (eepromCount != 0 ? 1 : 0)) return kExitLink;
@@ -170,21 +197,39 @@ int RunDiff(const CliCommandLine& line) {
     }
     const Operand operands[2] = {ParseOperand(line.args[0]), ParseOperand(line.args[1])};
     ParameterBlock blocks[2] = {DefaultParameterBlock(), DefaultParameterBlock()};
-    bool connected = false;
+    // Files first: a rejected file ends the comparison before the sensor is touched.
+    std::array<bool, 2> eepromWanted = {false, false};
+    bool sensorWanted = false;
     for (int i = 0; i < 2; ++i) {
-        if (!operands[i].sensor) {
-            if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], false);
-                code != kExitOk) {
-                return code;
-            }
+        if (operands[i].sensor) {
+            sensorWanted = true;
+            if (operands[i].eeprom) eepromWanted[operands[i].set] = true;
             continue;
         }
-        if (!connected) {
-            if (const int code = ConnectSensor(line); code != kExitOk) return code;
-            connected = true;
+        if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], false);
+            code != kExitOk) {
+            return code;
         }
-        if (ReadParameterBlock(blocks[i], operands[i].set, operands[i].eeprom) != 1)
-            return kExitLink;
+    }
+    if (sensorWanted) {
+        if (const int code = ConnectSensor(line); code != kExitOk) return code;
+        // The RAM sides are read before the EEPROM is loaded, and the EEPROM sides all come
+        // from one load that is undone afterwards.
+        for (int i = 0; i < 2; ++i) {
+            if (operands[i].sensor && !operands[i].eeprom &&
+                ReadParameterBlock(blocks[i], operands[i].set, false) != 1) {
+                return kExitLink;
+            }
+        }
+        if (eepromWanted[0] || eepromWanted[1]) {
+            std::array<ParameterBlock, 2> sets;
+            unsigned eepromCount = 0;
+            if (const int code = ReadEeprom(sets, eepromWanted, eepromCount); code != kExitOk)
+                return code;
+            for (int i = 0; i < 2; ++i) {
+                if (operands[i].sensor && operands[i].eeprom) blocks[i] = sets[operands[i].set];
+            }
+        }
     }
     return PrintDifferences(blocks[0], blocks[1]) ? kExitLink : kExitOk;
 }

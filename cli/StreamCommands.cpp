@@ -21,12 +21,10 @@
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "RecorderFile.h"
-#include "RecorderMath.h"
-#include "RecorderWire.h"
+#include "RecorderSession.h"
 #include "Request.h"
 #include "RunState.h"
 #include "ScopeWire.h"
-#include "Wait.h"
 
 namespace {
 
@@ -88,7 +86,6 @@ void EndProgress() {
 struct RecordOutput {
     RecordSession session;
     bool toStdout = true;
-    unsigned lines = 0;
 
     bool Start(const std::string& panelId) {
         if (toStdout) {
@@ -100,16 +97,12 @@ struct RecordOutput {
         return WriteRecordHeader(session.path, kProgramVersion, panelId, true);
     }
 
-    void Append(const DataFrame& frame) {
-        ++lines;
-        if (!toStdout) {
-            AppendRecordLine(session, frame);
-            return;
-        }
+    bool Append(const DataFrame& frame) {
+        if (!toStdout) return AppendRecordLine(session, frame);
         const std::string line =
             RecordLineText(frame, DateStr().toStdString(), TimeStr().toStdString());
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+               std::fflush(stdout) == 0;
     }
 };
 
@@ -159,59 +152,6 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
         return false;
     }
     return true;
-}
-
-// One data frame per interval, the interval counted from when each request was due, as the
-// window's timed recording does.
-void TimedRecording(RecordOutput& output, double interval, unsigned count) {
-    interval = ClampRecordInterval(interval);
-    DataFrame frame;
-    g_run.goRunning = RunningUnlessInterrupted();
-    double requestStart = Timer();
-    while (g_run.goRunning == 1) {
-        if (ReadDataFrame(frame) == 1) {
-            output.Append(frame);
-            ShowProgress("recorded", output.lines, count);
-        }
-        if (output.lines >= count) break;
-        const bool tookTheInterval = Timer() >= requestStart + interval;
-        const double deadline = requestStart + interval;
-        while (g_run.goRunning == 1 && Timer() < deadline)
-            WaitForEventsUntil(deadline);
-        requestStart = tookTheInterval ? Timer() : requestStart + interval;
-    }
-    g_run.goRunning = 0;
-}
-
-// A frame per trigger event until count frames or Ctrl+C; the triggered output is switched off
-// in every case, and frames still on their way are kept up to the count. Returns false when
-// the recording ended by a failure.
-bool TriggeredRecording(RecordOutput& output, unsigned count) {
-    const bool switchedOn = SetTriggeredOutput(true) == 1;
-    bool failed = !switchedOn;
-    DataFrame frame;
-    if (switchedOn) {
-        g_run.goRunning = RunningUnlessInterrupted();
-        while (g_run.goRunning == 1 && output.lines < count) {
-            const int received = ReceiveTriggeredFrame(frame, &g_run.goRunning);
-            if (received != 1) {
-                failed = received < 0;
-                break;
-            }
-            output.Append(frame);
-            ShowProgress("recorded", output.lines, count);
-        }
-    }
-    g_run.goRunning = 0;
-    std::vector<DataFrame> lateFrames;
-    if (SwitchTriggeredOutputOff(lateFrames, switchedOn) != 1) failed = true;
-    if (!failed) {
-        for (const DataFrame& late : lateFrames) {
-            if (output.lines >= count) break;
-            output.Append(late);
-        }
-    }
-    return !failed;
 }
 
 struct ScanOptions {
@@ -314,19 +254,21 @@ int RunRecord(const CliCommandLine& line) {
         return kExitFile;
     }
     const int reportsBefore = LinkReportCount();
-    const unsigned count = static_cast<unsigned>(options.count);
-    bool ok = true;
-    if (options.triggered)
-        ok = TriggeredRecording(output, count);
-    else
-        TimedRecording(output, options.interval, count);
+    const auto count = static_cast<std::uint32_t>(options.count);
+    RecordingSink sink;
+    sink.line = [&output](const DataFrame& frame) { return output.Append(frame); };
+    sink.progress = [count](std::uint32_t passes) { ShowProgress("recorded", passes, count); };
+    g_run.goRunning = RunningUnlessInterrupted();
+    const RecordingEnd end =
+        options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)
+                          : RunTimedRecording(options.interval, count, sink, g_run.goRunning);
     EndProgress();
-    if (output.session.linesFailed > 0) {
-        CliError(
-            LinesNotWrittenText(output.session.path, output.session.linesFailed).toStdString());
+    if (end == RecordingEnd::kLineFailed) {
+        CliError(output.toStdout ? std::string("standard output cannot be written")
+                                 : LinesNotWrittenText(output.session.path, 1).toStdString());
         return kExitFile;
     }
-    if (!ok || LinkReportCount() > reportsBefore) return kExitLink;
+    if (end == RecordingEnd::kLinkFailed || LinkReportCount() > reportsBefore) return kExitLink;
     return kExitOk;
 }
 
@@ -353,23 +295,17 @@ int RunHwfile(const CliCommandLine& line) {
         return kExitUsage;
     }
     if (const int code = ConnectSensor(line); code != kExitOk) return code;
-    // The window's sequence: the firmware text, the parameters from RAM, the calibration
-    // values, then the hardware information; any failure ends it with no file written.
+    // Any failure ends it with no file written.
     HardwareFileRecord record;
-    CalibValues calibration;
     if (IdentifySensor() != 1) return kExitLink;
     const int reportsBefore = LinkReportCount();
-    if (ReadParameterBlock(record.parameters, static_cast<int>(set), false) != 1 ||
-        ReadCalibration(calibration) != 1 || ReadHardwareInfo(record.hardwareInfo) != 1 ||
+    if (!ReadHardwareFileRecord(record, static_cast<int>(set)).info ||
         LinkReportCount() > reportsBefore) {
         return kExitLink;
     }
     // The window writes the parameters as its controls hold them after the GET, that is with
     // the values the mode rules force.
     ApplyModeRulesToBlock(record.parameters, static_cast<int>(set));
-    record.firmwareVersion = g_link.firmwareVersion;
-    record.factors = calibration.factors;
-    record.offsets = calibration.offsets;
     if (WriteHardwareFile(output, record) != 0) {
         CliError(output + ": cannot be written");
         return kExitFile;

@@ -45,8 +45,11 @@ const CommandEntry kCommands[] = {
     {"get", &RunGet, true,
      "usage: kolvex-cli LINK get [--memory ram|eeprom] [--set 0|1] [-o FILE]\n"
      "Reads one parameter set (default: ram, set 0) and writes it as a parameter file,\n"
-     "to FILE or to standard output. --memory eeprom first loads the EEPROM into RAM.\n"
-     "FILE is replaced whole or not at all.\n"},
+     "to FILE or to standard output. FILE is replaced whole or not at all.\n"
+     "The EEPROM can only be read through the sensor's RAM: --memory eeprom first reads\n"
+     "the RAM (both sets and the calibration values), loads the EEPROM, reads the set,\n"
+     "then writes back what the load changed and reads it again, so the sensor is left\n"
+     "as it was. If that fails: exit 1, and the RAM may hold the EEPROM's values.\n"},
     {"send", &RunSend, true,
      "usage: kolvex-cli LINK send FILE [--memory ram|eeprom] [--set 0|1] [--force]\n"
      "Writes the parameter set of FILE to the sensor's RAM (default) or, after that, to\n"
@@ -58,7 +61,8 @@ const CommandEntry kCommands[] = {
      "usage: kolvex-cli [LINK] diff A B\n"
      "A and B are parameter files or ram:0, ram:1, eeprom:0, eeprom:1 (LINK needed then).\n"
      "Prints one line per differing general item and teach row cell with both values,\n"
-     "A's first. Exit 0 when equal, 1 when different.\n"},
+     "A's first. Exit 0 when equal, 1 when different. An eeprom side is read as get\n"
+     "--memory eeprom reads it: the sensor's RAM is left as it was.\n"},
     {"record", &RunRecord, true,
      "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
      "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"

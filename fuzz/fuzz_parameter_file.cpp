@@ -1,13 +1,12 @@
-// Feeds arbitrary bytes as a parameter file to the reader with the parameter page's checks,
-// and checks its contract: every general word ends up either a value the page's control can
-// hold or, when the file's value was refused or unreadable, the word's default.
+// Feeds arbitrary bytes as a parameter file to the reader, and checks its contract: every
+// general word ends up a value its control can hold (the file's value or the word's default).
 #include <cstdint>
 #include <cstdlib>
 
 #include "IniText.h"
 #include "PanelsOnce.h"
 #include "ParameterBlock.h"
-#include "ParameterControls.h"
+#include "ParameterDescriptors.h"
 #include "ParameterFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,12 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ini) return 0;
     Ini_ReadFromFile(ini, path.constData());
     ParameterBlock block = DefaultParameterBlock();
-    ReadParameterSections(ini, block, &ParameterControlAccepts);
+    ReadParameterSections(ini, block);
     Ini_Dispose(ini);
     for (std::size_t w = 0; w < kGeneralWords; ++w) {
-        if (!ParameterControlAccepts(w, block.general[w]) &&
-            block.general[w] != kGeneralDefaults[w])
-            std::abort();
+        if (!DescriptorOfWord(w).Accepts(block.general[w])) std::abort();
     }
     return 0;
 }

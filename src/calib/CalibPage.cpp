@@ -111,12 +111,16 @@ int SendFactors() {
 
 // Factors into the factor controls, offsets into the offset edit boxes; nothing changes when
 // the read fails.
-int ReadFactors() {
-    CalibValues values;
-    if (ReadCalibration(values) != 1) return -1;
+void ShowCalibration(const CalibValues& values) {
     s_values = values;
     ShowWords(FactorControls(), s_values.factors);
     ShowWords(OffsetEdits(), s_values.offsets);
+}
+
+int ReadFactors() {
+    CalibValues values;
+    if (ReadCalibration(values) != 1) return -1;
+    ShowCalibration(values);
     return 1;
 }
 
@@ -389,14 +393,15 @@ int CBF_DispOffset(QWidget*, QWidget*, int event, void*, int, int) {
 
 void GenerateHardwareFile() {
     g_link.linkOk = 1;
-    const std::int16_t memoryTarget = g_app.memoryTarget;
-    g_app.memoryTarget = kMemRam;
-    GetParameters();
-    g_app.memoryTarget = memoryTarget;
-    if (g_link.linkOk == 0) return;
-    if (ReadFactors() != 1 || g_link.linkOk == 0) return;
     HardwareFileRecord record;
-    if (ReadHardwareInfo(record.hardwareInfo) != 1 || g_link.linkOk == 0) return;
+    const HardwareRead read = ReadHardwareFileRecord(record, g_app.parameterSet);
+    // What arrived is shown as a GET from RAM and a read of the factors show it.
+    if (read.parameters) {
+        g_parameterBlock = record.parameters;
+        ShowSensorBlock();
+    }
+    if (read.calibration) ShowCalibration({record.factors, record.offsets});
+    if (!read.info || g_link.linkOk == 0) return;
 
     const FileSelection choice = RememberedFileSelectPopup(
         g_hardwareFilePath, g_app.projectDir, QString::fromLatin1(kHardwareFileDefaultName),
@@ -407,7 +412,6 @@ void GenerateHardwareFile() {
     }
 
     ControlsToParameterBlock();
-    record.firmwareVersion = g_link.firmwareVersion;
     record.factors = ReadWords(FactorControls());
     record.offsets = ReadWords(OffsetEdits());
     record.parameters = g_parameterBlock;

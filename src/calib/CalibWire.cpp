@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Link.h"
+#include "ParameterTransfer.h"
 #include "Request.h"
 
 namespace {
@@ -71,12 +72,26 @@ int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words) {
     return 1;
 }
 
+HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set) {
+    HardwareRead read;
+    record.firmwareVersion = g_link.firmwareVersion;
+    read.parameters = ReadParameterBlock(record.parameters, set, false) == 1;
+    if (!read.parameters) return read;
+    CalibValues calibration;
+    read.calibration = ReadCalibration(calibration) == 1;
+    if (!read.calibration) return read;
+    record.factors = calibration.factors;
+    record.offsets = calibration.offsets;
+    read.info = ReadHardwareInfo(record.hardwareInfo) == 1;
+    return read;
+}
+
 CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
     CalibSums sums;
     for (int i = 0; i < count; ++i) {
         if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
         // An error reply completes the exchange but brings no frame: it is not counted.
-        if (ReadDataFrame(frame) != 1 || g_link.frames.reply.command != kCmdDataFrame) continue;
+        if (ReadDataFrame(frame) != FrameRead::kFrame) continue;
         sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
         if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
     }

@@ -26,6 +26,7 @@ inline constexpr const char* kMsgPlausibilityTail =
 struct CalibValues {
     std::array<std::uint16_t, 3> factors{};  // RED, GREEN, BLUE
     std::array<std::uint16_t, 3> offsets{};
+    bool operator==(const CalibValues&) const = default;
 };
 
 // What the sensor's own calibration proposes; nothing of it is stored in the sensor.
@@ -54,6 +55,20 @@ int DetectOffsets();
 
 // Command 194 with the key: the 256 words of hardware information.
 int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words);
+
+// What ReadHardwareFileRecord got before it stopped; each later read needs the ones before.
+struct HardwareRead {
+    bool parameters = false;   // record.parameters holds the set from RAM
+    bool calibration = false;  // record.factors and record.offsets hold the sensor's values
+    bool info = false;         // record.hardwareInfo holds the 256 words
+};
+
+// Reads what the hardware initial file needs from an identified sensor, in the order the file
+// has always been made: parameter set `set` from RAM, the calibration values, the hardware
+// information; the firmware text is the one the identification read. Stops at the first failed
+// read (reported). The parameters are as the sensor sent them: the file holds them as the
+// window's controls show them, that is with the values the mode rules force.
+HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set);
 
 // What the page does around each request of the measurement (all optional).
 struct MeasureHooks {

@@ -84,12 +84,13 @@ int RequestBaudrateChange(int index) {
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
-int ReadDataFrame(DataFrame& frame) {
+FrameRead ReadDataFrame(DataFrame& frame) {
     const LinkReply reply = Request(kCmdDataFrame, 0);
-    if (!reply.Ok()) return -1;
+    if (!reply.Ok()) return FrameRead::kFailed;
+    if (reply.IsErrorReply()) return FrameRead::kErrorReply;
     CopyReplyToRxWords(g_link.frames);
     CopyDataFrame(g_link.frames, frame);
-    return 1;
+    return FrameRead::kFrame;
 }
 
 int WriteParameterPart(const std::uint16_t* words, std::size_t count, std::uint16_t part,

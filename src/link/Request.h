@@ -57,10 +57,17 @@ int ReadFirmwareText(std::string& text);
 // (reported) means it keeps its rate.
 int RequestBaudrateChange(int index);
 
-// Command 8: the first 20 data words into frame. An error reply completes the exchange
-// (reported, the running flag cleared): frame then gets the words of the last good data frame
-// again.
-int ReadDataFrame(DataFrame& frame);
+// What one data-frame request brought.
+enum class FrameRead {
+    kFrame,       // a measurement: frame holds its words
+    kErrorReply,  // an error reply (reported, the running flag cleared): no measurement
+    kFailed,      // the exchange failed (reported): no measurement
+};
+
+// Command 8: the first 20 data words of the reply into frame. Any reply that is not an error
+// reply is a measurement, whatever its command byte says. frame is left as it was unless a
+// measurement came.
+FrameRead ReadDataFrame(DataFrame& frame);
 
 // Command 1: writes count words as parameter part `part` into the sensor's RAM. plausibility
 // gets the number of values the sensor reset to defaults (0 after an error reply).

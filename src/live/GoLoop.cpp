@@ -102,7 +102,7 @@ void RunGoLoop() {
         pace.BeforeRequest();
         // An error reply completes the exchange too (already reported): the words of the
         // last good frame are shown once more and the cleared flag ends the loop.
-        if (ReadDataFrame(g_dataFrame) == 1) {
+        if (ReadDataFrame(g_dataFrame) != FrameRead::kFailed) {
             ShowRawRgb();
             UpdateLiveDisplays();
             RefreshGraphs();

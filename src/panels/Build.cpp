@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,7 +196,14 @@ QLineEdit* TextField(QWidget* parent, const QString& name, const QString& captio
     Name(t, name, caption);
     t->setMaxLength(maxLength);
     t->setReadOnly(readOnly);
-    if (readOnly) t->setFocusPolicy(Qt::ClickFocus);
+    if (readOnly) {
+        // A display, not an entry: the window's colour behind the text says it cannot be
+        // typed into; a click still selects the text for copying.
+        t->setFocusPolicy(Qt::ClickFocus);
+        QPalette palette = t->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        t->setPalette(palette);
+    }
     AttachCaption(t, caption);
     return t;
 }

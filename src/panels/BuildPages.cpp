@@ -22,6 +22,7 @@
 #include "Build.h"
 #include "Internal.h"
 #include "Panels.h"
+#include "ParameterDescriptors.h"
 
 using build::AddRow;
 using build::AddStacked;
@@ -141,17 +142,31 @@ QWidget* BuildParameterPage() {
     const char* P = "Param";
     QWidget* page = NewPage(P, QStringLiteral("Parameter"));
     ParameterPageUi& p = g_ui.param;
-    // Initial values are the defaults of a parameter file without any key.
+    // Ranges, ring items and initial values come from the parameter descriptors: the initial
+    // values are the defaults of a parameter file without any key.
+    const auto ring = [page, P](const char* role, std::size_t word) {
+        const WordDescriptor& d = DescriptorOfWord(word);
+        build::RingItems items;
+        for (const RingItem& item : d.ring)
+            items.emplace_back(QString::fromLatin1(item.label), item.value);
+        return build::Ring(page, N(P, role), QString::fromLatin1(d.key), items, d.defaultValue);
+    };
+    const auto numeric = [page, P](const char* role, std::size_t word) {
+        const WordDescriptor& d = DescriptorOfWord(word);
+        return build::Numeric(page, N(P, role), QString::fromLatin1(d.key), d.min, d.max,
+                              d.defaultValue);
+    };
+    const WordDescriptor& power = DescriptorOfWord(kPwPower);
     p.power = new QSlider(Qt::Horizontal, page);
     build::Name(p.power, N(P, "POWER"), QStringLiteral("POWER"));
-    p.power->setRange(0, 1000);
+    p.power->setRange(power.min, power.max);
     p.power->setSingleStep(1);
     p.power->setPageStep(50);
-    p.power->setValue(500);
+    p.power->setValue(power.defaultValue);
     build::AttachCaption(p.power, QStringLiteral("POWER"));
     // The operator may type the power here as well as set it with the slider.
-    p.powerValue =
-        build::Numeric(page, N(P, "POWERVALUE"), QStringLiteral("POWER value"), 0, 1000, 500);
+    p.powerValue = build::Numeric(page, N(P, "POWERVALUE"), QStringLiteral("POWER value"),
+                                  power.min, power.max, power.defaultValue);
     p.powerValue->setButtonSymbols(QAbstractSpinBox::NoButtons);
     p.powerValue->setAlignment(Qt::AlignRight);
     p.powerValue->setKeyboardTracking(false);
@@ -160,61 +175,20 @@ QWidget* BuildParameterPage() {
     // The readout shows the slider's value as the slider's own digital display would.
     QObject::connect(p.power, &QSlider::valueChanged, p.powerValue, &QSpinBox::setValue);
 
-    p.powerMode = build::Ring(page, N(P, "POWER_MODE"), QStringLiteral("POWER MODE"),
-                              {{QStringLiteral("STAT"), 0}, {QStringLiteral("DYN"), 1}}, 0);
-    p.dynWinLo =
-        build::Numeric(page, N(P, "DYNWIN_LO"), QStringLiteral("DYNWIN LO"), 0, 4095, 3200);
-    p.dynWinHi =
-        build::Numeric(page, N(P, "DYNWIN_HI"), QStringLiteral("DYNWIN HI"), 0, 4095, 3300);
-    p.ledMode = build::Ring(page, N(P, "LED_MODE"), QStringLiteral("LED MODE"),
-                            {{QStringLiteral("DC"), 0},
-                             {QStringLiteral("AC"), 1},
-                             {QStringLiteral("PULSE"), 3},
-                             {QStringLiteral("OFF"), 2}},
-                            0);
-    build::RingItems gains;
-    for (int g = 0; g < 8; ++g)
-        gains.emplace_back(QStringLiteral("AMP%1").arg(g + 1), g);
-    p.gain = build::Ring(page, N(P, "GAIN"), QStringLiteral("GAIN"), gains, 5);
-    p.average = build::Numeric(page, N(P, "AVERAGE"), QStringLiteral("AVERAGE"), 1, 255, 1);
-    p.integral = build::Numeric(page, N(P, "INTEGRAL"), QStringLiteral("INTEGRAL"), 0, 250, 1);
-    p.intlim = build::Numeric(page, N(P, "INTLIM"), QStringLiteral("INTLIM"), 0, 4096, 0);
-    p.evalMode = build::Ring(page, N(P, "EVALUATION_MODE"), QStringLiteral("EVALUATION MODE"),
-                             {{QStringLiteral("FIRST HIT"), 0},
-                              {QStringLiteral("BEST HIT"), 1},
-                              {QStringLiteral("MIN DIST"), 2},
-                              {QStringLiteral("COL2"), 3},
-                              {QStringLiteral("THD Red Green"), 4},
-                              {QStringLiteral("THD Red Blue"), 5},
-                              {QStringLiteral("THD Green Blue"), 6}},
-                             1);
-    p.calcMode = build::Ring(page, N(P, "CALCULATION_MODE"), QStringLiteral("CALCULATION MODE"),
-                             {{QStringLiteral("X Y INT - 2D"), 0},
-                              {QStringLiteral("s i M - 2D"), 1},
-                              {QStringLiteral("X Y INT - 3D"), 2},
-                              {QStringLiteral("s i M - 3D"), 3}},
-                             0);
-    p.maxVecNo = build::Numeric(page, N(P, "MAX_VEC_NO"), QStringLiteral("MAX VEC NO"), 0, 64, 1);
-    p.digOutmode = build::Ring(page, N(P, "DIGITAL_OUTMODE"), QStringLiteral("DIGITAL OUTMODE"),
-                               {{QStringLiteral("DIRECT LO"), 0},
-                                {QStringLiteral("BINARY"), 1},
-                                {QStringLiteral("DIRECT HI"), 2}},
-                               0);
-    p.trigger = build::Ring(page, N(P, "TRIGGER"), QStringLiteral("TRIGGER"),
-                            {{QStringLiteral("CONT"), 0},
-                             {QStringLiteral("SELF"), 1},
-                             {QStringLiteral("EXT1"), 2},
-                             {QStringLiteral("EXT2"), 3},
-                             {QStringLiteral("EXT3"), 4},
-                             {QStringLiteral("TRANS"), 5},
-                             {QStringLiteral("PARA"), 6}},
-                            0);
-    p.exteach = build::Ring(page, N(P, "EXTERN_TEACH"), QStringLiteral("EXTERN TEACH"),
-                            {{QStringLiteral("OFF"), 0},
-                             {QStringLiteral("ON"), 1},
-                             {QStringLiteral("STAT1"), 2},
-                             {QStringLiteral("DYN1"), 3}},
-                            0);
+    p.powerMode = ring("POWER_MODE", kPwPowerMode);
+    p.dynWinLo = numeric("DYNWIN_LO", kPwDynWinLo);
+    p.dynWinHi = numeric("DYNWIN_HI", kPwDynWinHi);
+    p.ledMode = ring("LED_MODE", kPwLedMode);
+    p.gain = ring("GAIN", kPwGain);
+    p.average = numeric("AVERAGE", kPwAverage);
+    p.integral = numeric("INTEGRAL", kPwIntegral);
+    p.intlim = numeric("INTLIM", kPwIntlim);
+    p.evalMode = ring("EVALUATION_MODE", kPwEvalMode);
+    p.calcMode = ring("CALCULATION_MODE", kPwCalcMode);
+    p.maxVecNo = numeric("MAX_VEC_NO", kPwMaxVecNo);
+    p.digOutmode = ring("DIGITAL_OUTMODE", kPwDigOutmode);
+    p.trigger = ring("TRIGGER", kPwTrigger);
+    p.exteach = ring("EXTERN_TEACH", kPwExteach);
 
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(3);
@@ -331,7 +305,10 @@ QWidget* BuildRecorderPage() {
     RecorderPageUi& r = g_ui.recorder;
     r.selectFile = build::Button(page, N(P, "SELECT_FILE"), QStringLiteral("SELECT FILE"));
     r.filePath = build::TextField(page, N(P, "FILE"), QStringLiteral("RECORD FILE"), 259, true);
+    // Shows what the operator typed on the connection page, which the record file's PANEL ID
+    // line takes: the operator sees before a recording what its header will name.
     r.sensorId = build::TextField(page, N(P, "ID"), QStringLiteral("SENSOR ID"), 99, true);
+    r.sensorId->setToolTip(QStringLiteral("Typed on the Connection page; written as PANEL ID"));
     r.mode = build::Ring(page, N(P, "MODE"), QStringLiteral("RECORD MODE"),
                          {{QStringLiteral("FIXED NUMBER"), 0},
                           {QStringLiteral("CONTINUOUS"), 1},

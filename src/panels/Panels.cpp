@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -125,14 +126,18 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     m.get = build::Button(band, QStringLiteral("MAINP.GET"), QStringLiteral("GET"));
     m.go = build::Button(band, QStringLiteral("MAINP.GO"), QStringLiteral("GO"));
     m.stop = build::Button(band, QStringLiteral("MAINP.STOP"), QStringLiteral("STOP"));
-    m.send->setShortcut(Qt::Key_F9);
-    m.get->setShortcut(Qt::Key_F10);
-    m.go->setShortcut(Qt::Key_F11);
-    m.stop->setShortcut(Qt::Key_F12);
-    m.send->setToolTip(QStringLiteral("F9"));
-    m.get->setToolTip(QStringLiteral("F10"));
-    m.go->setToolTip(QStringLiteral("F11"));
-    m.stop->setToolTip(QStringLiteral("F12"));
+    // Shortcut objects of their own: a button's own shortcut is replaced whenever its caption
+    // changes (SEND's caption shows unsent work), a QShortcut stays. A dimmed button ignores
+    // its key, as it ignores a click.
+    const std::pair<QPushButton*, Qt::Key> keys[] = {
+        {m.send, Qt::Key_F9}, {m.get, Qt::Key_F10}, {m.go, Qt::Key_F11}, {m.stop, Qt::Key_F12}};
+    for (const auto& [button, key] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), button);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled() && button->isVisible()) button->click();
+        });
+        button->setToolTip(QKeySequence(key).toString());
+    }
 
     m.memRam = build::SelectButton(band, QStringLiteral("MAINP.RAM"), QStringLiteral("RAM"));
     m.memEeprom =

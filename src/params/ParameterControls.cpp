@@ -240,70 +240,6 @@ void ParameterBlockToControls() {
     RefreshUnsentMarker();
 }
 
-bool ParameterControlAccepts(std::size_t word, std::uint16_t value) {
-    const ParameterPageUi& p = g_ui.param;
-    QWidget* control = nullptr;
-    switch (word) {
-        case kPwPower:
-            control = p.power;
-            break;
-        case kPwPowerMode:
-            control = p.powerMode;
-            break;
-        case kPwAverage:
-            control = p.average;
-            break;
-        case kPwEvalMode:
-            control = p.evalMode;
-            break;
-        case kPwIntlim:
-            control = p.intlim;
-            break;
-        case kPwMaxVecNo:
-            control = p.maxVecNo;
-            break;
-        case kPwDigOutmode:
-            control = p.digOutmode;
-            break;
-        case kPwExteach:
-            control = p.exteach;
-            break;
-        case kPwCalcMode:
-            control = p.calcMode;
-            break;
-        case kPwDynWinLo:
-            control = p.dynWinLo;
-            break;
-        case kPwDynWinHi:
-            control = p.dynWinHi;
-            break;
-        case kPwLedMode:
-            control = p.ledMode;
-            break;
-        case kPwGain:
-            control = p.gain;
-            break;
-        case kPwIntegral:
-            control = p.integral;
-            break;
-        // The TRIGGER ring loses EXT1..PARA while EXTERN TEACH is on; what it may hold does
-        // not depend on that.
-        case kPwTrigger:
-            return value <= kTrigPara;
-        case kPwColorGroup:
-            return value <= 1;
-        default:
-            return true;  // HOLD FAIL: a cell of the HOLD table, any 16-bit value
-    }
-    if (const auto* ring = qobject_cast<const QComboBox*>(control))
-        return ring->findData(static_cast<int>(value)) >= 0;
-    if (const auto* spin = qobject_cast<const QSpinBox*>(control))
-        return value >= spin->minimum() && value <= spin->maximum();
-    if (const auto* slider = qobject_cast<const QSlider*>(control))
-        return value >= slider->minimum() && value <= slider->maximum();
-    return true;
-}
-
 int CBF_SlidePower(QWidget*, QWidget*, int event, void*, int, int) {
     return HelpOnly(event, kH1);
 }
@@ -526,6 +462,10 @@ void GetParameters() {
                            g_app.memoryTarget == kMemEeprom) != 1) {
         return;  // reported; the controls keep their values
     }
+    ShowSensorBlock();
+}
+
+void ShowSensorBlock() {
     RememberSensorBlock(g_parameterBlock);
     ParameterBlockToControls();
     ApplyModeRules();

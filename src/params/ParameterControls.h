@@ -15,10 +15,6 @@ void ControlsToParameterBlock();
 // The same into block, for a look at the controls that leaves g_parameterBlock alone.
 void CaptureControls(ParameterBlock& block);
 
-// Whether the control that shows general word `word` can hold value: within a numeric
-// control's range, an item of a ring (TRIGGER: any of its seven modes), 0 or 1 for a switch.
-bool ParameterControlAccepts(std::size_t word, std::uint16_t value);
-
 // Writes g_parameterBlock into the controls: EXTERN TEACH first and the TRIGGER list rebuilt
 // for it, then the general words, then per row group, hold and the five teach values. A
 // ring value without an item leaves that ring as it was. The mode rules are not applied.
@@ -94,3 +90,7 @@ KOLVEX_PARAMS_CALLBACK(CBF_SelectParaSet);
 // set of the application state. Each clears its pending flag first; every outcome is reported.
 void SendParameters();
 void GetParameters();
+
+// What a GET does once g_parameterBlock holds a set the sensor sent: the controls, the mode
+// rules and the graphs show it, and it is what the unsent-work marker compares against.
+void ShowSensorBlock();

@@ -38,15 +38,11 @@ struct ParameterReadReport {
     std::string missingTeachVectors;
 };
 
-// Whether general word `word` may hold value (the control that shows it can hold it).
-using GeneralWordCheck = bool (*)(std::size_t word, std::uint16_t value);
-
 // Reads the general keys and the teach sections from ini into block: a present integer
-// stores its low 16 bits, anything else the key's default. A general value that accepts
-// refuses is treated like an unreadable one: default and listed. Reserved row words stay as
-// they were. Never fails; the report lists what was defaulted.
-ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block,
-                                          GeneralWordCheck accepts = nullptr);
+// stores its low 16 bits when the word's control can hold them (ParameterDescriptors.h);
+// a missing, unreadable or refused item stores its default. Reserved row words stay as they
+// were. Never fails; the report lists what was defaulted.
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block);
 
 // The key name of general word `word` in the "PARAMETER" section ("POWER", "EXTERN TEACH").
 const char* GeneralWordName(std::size_t word);

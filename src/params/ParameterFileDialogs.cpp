@@ -46,8 +46,7 @@ bool ReadParameterFile(IniText* ini) {
         !ConfirmReadAnyway(kMsgVersionMismatch)) {
         return false;
     }
-    const ParameterReadReport report =
-        ReadParameterSections(ini, g_parameterBlock, &ParameterControlAccepts);
+    const ParameterReadReport report = ReadParameterSections(ini, g_parameterBlock);
     if (!report.missingParameters.empty()) {
         MessagePopup(S("Attention!"), S(kMsgMissingParametersHead) +
                                           QString::fromStdString(report.missingParameters));

@@ -58,9 +58,12 @@ PopupAnswer ShowQtDialog(const PopupRequest& request) {
                                       ? request.directory
                                       : QDir(request.directory).filePath(request.defaultName);
             const QString filter = request.filter.isEmpty() ? QStringLiteral("*") : request.filter;
+            // Whether an existing file may be replaced is the caller's question (or none): the
+            // dialog never asks a second time.
             answer.text =
                 request.save
-                    ? QFileDialog::getSaveFileName(DialogParent(), request.title, start, filter)
+                    ? QFileDialog::getSaveFileName(DialogParent(), request.title, start, filter,
+                                                   nullptr, QFileDialog::DontConfirmOverwrite)
                     : QFileDialog::getOpenFileName(DialogParent(), request.title, start, filter);
             if (answer.text.isEmpty())
                 answer.result = kFileSelectCancelled;

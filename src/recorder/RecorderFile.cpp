@@ -74,6 +74,21 @@ bool WriteRecordHeader(const QString& path, std::string_view title, std::string_
     return AppendToRecordFile(path, RecordHeaderText(title, panelId));
 }
 
+bool RecordFileWritable(const QString& path) {
+    if (path.isEmpty()) return false;
+    const bool existed = QFileInfo::exists(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    file.close();
+    if (!existed) file.remove();
+    return true;
+}
+
+bool StartRecordLines(const QString& path, std::string_view title, std::string_view panelId) {
+    if (QFileInfo(path).size() > 0) return true;
+    return AppendToRecordFile(path, RecordHeaderText(title, panelId));
+}
+
 bool AppendRecordLine(RecordSession& session, const DataFrame& frame) {
     const QDateTime now = QDateTime::currentDateTime();
     const bool ok = AppendToRecordFile(
@@ -90,6 +105,14 @@ QString LinesNotWrittenText(const QString& path, std::uint32_t failed) {
                "file is not opened by any other program.")
         .arg(failed)
         .arg(failed == 1 ? QStringLiteral("LINE") : QStringLiteral("LINES"))
+        .arg(path);
+}
+
+QString RecordFileNotWritableText(const QString& path) {
+    return QStringLiteral(
+               "THE RECORD FILE CAN NOT BE WRITTEN \n%1 \n"
+               "Make sure, that the folder exists and can be written \nand that the "
+               "file is not opened by any other program. \nRecording will not be done! ")
         .arg(path);
 }
 

@@ -38,6 +38,18 @@ bool AppendToRecordFile(const QString& path, std::string_view text);
 bool WriteRecordHeader(const QString& path, std::string_view title, std::string_view panelId,
                        bool replace);
 
+// Whether lines can be appended to path: an existing file opens for appending, or a new one
+// can be created in its folder. Leaves no trace (a file made to find out is removed again).
+bool RecordFileWritable(const QString& path);
+
+// Before the first line of a recording: a record file that does not exist yet, or is empty,
+// gets the header, so no line stands without its titles. False when the header was needed and
+// could not be written.
+bool StartRecordLines(const QString& path, std::string_view title, std::string_view panelId);
+
+// The warning when RecordFileWritable fails: nothing is recorded.
+QString RecordFileNotWritableText(const QString& path);
+
 // One recording into one file: every frame appended with the date and time of the moment it
 // is written; lines that could not be written are counted, and the recording goes on.
 struct RecordSession {

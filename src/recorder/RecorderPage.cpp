@@ -10,13 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <vector>
+#include <algorithm>
 
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
 #include "Help.h"
-#include "Link.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -24,10 +23,8 @@
 #include "Recorder.h"
 #include "RecorderFile.h"
 #include "RecorderMath.h"
-#include "RecorderWire.h"
-#include "Request.h"
+#include "RecorderSession.h"
 #include "RunState.h"
-#include "Wait.h"
 
 namespace {
 
@@ -106,18 +103,39 @@ void ShowRecordedFrame() {
     RefreshGraphs();
 }
 
-// Sleeps in the event loop until the deadline or until a party clears the running flag.
-void WaitUntil(double deadline) {
-    while (g_run.goRunning == 1 && Timer() < deadline)
-        WaitForEventsUntil(deadline);
-}
-
-// How a recording ends: the save confirmation, or the warning when lines were lost.
+// How a recording ends: the save confirmation, or the warning when a line was lost (which
+// ended the recording at once).
 void ReportRecordingEnd(const RecordSession& session) {
     if (session.linesFailed > 0)
         MessagePopup(Q(kAttention), LinesNotWrittenText(session.path, session.linesFailed));
     else
         MessagePopup(Q(kInfo), Q(kMsgSaved));
+}
+
+// A recording starts only when its lines can be written; otherwise the operator is told and
+// nothing else happens.
+bool RecordFileReady() {
+    if (RecordFileWritable(g_recordFilePath)) return true;
+    MessagePopup(Q(kAttention), RecordFileNotWritableText(g_recordFilePath));
+    return false;
+}
+
+// A new or empty record file gets its header before the first line.
+bool RecordLinesStarted() {
+    if (StartRecordLines(g_recordFilePath, kProgramTitle, PanelId())) return true;
+    MessagePopup(Q(kAttention), HeaderNotWrittenText(g_recordFilePath));
+    return false;
+}
+
+// Writes the line of a frame that came in and shows it.
+RecordingSink RecordingSinkOf(RecordSession& session) {
+    RecordingSink sink;
+    sink.line = [&session](const DataFrame& frame) {
+        g_dataFrame = frame;
+        ShowRecordedFrame();
+        return AppendRecordLine(session, frame);
+    };
+    return sink;
 }
 
 void StartRecordFile(const QString& path, bool replace) {
@@ -148,12 +166,14 @@ void ChooseRecordFile() {
     StartRecordFile(choice.path, false);
 }
 
-// Modes 0 and 1: one data frame per interval, the interval counted from the start of each
-// request, until the count is reached (mode 0) or a party clears the running flag.
+// Modes 0 and 1: one data frame per interval until the count is reached (mode 0) or a party
+// clears the running flag.
 void TimedRecording() {
     RecorderPageUi& r = g_ui.recorder;
+    if (!RecordFileReady()) return;
     if (ConfirmPopup(Q(kAttention), Q(kMsgRightFile)) != 1) return;
     MessagePopup(Q(kAttention), Q(kMsgNotOpened));
+    if (!RecordLinesStarted()) return;
     for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
                        static_cast<QWidget*>(r.start)})
         SetIndicatorMode(w, true);
@@ -162,44 +182,29 @@ void TimedRecording() {
     g_run.goRunning = 1;
     g_recordCount = 0;
     UpdateRecordTime();
-    double frameCounter = 0.0;
-    SetCtrlVal(r.frameCounter, frameCounter);
-    const double interval = ClampRecordInterval(GetCtrlValDouble(r.interval));
+    SetCtrlVal(r.frameCounter, 0.0);
+    const double interval = GetCtrlValDouble(r.interval);
     const std::uint16_t values = NumberOfValues();
+    const bool fixedCount = SelectedRecordMode() == kModeFixedCount;
     RecordSession session{g_recordFilePath};
-
-    // Each request starts when its interval from the start of the one before has passed. The
-    // start counted is the time the request was due, not the moment the wait woke up (a little
-    // later, or much later when the machine stood still), so wake-up delays do not add up over
-    // a long recording. A request that took the whole interval itself is followed at once, and
-    // the count starts anew from there.
-    double requestStart = Timer();
-    while (g_run.goRunning == 1) {
-        // An error reply completes the exchange (reported, the running flag cleared) but
-        // brings no measurement: no line is written for it.
-        if (ReadDataFrame(g_dataFrame) == 1 && g_link.frames.reply.command == kCmdDataFrame) {
-            ShowRecordedFrame();
-            AppendRecordLine(session, g_dataFrame);
-        }
+    RecordingSink sink = RecordingSinkOf(session);
+    sink.progress = [&r, values](std::uint32_t passes) {
         switch (SelectedRecordMode()) {
             case kModeFixedCount:
-                ++g_recordCount;
+                g_recordCount = static_cast<std::uint16_t>(passes);
                 SetCtrlVal(r.recordedValues, static_cast<int>(g_recordCount));
                 SetCtrlVal(r.remaining, static_cast<int>(values) - static_cast<int>(g_recordCount));
-                // At least one frame is recorded, also when zero values were asked for.
-                if (g_recordCount >= values) g_run.goRunning = 0;
                 break;
             case kModeContinuous:
-                frameCounter += 1.0;
-                SetCtrlVal(r.frameCounter, frameCounter);
+                SetCtrlVal(r.frameCounter, static_cast<double>(passes));
                 break;
             default:
                 break;
         }
-        const bool tookTheInterval = Timer() >= requestStart + interval;
-        WaitUntil(requestStart + interval);
-        requestStart = tookTheInterval ? Timer() : requestStart + interval;
-    }
+    };
+    // At least one frame is recorded, also when zero values were asked for.
+    const std::uint32_t count = fixedCount ? std::max<std::uint32_t>(values, 1) : 0;
+    RunTimedRecording(interval, count, sink, g_run.goRunning);
 
     ReportRecordingEnd(session);
     for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
@@ -208,50 +213,27 @@ void TimedRecording() {
     SetBackgroundColor(r.start, kButtonGrey);
 }
 
-// Records a frame that is in g_dataFrame and counts it on the frame counter.
-void RecordTriggeredFrame(RecordSession& session, double& frameCounter) {
-    ShowRecordedFrame();
-    AppendRecordLine(session, g_dataFrame);
-    frameCounter += 1.0;
-    SetCtrlVal(g_ui.recorder.frameCounter, frameCounter);
-}
-
 // Mode 3: the sensor sends a frame on every trigger event until STOP, the mode ring or a
 // failure clears the running flag; the triggered output is switched off in every case.
 void TriggeredRecording() {
     RecorderPageUi& r = g_ui.recorder;
+    if (!RecordFileReady()) return;
     if (ConfirmPopup(Q(kAttention), Q(kMsgRightFile)) != 1) return;
     SetButtonsDimmed(0, 1);
     MessagePopup(Q(kAttention), Q(kMsgNotOpened));
+    if (!RecordLinesStarted()) {
+        SetButtonsDimmed(0, 0);
+        return;
+    }
     SetBackgroundColor(r.startTrig, kRecordingRed);
 
     RecordSession session{g_recordFilePath};
-    double frameCounter = 0.0;
-    const bool switchedOn = SetTriggeredOutput(true) == 1;
-    // Ended by a failure (switching on included), not by STOP, the mode ring or closing.
-    bool failed = !switchedOn;
-    if (switchedOn) {
-        SetCtrlVal(r.frameCounter, frameCounter);
-        g_run.goRunning = 1;
-        while (g_run.goRunning == 1) {
-            // A bad frame or a lost link has been reported, which also cleared the flag.
-            const int received = ReceiveTriggeredFrame(g_dataFrame, &g_run.goRunning);
-            if (received != 1) {
-                failed = received < 0;
-                break;
-            }
-            RecordTriggeredFrame(session, frameCounter);
-        }
-    }
-    // Sent in every case, also when switching on failed; its result does not matter here.
-    // Trigger events still on their way belong to a recording the operator ended; after a
-    // failure the recording ended at the failure.
-    std::vector<DataFrame> lateFrames;
-    SwitchTriggeredOutputOff(lateFrames, switchedOn);
-    for (const DataFrame& frame : failed ? std::vector<DataFrame>{} : lateFrames) {
-        g_dataFrame = frame;
-        RecordTriggeredFrame(session, frameCounter);
-    }
+    RecordingSink sink = RecordingSinkOf(session);
+    sink.progress = [&r](std::uint32_t lines) {
+        SetCtrlVal(r.frameCounter, static_cast<double>(lines));
+    };
+    g_run.goRunning = 1;
+    RunTriggeredRecording(0, sink, g_run.goRunning);
 
     ReportRecordingEnd(session);
     SetBackgroundColor(r.startTrig, kButtonGrey);
@@ -262,7 +244,8 @@ void TriggeredRecording() {
 void RecordManually() {
     RecordSession session{g_recordFilePath};
     UpdateSignalGraphPanel();
-    if (!AppendRecordLine(session, g_dataFrame))
+    if (!StartRecordLines(session.path, kProgramTitle, PanelId()) ||
+        !AppendRecordLine(session, g_dataFrame))
         MessagePopup(Q(kAttention), LinesNotWrittenText(session.path, 1));
     ++g_recordCount;
     SetCtrlVal(g_ui.recorder.recordedValues, static_cast<int>(g_recordCount));

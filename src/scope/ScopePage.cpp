@@ -64,7 +64,9 @@ constexpr const char* kHelpDeltaX =
 constexpr const char* kHelpDeltaY = "Show delta Y in [digit].";
 constexpr const char* kHelpPrint = "Print settings,scope graph and comment.";
 
-constexpr const char* kMsgNoReport = "Could not initialize NI Reports...";
+constexpr const char* kMsgNoPicture =
+    "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that the folder for "
+    "temporary files exists and can be written. \nNothing was printed.";
 constexpr const char* kMsgPrintOk = "Print successful!";
 constexpr const char* kMsgPrintError = "Print error ";
 
@@ -141,7 +143,7 @@ void PrintScopeReport() {
     QTemporaryDir pictureDir;
     const QString picture = pictureDir.filePath(QStringLiteral("ScopePanel.png"));
     if (!pictureDir.isValid() || !SavePanelDisplayToFile(g_ui.scopep, picture)) {
-        MessagePopup(QStringLiteral("ERROR"), QString::fromLatin1(kMsgNoReport));
+        MessagePopup(QStringLiteral("ERROR"), QString::fromLatin1(kMsgNoPicture));
         return;
     }
     const std::string id = GetCtrlValText(g_ui.conn.sensorId).toStdString();

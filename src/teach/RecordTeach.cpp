@@ -208,8 +208,7 @@ void RecordTeachValues() {
         // An error reply completes the exchange (already reported, the cleared flag ends the
         // loop) but brings no measurement: recording the last good words again would add a
         // point the sensor never measured.
-        if (ReadDataFrame(g_dataFrame) == 1 && g_link.frames.reply.command == kCmdDataFrame)
-            RecordOneFrame();
+        if (ReadDataFrame(g_dataFrame) == FrameRead::kFrame) RecordOneFrame();
     }
 }
 

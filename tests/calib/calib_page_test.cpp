@@ -287,7 +287,7 @@ TEST_F(CalibPage, ErrorRepliesAreNoMeasurements) {
     StartSim();
     Scene("0,0,0");
     DataFrame dark;
-    ASSERT_EQ(ReadDataFrame(dark), 1);
+    ASSERT_EQ(ReadDataFrame(dark), FrameRead::kFrame);
     Scene("1000,2000,4000");
     ASSERT_TRUE(sim.control(QStringLiteral("fault error1@cmd=8@count=1")));
     SetCtrlVal(g_ui.calib.maxDelta, 3000);

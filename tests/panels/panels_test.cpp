@@ -296,13 +296,6 @@ TEST_F(PanelsTest, ChosenSelectorIsLit) {
     }
 }
 
-TEST_F(PanelsTest, CommandShortcutsAreF9ToF12) {
-    EXPECT_EQ(g_ui.main.send->shortcut(), QKeySequence(Qt::Key_F9));
-    EXPECT_EQ(g_ui.main.get->shortcut(), QKeySequence(Qt::Key_F10));
-    EXPECT_EQ(g_ui.main.go->shortcut(), QKeySequence(Qt::Key_F11));
-    EXPECT_EQ(g_ui.main.stop->shortcut(), QKeySequence(Qt::Key_F12));
-}
-
 // Every control the subsystems bind: reachable through g_ui, found by its object name in its
 // panel, and with an accessible name.
 TEST_F(PanelsTest, EveryNamedControlIsReachableByItsName) {

@@ -20,11 +20,15 @@ struct Doc {
     ~Doc() { Ini_Dispose(ini); }
 };
 
-// A block in which every word differs from its default and from its neighbours.
+// A block in which every word differs from its default and from its neighbours, each general
+// word a value its control can hold.
+constexpr std::uint16_t kDistinctGeneral[kGeneralWords] = {
+    999, 1, 17, 3, 1004, 1005, 40, 2, 5, 2, 3, 1011, 1012, 1, 3, 6, 116};
+
 ParameterBlock DistinctBlock() {
     ParameterBlock block;
     for (std::size_t i = 0; i < kGeneralWords; ++i) {
-        block.general[i] = static_cast<std::uint16_t>(1000 + i);
+        block.general[i] = kDistinctGeneral[i];
     }
     for (std::size_t i = 0; i < kTeachWords; ++i) {
         block.teach[i] = static_cast<std::uint16_t>(20000 + 7 * i);
@@ -78,18 +82,18 @@ TEST_F(ParameterFileText, WriteThenReadRestoresEveryWordButTheReservedOnes) {
     EXPECT_EQ(read, expected);
 }
 
-// One general key removed or spoiled at a time: the word takes its default and the key its
-// listing text.
+// One general key removed, spoiled or out of its control's range at a time: the word takes
+// its default and the key its listing text, unless the low 16 bits of the value are one the
+// control can hold.
 struct MissingKeyCase {
-    const char* line;  // the line of the written file to replace
-    const char* replacement;
     std::size_t word;
+    const char* replacement;  // the whole line instead of the written one ("" removes it)
     std::uint16_t expectedValue;
     const char* listing;
 };
 
 void PrintTo(const MissingKeyCase& c, std::ostream* os) {
-    *os << "word " << c.word;
+    *os << "word " << c.word << " '" << c.replacement << "'";
 }
 
 class ParameterFileMissingKey : public ParameterFileText,
@@ -105,9 +109,11 @@ TEST_P(ParameterFileMissingKey, TakesDefaultAndIsListed) {
         ASSERT_EQ(Ini_WriteToFile(doc.ini, Path("p.ini").c_str()), 0);
     }
     std::string text = ReadAll(Path("p.ini"));
-    const std::size_t at = text.find(c.line);
-    ASSERT_NE(at, std::string::npos) << c.line;
-    text.replace(at, std::string(c.line).size(), c.replacement);
+    const std::string line = std::string("\n") + GeneralWordName(c.word) + " = " +
+                             std::to_string(written.general[c.word]) + "\r\n";
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    text.replace(at + 1, line.size() - 1, c.replacement);
     WriteAll(Path("p.ini"), text);
 
     ParameterBlock read = DistinctBlock();
@@ -122,25 +128,35 @@ TEST_P(ParameterFileMissingKey, TakesDefaultAndIsListed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ParameterFileMissingKey,
-    ::testing::Values(
-        MissingKeyCase{"POWER = 1000\r\n", "", kPwPower, 500, "POWER\n"},
-        MissingKeyCase{"POWER MODE = 1001\r\n", "POWER MODE = 1x\r\n", kPwPowerMode, 0,
-                       "POWER MODE\n"},
-        MissingKeyCase{"EVALUATION MODE = 1003\r\n", "", kPwEvalMode, 1, "EVALUATION MODE\n"},
-        MissingKeyCase{"HOLD FAIL = 1004\r\n", "HOLD FAIL = \r\n", kPwHoldFail, 10, "HOLD FAIL\n"},
-        MissingKeyCase{"MAX VEC NO = 1006\r\n", "MAX VEC NO = 2.5\r\n", kPwMaxVecNo, 1,
-                       "MAX VEC NO\n"},
-        MissingKeyCase{"EXTERN TEACH = 1009\r\n", "", kPwExteach, 0, "EXTEACH\n"},
-        MissingKeyCase{"DYNWIN LO = 1011\r\n", "", kPwDynWinLo, 3200, "DYNWIN LO\n"},
-        MissingKeyCase{"DYNWIN HI = 1012\r\n", "DYNWIN HI = high\r\n", kPwDynWinHi, 3300,
-                       "DYNWIN HI\n"},
-        MissingKeyCase{"GAIN = 1015\r\n", "", kPwGain, 5, "GAIN\n"},
-        MissingKeyCase{"INTEGRAL = 1016\r\n", "", kPwIntegral, 1, "INTEGRAL\n"},
-        // Values outside 0..65535 keep their low 16 bits.
-        MissingKeyCase{"INTLIM = 1005\r\n", "INTLIM = -1\r\n", kPwIntlim, 65535, ""},
-        MissingKeyCase{"AVERAGE = 1002\r\n", "AVERAGE = 65537\r\n", kPwAverage, 1, ""}),
+    ::testing::Values(MissingKeyCase{kPwPower, "", 500, "POWER\n"},
+                      MissingKeyCase{kPwPowerMode, "POWER MODE = 1x\r\n", 0, "POWER MODE\n"},
+                      MissingKeyCase{kPwEvalMode, "", 1, "EVALUATION MODE\n"},
+                      MissingKeyCase{kPwHoldFail, "HOLD FAIL = \r\n", 10, "HOLD FAIL\n"},
+                      MissingKeyCase{kPwMaxVecNo, "MAX VEC NO = 2.5\r\n", 1, "MAX VEC NO\n"},
+                      MissingKeyCase{kPwExteach, "", 0, "EXTEACH\n"},
+                      MissingKeyCase{kPwDynWinLo, "", 3200, "DYNWIN LO\n"},
+                      MissingKeyCase{kPwDynWinHi, "DYNWIN HI = high\r\n", 3300, "DYNWIN HI\n"},
+                      MissingKeyCase{kPwGain, "", 5, "GAIN\n"},
+                      MissingKeyCase{kPwIntegral, "", 1, "INTEGRAL\n"},
+                      // Values outside 0..65535 keep their low 16 bits; what the control cannot
+                      // hold is refused like a missing key.
+                      MissingKeyCase{kPwHoldFail, "HOLD FAIL = -1\r\n", 65535, ""},
+                      MissingKeyCase{kPwAverage, "AVERAGE = 65537\r\n", 1, ""},
+                      MissingKeyCase{kPwIntlim, "INTLIM = -1\r\n", 0, "INTLIM\n"},
+                      MissingKeyCase{kPwPower, "POWER = 70000\r\n", 500, "POWER\n"},
+                      MissingKeyCase{kPwPower, "POWER = 1001\r\n", 500, "POWER\n"},
+                      MissingKeyCase{kPwPower, "POWER = 1000\r\n", 1000, ""},
+                      MissingKeyCase{kPwAverage, "AVERAGE = -1\r\n", 1, "AVERAGE\n"},
+                      MissingKeyCase{kPwAverage, "AVERAGE = 0\r\n", 1, "AVERAGE\n"},
+                      MissingKeyCase{kPwIntegral, "INTEGRAL = 251\r\n", 1, "INTEGRAL\n"},
+                      MissingKeyCase{kPwMaxVecNo, "MAX VEC NO = 65\r\n", 1, "MAX VEC NO\n"},
+                      MissingKeyCase{kPwTrigger, "TRIGGER = 7\r\n", 0, "TRIGGER\n"},
+                      MissingKeyCase{kPwLedMode, "LED MODE = 4\r\n", 0, "LED MODE\n"},
+                      MissingKeyCase{kPwGain, "GAIN = 8\r\n", 5, "GAIN\n"},
+                      MissingKeyCase{kPwColorGroup, "COLOR GROUP = 2\r\n", 0, "COLOR GROUP\n"},
+                      MissingKeyCase{kPwExteach, "EXTERN TEACH = 4\r\n", 0, "EXTEACH\n"}),
     [](const ::testing::TestParamInfo<MissingKeyCase>& info) {
-        return "word" + std::to_string(info.param.word);
+        return "case" + std::to_string(info.index) + "_word" + std::to_string(info.param.word);
     });
 
 TEST_F(ParameterFileText, TeachSectionMissesListTheirSectionOnceInRowOrder) {

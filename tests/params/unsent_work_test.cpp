@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,54 @@ TEST_F(UnsentWork, MarkerShowsWhatDiffersUntilItIsSent) {
     EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
     g_ui.param.power->setValue(640);
     EXPECT_EQ(Caption(), QStringLiteral("SEND"));
+}
+
+// F9 to F12 press SEND, GET, GO and STOP whatever the marker has done to SEND's caption: before
+// any change, after an edit, after SEND, after a file load.
+TEST_F(UnsentWork, FunctionKeysActInEveryStateOfTheMarker) {
+    QWidget* window = g_ui.mainp;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("other.ini"));
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"as read", [] { FireEvent(g_ui.main.get, EVENT_COMMIT); }},
+        {"after an edit", [] { g_ui.param.average->setValue(9); }},
+        {"after SEND",
+         [] {
+             g_ui.param.average->setValue(8);
+             FireEvent(g_ui.main.send, EVENT_COMMIT);
+         }},
+        {"after a file load",
+         [this, file] {
+             // A file with another AVERAGE, loaded with GET from FILE.
+             g_ui.param.average->setValue(11);
+             g_app.memoryTarget = kMemFile;
+             popups->AnswerFile(file, kFileSelectNew);
+             FireEvent(g_ui.main.send, EVENT_COMMIT);
+             FireEvent(g_ui.main.get, EVENT_COMMIT);
+             popups->AnswerFile(file, kFileSelectExisting);
+             FireEvent(g_ui.main.get, EVENT_COMMIT);
+             g_app.memoryTarget = kMemRam;
+         }},
+    };
+    const std::pair<QPushButton*, Qt::Key> keys[] = {{g_ui.main.send, Qt::Key_F9},
+                                                     {g_ui.main.get, Qt::Key_F10},
+                                                     {g_ui.main.go, Qt::Key_F11},
+                                                     {g_ui.main.stop, Qt::Key_F12}};
+    for (const auto& [state, enter] : states) {
+        for (const auto& [button, key] : keys) {
+            enter();
+            const QString caption = Caption();
+            QSignalSpy clicks(button, &QAbstractButton::clicked);
+            QTest::keyClick(window, key);
+            if (clicks.isEmpty()) clicks.wait(500);  // a button's own shortcut clicks late
+            EXPECT_EQ(clicks.count(), 1)
+                << state << ", " << QKeySequence(key).toString().toStdString() << ", SEND showing '"
+                << caption.toStdString() << "'";
+        }
+    }
 }
 
 TEST_F(UnsentWork, FailedSendKeepsTheMarker) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -324,7 +325,9 @@ TEST_F(Recorder, ManualRecordsTheCurrentValuesWithoutASensor) {
     const std::string tail = "\t1000\t1200\t900\t3301\t3502\t3100\t-1\t255\t255\t0\t35\r\n";
     if (before == after) {
         const std::string line = before.toStdString() + tail;
-        EXPECT_EQ(ReadAll(recordPath), line + line);
+        EXPECT_EQ(
+            ReadAll(recordPath),
+            std::string("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\n") + kTitles + line + line);
     } else {
         EXPECT_EQ(RecordLines(ReadAll(recordPath)).size(), 2u);
     }
@@ -466,25 +469,83 @@ TEST_F(Recorder, FailedRequestStillCountsAndEndsTheRecording) {
     EXPECT_EQ(GetCtrlValInt(r.remaining), 4);
     EXPECT_EQ(Reports().size(), 1u);
     EXPECT_EQ(PopupTexts(kInfo), QStringList{kSaved});
-    EXPECT_FALSE(QFile::exists(recordPath));
+    // The new file got its header; the failed request wrote no line.
+    EXPECT_EQ(ReadAll(recordPath),
+              std::string("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\n") + kTitles);
 }
 
-TEST_F(Recorder, LinesThatCannotBeWrittenAreReportedAndRecordingGoesOn) {
+// A record file that cannot be written stops a recording before anything is asked of the
+// sensor, in every mode that requests frames.
+TEST_F(Recorder, RecordFileThatCannotBeWrittenStartsNothing) {
     StartSim();
     const RecorderPageUi& r = g_ui.recorder;
     g_recordFilePath = dir.filePath(QStringLiteral("not-there/RecordFile.dat"));
-    SelectMode(0);
     SetCtrlVal(r.interval, 0.25);
     SetCtrlVal(r.values, 3);
+    for (int mode : {0, 1, 3}) {
+        popups->clear();
+        SelectMode(mode);
+        FireEvent(mode == 3 ? r.startTrig : r.start, EVENT_COMMIT);
+        EXPECT_TRUE(Requests().empty()) << mode;
+        const QStringList warnings = PopupTexts(kAttention);
+        ASSERT_EQ(warnings.size(), 1) << mode;  // not even the question
+        EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("THE RECORD FILE CAN NOT BE WRITTEN")));
+        EXPECT_TRUE(warnings[0].contains(g_recordFilePath));
+        EXPECT_FALSE(IsCtrlDimmed(r.start));
+        EXPECT_FALSE(r.interval->isReadOnly());
+        EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
+        EXPECT_EQ(g_run.goRunning, 0);
+    }
+    EXPECT_FALSE(QFile::exists(g_recordFilePath));
+}
+
+// A line that cannot be written during a recording ends it at once, with the count message.
+TEST_F(Recorder, LineThatCannotBeWrittenEndsTheRecordingAtOnce) {
+    StartSim();
+    const RecorderPageUi& r = g_ui.recorder;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    g_recordFilePath = dir.filePath(QStringLiteral("sub/RecordFile.dat"));
+    SelectMode(1);
+    SetCtrlVal(r.interval, 0.25);
     popups->AnswerConfirm(1);
+    // The folder goes away once the first line is in.
+    Watch([&] {
+        if (GetCtrlValDouble(r.frameCounter) >= 1.0) QDir(dir.filePath("sub")).removeRecursively();
+    });
     FireEvent(r.start, EVENT_COMMIT);
-    EXPECT_EQ(Requests(), Strings(3, "cmd=8 par=0 len=0"));
-    EXPECT_EQ(GetCtrlValInt(r.recordedValues), 3);
+    EXPECT_EQ(Requests(), Strings(2, "cmd=8 par=0 len=0"));
+    EXPECT_EQ(g_run.goRunning, 0);
     EXPECT_TRUE(PopupTexts(kInfo).isEmpty());
     const QStringList warnings = PopupTexts(kAttention);
     ASSERT_EQ(warnings.size(), 3);  // the question, the reminder, the outcome
-    EXPECT_TRUE(warnings[2].startsWith(QStringLiteral("3 LINES COULD NOT BE WRITTEN")));
+    EXPECT_TRUE(warnings[2].startsWith(QStringLiteral("1 LINE COULD NOT BE WRITTEN")));
     EXPECT_TRUE(warnings[2].contains(g_recordFilePath));
+    EXPECT_FALSE(r.interval->isReadOnly());
+}
+
+// Lines never stand without their titles: a missing or empty record file gets the header
+// before the first line, whichever way the line comes; a file with lines gets none.
+TEST_F(Recorder, HeaderBeforeTheFirstLineOfANewOrEmptyFile) {
+    StartSim();
+    const RecorderPageUi& r = g_ui.recorder;
+    SetCtrlVal(g_ui.conn.sensorId, "LINE 4");
+    const std::string header =
+        std::string("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\nPANEL ID: LINE 4\r\n\r\n") + kTitles;
+    SetCtrlVal(r.interval, 0.25);
+    SetCtrlVal(r.values, 1);
+    for (bool empty : {false, true}) {
+        QFile::remove(recordPath);
+        if (empty) WriteAll(recordPath.toStdString(), "");
+        SelectMode(0);
+        popups->AnswerConfirm(1);
+        FireEvent(r.start, EVENT_COMMIT);
+        SelectMode(2);
+        FireEvent(r.manual, EVENT_COMMIT);
+        const std::string text = ReadAll(recordPath);
+        ASSERT_EQ(text.substr(0, header.size()), header) << empty;
+        EXPECT_EQ(RecordLines(text).size(), 2u) << empty;
+        EXPECT_EQ(text.find("RECORD RESULTS", header.size()), std::string::npos) << empty;
+    }
 }
 
 class TriggeredRecorder : public Recorder {
@@ -537,7 +598,7 @@ TEST_P(TriggeredSwitchOnFailure, IsReportedOnceAndTheOutputSwitchedOff) {
     RecordTriggered(1);
     EXPECT_EQ(Requests(), (Strings{"cmd=30 par=1 len=0", "cmd=30 par=0 len=0"}));
     EXPECT_EQ(Reports().size(), 1u);
-    EXPECT_FALSE(QFile::exists(recordPath));
+    EXPECT_TRUE(RecordLines(ReadAll(recordPath)).empty());
     EXPECT_EQ(PopupTexts(kInfo), QStringList{kSaved});
     EXPECT_FALSE(IsCtrlDimmed(g_ui.recorder.startTrig));
 }

@@ -158,8 +158,12 @@ TEST_F(ScopePrintTest, NoReportWithoutItsPicture) {
     qputenv("TMPDIR", notAFolder.toLocal8Bit());
     Print();
     EXPECT_EQ(dialog.dialogs, 0);
-    EXPECT_EQ(dialog.messages, (std::vector<std::pair<QString, QString>>{
-                                   {"ERROR", "Could not initialize NI Reports..."}}));
+    EXPECT_EQ(dialog.messages,
+              (std::vector<std::pair<QString, QString>>{
+                  {"ERROR",
+                   "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that "
+                   "the folder for temporary files exists and can be "
+                   "written. \nNothing was printed."}}));
 }
 
 }  // namespace
