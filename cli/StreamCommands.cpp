@@ -258,6 +258,7 @@ int RunRecord(const CliCommandLine& line) {
     RecordingSink sink;
     sink.line = [&output](const DataFrame& frame) { return output.Append(frame); };
     sink.progress = [count](std::uint32_t passes) { ShowProgress("recorded", passes, count); };
+    sink.stopAsked = [] { return g_interrupted; };
     g_run.goRunning = RunningUnlessInterrupted();
     const RecordingEnd end =
         options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)

@@ -15,7 +15,14 @@ std::string OpenFailureWords(const LinkSettings& settings, int openResult) {
             case -2:
                 return "no such host";
             case -4:
-                return "connection refused or network unreachable";
+                switch (LastTcpConnectError()) {
+                    case QAbstractSocket::ConnectionRefusedError:
+                        return "connection refused";
+                    case QAbstractSocket::SocketAccessError:
+                        return "not permitted";
+                    default:
+                        return "network unreachable";
+                }
             case -9:
                 return "not a valid address or port";
             case -10:

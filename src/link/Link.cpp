@@ -230,8 +230,11 @@ bool IsReservedInvalidName(const QString& host) {
     return name == QLatin1String("invalid") || name.endsWith(QLatin1String(".invalid"));
 }
 
+QAbstractSocket::SocketError g_lastConnectError = QAbstractSocket::UnknownSocketError;
+
 // Connects the socket; 0 on success, a negative TCP result otherwise.
 int ConnectSocket(const QString& host, int port) {
+    g_lastConnectError = QAbstractSocket::UnknownSocketError;
     if (port <= 0 || port > 65535) return kTcpInvalidParameter;
     if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
     QTcpSocket* socket = TcpSocket();
@@ -245,8 +248,10 @@ int ConnectSocket(const QString& host, int port) {
         WaitForEventsUntil(deadline);
     EndBusy();
     if (socket->state() == QAbstractSocket::ConnectedState) return 0;
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        g_lastConnectError = socket->error();
         return TcpConnectResultOf(socket->error());
+    }
     socket->abort();
     return kTcpTimeOutError;
 }
@@ -379,6 +384,10 @@ void DisconnectTcpServer() {
     g_link.tcpConnected = 0;
     if (g_tcpSocket) g_tcpSocket->abort();
     g_socketHandle = 0;
+}
+
+QAbstractSocket::SocketError LastTcpConnectError() {
+    return g_lastConnectError;
 }
 
 int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {

@@ -2,6 +2,7 @@
 // Link transport and transactions: one sensor, over a serial port or a TCP connection.
 // Single-threaded: waits run the event loop, so UI callbacks and TCP data arrive inside them.
 
+#include <QAbstractSocket>
 #include <QString>
 #include <cstdint>
 
@@ -76,6 +77,10 @@ void ConnectTcpServer();  // (re)connects; sets openResult and tcpConnected, rep
 void DisconnectTcpServer();
 // True while the serial port is open (it closes itself when the device goes away).
 bool ComPortIsOpen();
+
+// The socket's reason when the last TCP connect failed before its time-out (unknown otherwise):
+// the connect result alone does not tell a refused connection from an unreachable network.
+QAbstractSocket::SocketError LastTcpConnectError();
 
 enum TcpEvent : int { kTcpConnect = 1, kTcpDisconnect = 2, kTcpDataReady = 3 };
 // The TCP connection callback: data ready appends to the receive area at the received count

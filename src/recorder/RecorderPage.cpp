@@ -232,7 +232,6 @@ void TriggeredRecording() {
     sink.progress = [&r](std::uint32_t lines) {
         SetCtrlVal(r.frameCounter, static_cast<double>(lines));
     };
-    g_run.goRunning = 1;
     RunTriggeredRecording(0, sink, g_run.goRunning);
 
     ReportRecordingEnd(session);

@@ -52,7 +52,10 @@ RecordingEnd RunTriggeredRecording(std::uint32_t count, const RecordingSink& sin
     RecordingEnd end = switchedOn ? RecordingEnd::kStopped : RecordingEnd::kLinkFailed;
     std::uint32_t lines = 0;
     const auto complete = [&] { return count != 0 && lines >= count; };
-    if (switchedOn) Progress(sink, 0);
+    if (switchedOn) {
+        running = sink.stopAsked && sink.stopAsked() ? 0 : 1;
+        Progress(sink, 0);
+    }
     DataFrame frame;
     while (switchedOn && running == 1 && !complete()) {
         const int received = ReceiveTriggeredFrame(frame, &running);

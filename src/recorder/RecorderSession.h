@@ -23,6 +23,9 @@ struct RecordingSink {
     // after every line of a triggered one: how many there have been so far. A triggered
     // recording also tells 0 once the sensor has taken the switch-on.
     std::function<void(std::uint32_t passes)> progress;
+    // Whether a stop was asked for while the triggered output was being switched on (the flag
+    // is only raised once the sensor has taken the switch-on). Optional.
+    std::function<bool()> stopAsked;
 };
 
 // One data frame per interval, each interval counted from the start of the request before
@@ -37,7 +40,8 @@ RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const Recor
 // Switches the sensor's triggered output on and writes a line for every frame it then sends,
 // until count lines (0: until stopped), the stop flag, or a failure. The output is switched off
 // in every case, switching on failed included; frames that were still on their way when the
-// recording was stopped or complete are written too, up to the count. Runs while running is 1;
-// clears it before switching off.
+// recording was stopped or complete are written too, up to the count. Sets running to 1 once
+// the sensor has taken the switch-on (unless sink.stopAsked says otherwise), runs while it
+// stays 1, and clears it before switching off.
 RecordingEnd RunTriggeredRecording(std::uint32_t count, const RecordingSink& sink,
                                    std::int16_t& running);

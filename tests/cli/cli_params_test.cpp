@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ParameterTransfer.h"
+#include "Request.h"
 #include "cli/cli_fixture.h"
 
 namespace {
@@ -172,17 +173,120 @@ TEST_F(CliFixture, SendReportsTheSensorsPlausibilityResets) {
                             "WERE SET TO DEFAULT VALUE!"));
 }
 
-TEST_F(CliFixture, LinkFailuresPrintTheConnectionLogTextAndExitOne) {
+// Every failure keeps the connection log's text and adds a line naming the sensor tried and
+// saying in words what went wrong.
+TEST_F(CliFixture, LinkFailuresNameTheSensorAndSayWhatWentWrong) {
     StartSim(false, {QStringLiteral("silent")});
     const CliResult silent = Cli({"get"});
     EXPECT_EQ(silent.exitCode, 1);
     EXPECT_TRUE(silent.err.contains(kTimeoutText)) << silent.err.toStdString();
+    EXPECT_TRUE(silent.err.contains(QStringLiteral("kolvex-cli: 127.0.0.1:%1: no reply in time "
+                                                   "(command 2)\n")
+                                        .arg(sim.port())
+                                        .toLatin1()))
+        << silent.err.toStdString();
     EXPECT_EQ(silent.out, "");
 
-    const CliResult refused =
-        RunCli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(RefusedPort()), "info"});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains("FailedToConnect")) << refused.err.toStdString();
+    const quint16 refused = RefusedPort();
+    const struct {
+        QStringList link;
+        QByteArray logText;
+        QByteArray line;
+    } cases[] = {
+        {{"--tcp", QStringLiteral("127.0.0.1:%1").arg(refused)},
+         "FailedToConnect",
+         QStringLiteral("kolvex-cli: cannot reach the sensor at 127.0.0.1:%1: connection refused")
+             .arg(refused)
+             .toLatin1()},
+        {{"--tcp", "sensor.invalid:10001"},
+         "UnableToEstablishConnection",
+         "kolvex-cli: cannot reach the sensor at sensor.invalid:10001: no such host"},
+        {{"--serial", Path("no-such-tty"), "--baud", "2"},
+         "No serial port found",
+         "kolvex-cli: cannot reach the sensor at " + Path("no-such-tty").toLatin1() +
+             " at 38400: no such device"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = RunCli(c.link + QStringList{"info"});
+        EXPECT_EQ(result.exitCode, 1) << c.line.toStdString();
+        EXPECT_TRUE(result.err.contains(c.logText)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(c.line)) << result.err.toStdString();
+    }
+}
+
+// The EEPROM is read through the RAM; get and diff put back what the load changed (both sets
+// and the calibration values) and check it by a read, so the sensor is left as it was.
+TEST_F(CliFixture, EepromReadsLeaveTheRamAsItWas) {
+    StartSim();
+    ConnectOwnLink();
+    ParameterBlock sets[2];
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(ReadParameterBlock(sets[s], s, false), 1);
+        sets[s].general[kPwPower] = static_cast<std::uint16_t>(321 + s);
+        sets[s].row(9, kRwValue0) = static_cast<std::uint16_t>(77 + s);
+        ASSERT_EQ(WriteParameterBlock(sets[s], s, false), 1);
+    }
+    const std::uint16_t factors[3] = {1100, 1200, 1300};
+    ASSERT_EQ(Request(101, 0, factors, 3).status, 1);
+    DisconnectTcpServer();
+    const auto ramAsBefore = [&](const char* after) {
+        ConnectOwnLink();
+        for (int s = 0; s < 2; ++s) {
+            ParameterBlock now;
+            ASSERT_EQ(ReadParameterBlock(now, s, false), 1);
+            EXPECT_EQ(now, sets[s]) << after << ", set " << s;
+        }
+        const LinkReply calibration = Request(102, 0);
+        ASSERT_TRUE(calibration.Ok());
+        EXPECT_EQ(calibration.Word(0), 1100) << after;
+        EXPECT_EQ(calibration.Word(2), 1300) << after;
+        DisconnectTcpServer();
+    };
+
+    const qsizetype before = SimRequests().size();
+    const CliResult get = Cli({"get", "--memory", "eeprom", "--set", "1", "-o", Path("e.ini")});
+    EXPECT_EQ(get.exitCode, 0) << get.err.toStdString();
+    EXPECT_TRUE(ReadAll(Path("e.ini")).contains("\r\nPOWER = 500\r\n"));  // the EEPROM's
+    // The RAM was read before the load, the load came once, and what it changed went back:
+    // both sets (this sensor keeps the calibration values in its EEPROM at once, so the load
+    // changed none of them).
+    const QStringList requests = SimRequests().mid(before);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_TRUE(requests.front().startsWith(QStringLiteral("cmd=2 ")))
+        << requests.front().toStdString();
+    EXPECT_EQ(requests.filter(QStringLiteral("cmd=4 ")).size(), 1);
+    EXPECT_EQ(requests.filter(QStringLiteral("cmd=1 ")).size(), 6);
+    EXPECT_EQ(requests.filter(QStringLiteral("cmd=101 ")).size(), 0);
+    ramAsBefore("get");
+
+    const CliResult diff = Cli({"diff", "ram:0", "eeprom:0"});
+    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_TRUE(diff.out.contains("PARAMETER POWER: 321 500\n")) << diff.out.toStdString();
+    ramAsBefore("diff");
+
+    EXPECT_EQ(Cli({"diff", "eeprom:0", "eeprom:1"}).exitCode, 0);
+    ramAsBefore("diff of two EEPROM sets");
+}
+
+// A write-back that fails: exit 1 and a message that the RAM may now hold the EEPROM's values.
+TEST_F(CliFixture, EepromReadThatCannotPutTheRamBackSaysSo) {
+    StartSim();
+    ConnectOwnLink();
+    ParameterBlock set0;
+    ASSERT_EQ(ReadParameterBlock(set0, 0, false), 1);
+    set0.general[kPwPower] = 321;
+    ASSERT_EQ(WriteParameterBlock(set0, 0, false), 1);
+    DisconnectTcpServer();
+    // The connection goes at the first write-back: nothing can be put back or checked.
+    ASSERT_TRUE(sim.control(QStringLiteral("fault close@cmd=1@count=1")));
+    const CliResult get = Cli({"get", "--memory", "eeprom", "-o", Path("e.ini")});
+    EXPECT_EQ(get.exitCode, 1);
+    EXPECT_TRUE(
+        get.err.contains("kolvex-cli: the sensor's RAM could not be put back as it was: "
+                         "it may now hold the EEPROM's parameter sets and calibration "
+                         "values"))
+        << get.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("e.ini")));
 }
 
 TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {

@@ -168,10 +168,13 @@ void NoRecordFile() {
     QFile::remove(g_recordFilePath);
 }
 
+// The record lines in the file; its header (written before the first request) is no line.
 QString RecordedLines() {
     QFile file(g_recordFilePath);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("no file");
-    return QString::number(file.readAll().count("\r\n"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("0");
+    const QByteArray text = file.readAll();
+    const qsizetype titles = text.indexOf("DATE\tTIME");
+    return QString::number(text.mid(titles < 0 ? 0 : titles).count("\r\n") - (titles < 0 ? 0 : 1));
 }
 
 // The simulator and the hardware-file target of the running row.
