@@ -40,13 +40,6 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
     target[n] = '\0';
 }
 
-// The GENERAL INFO text of key; empty when missing.
-std::string InfoText(IniText* ini, const char* key) {
-    char buffer[1024];
-    Ini_GetStringIntoBuffer(ini, kParamFileSection, key, buffer, sizeof buffer);
-    return buffer;
-}
-
 }  // namespace
 
 void CliError(const std::string& text) {
@@ -94,9 +87,10 @@ int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool f
         return kExitFile;
     }
     const char* refusal = nullptr;
-    if (InfoText(ini, kParamFileTypeKey) != kParamFileType)
+    const FileHeaderCheck header = CheckFileHeader(ini, kParamFileType, kProgramVersion);
+    if (!header.typeMatches)
         refusal = "Selected file is not a parameter file! ";
-    else if (InfoText(ini, kParamFileVersionKey) != kProgramVersion)
+    else if (!header.versionMatches)
         refusal = "Selected file and scope version do not match! ";
     if (refusal && !force) {
         Ini_Dispose(ini);

@@ -22,6 +22,7 @@
 #include "Controls.h"
 #include "FileText.h"
 #include "HistoryCombo.h"
+#include "IniFileHeader.h"
 #include "IniText.h"
 #include "Link.h"
 #include "PanelControls.h"
@@ -39,8 +40,6 @@ constexpr const char* kDirectories = "DIRECTORIES";
 constexpr const char* kIpAddresses = "IP ADDRESSES";
 constexpr const char* kCommunication = "COMMUNICATION SETTINGS";
 
-constexpr const char* kKeyFileType = "FILE TYPE:";
-constexpr const char* kKeyVersion = "SCOPE VERSION:";
 constexpr const char* kKeyPanelId = "PANEL ID:";
 constexpr const char* kKeyFullscreen = "MAINPANEL FULLSCREEN";
 constexpr const char* kKeyLeft = "MAINPANEL LEFT";
@@ -87,9 +86,7 @@ IniText* OpenSettings() {
     IniText* ini = Ini_New(0);
     if (!ini) return nullptr;
     Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData());
-    char fileType[1024];
-    Ini_GetStringIntoBuffer(ini, kInfo, kKeyFileType, fileType, sizeof fileType);
-    if (std::strcmp(fileType, kPanelSettingsFileType) != 0) {
+    if (!CheckFileHeader(ini, kPanelSettingsFileType, "").typeMatches) {
         Ini_Dispose(ini);
         return nullptr;
     }
@@ -283,8 +280,7 @@ void SavePanelSettings() {
     IniText* ini = Ini_New(0);
     if (!ini) return;
 
-    Ini_PutString(ini, kInfo, kKeyFileType, kPanelSettingsFileType);
-    Ini_PutString(ini, kInfo, kKeyVersion, kProgramTitle);
+    PutFileHeader(ini, kPanelSettingsFileType, kProgramTitle);
     PutText(ini, kInfo, kKeyPanelId, sensorId);
 
     if (QWidget* window = g_ui.mainp) {

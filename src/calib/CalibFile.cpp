@@ -26,8 +26,7 @@ std::string HardwareInfoText(const std::array<std::uint16_t, kHardwareInfoWords>
 }
 
 void PutHardwareFile(IniText* ini, const HardwareFileRecord& record) {
-    Ini_PutString(ini, kInfo, kParamFileTypeKey, kHardwareFileType);
-    Ini_PutString(ini, kInfo, kParamFileVersionKey, kProgramVersion);
+    PutFileHeader(ini, kHardwareFileType, kProgramVersion);
     Ini_PutString(ini, kInfo, "FIRMWARE VERSION:", record.firmwareVersion.c_str());
     Ini_PutString(ini, kHardware, "DATA", HardwareInfoText(record.hardwareInfo).c_str());
     for (std::size_t c = 0; c < 3; ++c)

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "IniFileHeader.h"
 #include "IniText.h"
 #include "ParameterBlock.h"
 
-inline constexpr const char* kParamFileSection = "GENERAL INFO";
-inline constexpr const char* kParamFileTypeKey = "FILE TYPE:";
-inline constexpr const char* kParamFileVersionKey = "SCOPE VERSION:";
 inline constexpr const char* kParamFileType = "Parameter File";
 inline constexpr const char* kProgramVersion = "KOLVEX-Dodid V1.1";
 inline constexpr const char* kParamFileDefaultName = "Parameter.ini";

@@ -29,23 +29,11 @@ FileSelection SelectParameterFile(bool save) {
                                      S(kParamFileDefaultName), S("*.ini"), S("Parameter"), save);
 }
 
-// Reads a GENERAL INFO text; empty when missing.
-QString InfoText(IniText* ini, const char* key) {
-    char buffer[1024];
-    Ini_GetStringIntoBuffer(ini, kParamFileSection, key, buffer, sizeof buffer);
-    return QString::fromLatin1(buffer);
-}
-
 // True when the file was read into the block (after any confirmation it needed).
 bool ReadParameterFile(IniText* ini) {
-    if (InfoText(ini, kParamFileTypeKey) != S(kParamFileType) &&
-        !ConfirmReadAnyway(kMsgNotParameterFile)) {
-        return false;
-    }
-    if (InfoText(ini, kParamFileVersionKey) != S(kProgramVersion) &&
-        !ConfirmReadAnyway(kMsgVersionMismatch)) {
-        return false;
-    }
+    const FileHeaderCheck header = CheckFileHeader(ini, kParamFileType, kProgramVersion);
+    if (!header.typeMatches && !ConfirmReadAnyway(kMsgNotParameterFile)) return false;
+    if (!header.versionMatches && !ConfirmReadAnyway(kMsgVersionMismatch)) return false;
     const ParameterReadReport report = ReadParameterSections(ini, g_parameterBlock);
     if (!report.missingParameters.empty()) {
         MessagePopup(S("Attention!"), S(kMsgMissingParametersHead) +

@@ -33,8 +33,7 @@ const char* GeneralWordName(std::size_t word) {
 }
 
 void PutParameterFileInfo(IniText* ini) {
-    Ini_PutString(ini, kParamFileSection, kParamFileTypeKey, kParamFileType);
-    Ini_PutString(ini, kParamFileSection, kParamFileVersionKey, kProgramVersion);
+    PutFileHeader(ini, kParamFileType, kProgramVersion);
 }
 
 void PutParameterSections(IniText* ini, const ParameterBlock& block) {

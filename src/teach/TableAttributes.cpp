@@ -15,6 +15,7 @@
 #include "Events.h"
 #include "FileText.h"
 #include "Help.h"
+#include "IniFileHeader.h"
 #include "IniText.h"
 #include "Live.h"
 #include "PanelControls.h"
@@ -94,12 +95,6 @@ FileSelection SelectTableAttributesFile(bool save) {
     return RememberedFileSelectPopup(g_tableAttributesPath, g_app.projectDir,
                                      S(kTableAttrDefaultName), S("*.ini"), S("TableAttributes"),
                                      save);
-}
-
-QString InfoText(IniText* ini, const char* key) {
-    char buffer[1024];
-    Ini_GetStringIntoBuffer(ini, kTableAttrInfoSection, key, buffer, sizeof buffer);
-    return TextFromFile(buffer);
 }
 
 bool CommitOrHelp(int event, const char* help) {
@@ -208,8 +203,7 @@ void SaveTableAttributes() {
     }
     IniText* ini = Ini_New(0);
     if (!ini) return;
-    Ini_PutString(ini, kTableAttrInfoSection, kTableAttrTypeKey, kTableAttrFileType);
-    Ini_PutString(ini, kTableAttrInfoSection, kTableAttrVersionKey, kProgramVersionText);
+    PutFileHeader(ini, kTableAttrFileType, kProgramVersionText);
     WriteTableAttributeSections(ini);
     const int written = Ini_WriteToFile(ini, QFile::encodeName(choice.path).constData());
     Ini_Dispose(ini);
@@ -225,10 +219,9 @@ void LoadTableAttributes() {
     IniText* ini = Ini_New(0);
     if (!ini) return;
     Ini_ReadFromFile(ini, choice.path.toUtf8().constData());
-    const bool proceed = (InfoText(ini, kTableAttrTypeKey) == S(kTableAttrFileType) ||
-                          ConfirmReadAnyway(kMsgNotAttributesFile)) &&
-                         (InfoText(ini, kTableAttrVersionKey) == S(kProgramVersionText) ||
-                          ConfirmReadAnyway(kMsgVersionMismatch));
+    const FileHeaderCheck header = CheckFileHeader(ini, kTableAttrFileType, kProgramVersionText);
+    const bool proceed = (header.typeMatches || ConfirmReadAnyway(kMsgNotAttributesFile)) &&
+                         (header.versionMatches || ConfirmReadAnyway(kMsgVersionMismatch));
     if (proceed) {
         ReadTableAttributeSections(ini, true);
         ShowRowColours();

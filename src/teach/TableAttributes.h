@@ -13,9 +13,6 @@ class QWidget;
 
 inline constexpr int kRowColourCount = 64;
 
-inline constexpr const char* kTableAttrInfoSection = "GENERAL INFO";
-inline constexpr const char* kTableAttrTypeKey = "FILE TYPE:";
-inline constexpr const char* kTableAttrVersionKey = "SCOPE VERSION:";
 inline constexpr const char* kTableAttrFileType = "Table Attributes";
 inline constexpr const char* kTableAttrDefaultName = "TableAttributes.ini";
 // Section of teach row r: this prefix followed by r in decimal.

@@ -78,8 +78,7 @@ bool SaveAll(const QString& folder, const ParameterBlock& block) {
     if (!SaveIni(parameters, folder + QStringLiteral("/Parameter.ini"))) return false;
 
     IniText* attributes = Ini_New(0);
-    Ini_PutString(attributes, kTableAttrInfoSection, kTableAttrTypeKey, kTableAttrFileType);
-    Ini_PutString(attributes, kTableAttrInfoSection, kTableAttrVersionKey, kProgramVersion);
+    PutFileHeader(attributes, kTableAttrFileType, kProgramVersion);
     WriteTableAttributeSections(attributes);
     return SaveIni(attributes, folder + QStringLiteral("/TableAttributes.ini"));
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "IniFileHeader.h"
 #include "IniText.h"
 
 namespace {
@@ -626,3 +627,38 @@ TEST_F(IniWriteTest, UnwritableTargetsAreRefused) {
 }
 
 }  // namespace
+
+// The identification the program's INI files start with: the check is exact, letter case
+// included, and a missing item matches nothing but an empty expectation.
+TEST(IniFileHeader, ChecksTypeAndVersionExactly) {
+    struct Case {
+        const char* text;
+        bool typeMatches;
+        bool versionMatches;
+    };
+    const Case cases[] = {
+        {"[GENERAL INFO]\nFILE TYPE: = \"Parameter File\"\nSCOPE VERSION: = \"KOLVEX-Dodid "
+         "V1.1\"\n",
+         true, true},
+        {"[GENERAL INFO]\nFILE TYPE: = \"parameter file\"\nSCOPE VERSION: = \"KOLVEX-Dodid "
+         "V1.0\"\n",
+         false, false},
+        {"[GENERAL INFO]\nSCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\n", false, true},
+        {"[OTHER]\nFILE TYPE: = \"Parameter File\"\n", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        IniText* ini = Ini_New(0);
+        ASSERT_NE(ini, nullptr);
+        const std::string path = ::testing::TempDir() + "header.ini";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.text;
+        }
+        ASSERT_EQ(Ini_ReadFromFile(ini, path.c_str()), 0) << c.text;
+        const FileHeaderCheck check = CheckFileHeader(ini, "Parameter File", "KOLVEX-Dodid V1.1");
+        EXPECT_EQ(check.typeMatches, c.typeMatches) << c.text;
+        EXPECT_EQ(check.versionMatches, c.versionMatches) << c.text;
+        Ini_Dispose(ini);
+    }
+}
