@@ -4,10 +4,8 @@
 //     triggers per second; lines in the record file divided by the frames the simulator sent
 //     (target: 1.0 in both);
 //  2. timed recording at the 0.25 s minimum interval (mode 0, 480 values, 2 minutes): the
-//     mean period error (target: below 1 ms) and the drift of the last frame against
-//     start + count x interval (target: within one interval).
-// The times of the timed frames are taken when the recorded-values display changes, watched
-// by a 1 ms timer; its 1 ms resolution only touches the first and the last frame of the mean.
+//     smallest gap between two requests (target: at least the interval) and the mean period
+//     error (target: below 1 ms), from the times the simulator received the requests.
 //
 // With --screens DIR it instead saves pictures of the recorder page in each mode and during a
 // timed and a triggered recording (run it under Xvfb to see what an operator sees).
@@ -116,9 +114,23 @@ bool Triggered(const char* name, SimProcess& sim, double rate, double seconds,
     return true;
 }
 
-// Mode 0, 480 values at 0.25 s; prints the mean period error and the drift.
+// The arrival times of the data-frame requests the simulator traced (it runs with
+// --trace-times), from index `from` of its trace on.
+std::vector<double> RequestTimes(SimProcess& sim, qsizetype from) {
+    std::vector<double> times;
+    const QStringList lines = sim.traceLines().mid(from);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("REQ cmd=8 ")) &&
+            lines[i + 1].startsWith(QStringLiteral("RQT ")))
+            times.push_back(lines[i + 1].mid(4).toDouble());
+    }
+    return times;
+}
+
+// Mode 0, 480 values at 0.25 s: the gaps between the requests as the sensor received them.
+// Each interval counts from the start of the request before it, so no gap may be shorter
+// than the interval; the mean period error is what the wake-ups add.
 bool Timed(SimProcess& sim, const QString& path) {
-    (void)sim;
     if (!StartRecordFile(path)) return false;
     RecorderPageUi& r = g_ui.recorder;
     SetCtrlVal(r.mode, 0);
@@ -127,45 +139,23 @@ bool Timed(SimProcess& sim, const QString& path) {
     SetCtrlVal(r.values, kTimedValues);
     ScriptedPopups popups;
     popups.AnswerConfirm(1);
-    std::vector<double> times;
-    times.reserve(kTimedValues);
-    int seen = 0;
-    QTimer watch;
-    watch.setTimerType(Qt::PreciseTimer);
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const int shown = GetCtrlValInt(r.recordedValues);
-        if (shown > seen) {
-            times.push_back(Timer());
-            seen = shown;
-        }
-    });
-    watch.start();
-    const double start = Timer();
-    // The last frame ends the loop before the watch can see it: one pass more after it.
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (g_run.goRunning != 1) watch.stop();
-    });
+    const qsizetype traced = sim.traceLines().size();
     FireEvent(r.start, EVENT_COMMIT);
-    const int shownAtEnd = GetCtrlValInt(r.recordedValues);
-    if (shownAtEnd > seen) times.push_back(Timer());
-    watch.stop();
     const long lines = RecordLineCount(path);
+    const std::vector<double> times = RequestTimes(sim, traced);
     if (times.size() < 2) return false;
-    std::vector<double> periods;
+    std::vector<double> gaps;
     for (std::size_t i = 1; i < times.size(); ++i)
-        periods.push_back(times[i] - times[i - 1]);
-    std::vector<double> sorted = periods;
+        gaps.push_back(times[i] - times[i - 1]);
+    std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const double mean = (times.back() - times.front()) / double(times.size() - 1);
-    const double drift = times.back() - (start + kTimedValues * kTimedInterval);
     std::printf(
-        "timed     %d values at %.2f s: %ld lines; mean period %.4f ms (error %+.4f ms); "
-        "median %.3f ms, min %.3f ms, max %.3f ms; last frame %+.1f ms from start + count x "
-        "interval (%+.1f ms from start + (count-1) x interval)\n",
-        kTimedValues, kTimedInterval, lines, mean * 1e3, (mean - kTimedInterval) * 1e3,
-        sorted[sorted.size() / 2] * 1e3, sorted.front() * 1e3, sorted.back() * 1e3, drift * 1e3,
-        (drift + kTimedInterval) * 1e3);
+        "timed     %d values at %.2f s: %ld lines, %zu requests; smallest gap %.3f ms (%s the "
+        "interval); mean period %.4f ms (error %+.4f ms); median %.3f ms, longest %.3f ms\n",
+        kTimedValues, kTimedInterval, lines, times.size(), sorted.front() * 1e3,
+        sorted.front() >= kTimedInterval ? "at least" : "BELOW", mean * 1e3,
+        (mean - kTimedInterval) * 1e3, sorted[sorted.size() / 2] * 1e3, sorted.back() * 1e3);
     std::fflush(stdout);
     return true;
 }
@@ -272,6 +262,7 @@ int main(int argc, char** argv) {
         SimProcess sim;
         SimProcess::Options options;
         options.trace = true;
+        options.extraArgs << QStringLiteral("--trace-times");
         if (!sim.start(options)) return 1;
         PointLinkAtSim(sim.port());
         ConnectTcpServer();

@@ -344,6 +344,11 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
           << " len=" << reply.requestLength;
         Trace(s.str());
     }
+    if (options_.traceTimes) {
+        char line[48];
+        std::snprintf(line, sizeof line, "RQT %.6f", Now());
+        Trace(line);
+    }
     if (silent_) {
         Trace("FAULT silent");
         return;

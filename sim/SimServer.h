@@ -15,12 +15,13 @@
 struct ServerOptions {
     bool pty = false;
     std::string host = "127.0.0.1";
-    int port = 10001;       // 0: any free port
-    std::string ptyLink;    // optional symlink to the pty device
-    bool pace = false;      // 10 bits per byte at the current baud rate, both ways
-    bool trace = false;     // one line per request and reply on the trace sink
-    int controlFd = -1;     // control lines are read from here (-1: none)
-    int controlOutFd = -1;  // and answered here
+    int port = 10001;         // 0: any free port
+    std::string ptyLink;      // optional symlink to the pty device
+    bool pace = false;        // 10 bits per byte at the current baud rate, both ways
+    bool trace = false;       // one line per request and reply on the trace sink
+    bool traceTimes = false;  // and after each request line its arrival time ("RQT seconds")
+    int controlFd = -1;       // control lines are read from here (-1: none)
+    int controlOutFd = -1;    // and answered here
 };
 
 class SimServer {

@@ -17,7 +17,7 @@ void Usage() {
         stderr,
         "usage: kolvex-sim [--tcp HOST:PORT | --pty [SYMLINK]] [--baud INDEX] [--pace]\n"
         "                  [--eeprom FILE] [--fault KIND[:ARG][@cmd=C][@every=N][@count=K]]... "
-        "[--trace] [--seed N]\n"
+        "[--trace] [--trace-times] [--seed N]\n"
         "                  [--in0-period-ms N]\n"
         "FAULT: KIND[:ARG][@cmd=C][@every=N][@count=K], KIND one of delay-header:MS,\n"
         "  delay-data:MS, drop, bad-header-crc, bad-data-crc, error1, error2, oversize,\n"
@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
             faults.push_back(fault);
         } else if (arg == "--trace") {
             server.trace = true;
+        } else if (arg == "--trace-times") {
+            server.trace = server.traceTimes = true;
         } else if (arg == "--seed") {
             const char* v = value();
             if (!v || !ParseNumber(v, 0, 0x7FFFFFFF, n)) {
