@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -228,6 +229,9 @@ void SimServer::AcceptClient() {
     clientFd_ = fd;
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // The kernel's time of arrival, so the traced times do not depend on when this process
+    // got round to reading.
+    if (options_.traceTimes) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     Trace("CONNECT");
 }
 
@@ -260,7 +264,26 @@ bool SimServer::LineSpeedMatches() const {
 
 void SimServer::ReadClient(double now) {
     std::uint8_t buffer[4096];
-    const ssize_t n = read(clientFd_, buffer, sizeof buffer);
+    ssize_t n = 0;
+    if (options_.traceTimes && !options_.pty) {
+        iovec io{buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        n = recvmsg(clientFd_, &message, 0);
+        lastArrival_ = std::nan("");
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); n > 0 && c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_TIMESTAMPNS) continue;
+            timespec t;
+            std::memcpy(&t, CMSG_DATA(c), sizeof t);
+            lastArrival_ = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+        }
+    } else {
+        n = read(clientFd_, buffer, sizeof buffer);
+    }
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)) {
         if (!options_.pty) CloseClient();
         return;
@@ -346,7 +369,8 @@ void SimServer::Queue(Outgoing& reply, double readyAt) {
     }
     if (options_.traceTimes) {
         char line[48];
-        std::snprintf(line, sizeof line, "RQT %.6f", Now());
+        std::snprintf(line, sizeof line, "RQT %.6f",
+                      std::isnan(lastArrival_) ? Now() : lastArrival_);
         Trace(line);
     }
     if (silent_) {

@@ -15,13 +15,15 @@
 struct ServerOptions {
     bool pty = false;
     std::string host = "127.0.0.1";
-    int port = 10001;         // 0: any free port
-    std::string ptyLink;      // optional symlink to the pty device
-    bool pace = false;        // 10 bits per byte at the current baud rate, both ways
-    bool trace = false;       // one line per request and reply on the trace sink
-    bool traceTimes = false;  // and after each request line its arrival time ("RQT seconds")
-    int controlFd = -1;       // control lines are read from here (-1: none)
-    int controlOutFd = -1;    // and answered here
+    int port = 10001;     // 0: any free port
+    std::string ptyLink;  // optional symlink to the pty device
+    bool pace = false;    // 10 bits per byte at the current baud rate, both ways
+    bool trace = false;   // one line per request and reply on the trace sink
+    // And after each request line its arrival time ("RQT seconds"; over TCP the kernel's
+    // receive time of the wall clock, over a pty this process's monotonic clock).
+    bool traceTimes = false;
+    int controlFd = -1;     // control lines are read from here (-1: none)
+    int controlOutFd = -1;  // and answered here
 };
 
 class SimServer {
@@ -96,6 +98,7 @@ class SimServer {
     std::deque<Chunk> out_;
     std::deque<std::pair<double, std::uint8_t>> in_;
     double rxLineFree_ = 0;
+    double lastArrival_ = 0;  // kernel time of the last read's data (--trace-times over TCP)
     double txLineFree_ = 0;
     // Paced: the next wake-up sends the last byte of a chunk (see Run).
     bool lastByteNext_ = false;
