@@ -1,6 +1,7 @@
 #include "CalibWire.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Link.h"
 #include "Request.h"
@@ -19,6 +20,13 @@ bool HasWords(const LinkReply& reply, std::size_t words) {
         return false;
     }
     return true;
+}
+
+// After a failed exchange: true when no whole reply came (the link reports every time-out,
+// serial port error and lost connection met while waiting with the time-out text), false
+// when one came damaged.
+bool NoReplyCame() {
+    return std::strcmp(g_link.messageText, kMsgTimeout) == 0;
 }
 
 }  // namespace
@@ -71,14 +79,22 @@ int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words) {
     return 1;
 }
 
-CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
-    CalibSums sums;
+WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
+    WhiteMeasurement run;
     for (int i = 0; i < count; ++i) {
-        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
+        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) {
+            run.complete = false;
+            break;
+        }
+        if (ReadDataFrame(frame) != 1) {
+            if (!NoReplyCame()) continue;
+            run.complete = false;
+            break;
+        }
         // An error reply completes the exchange but brings no frame: it is not counted.
-        if (ReadDataFrame(frame) != 1 || g_link.frames.reply.command != kCmdDataFrame) continue;
-        sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
+        if (g_link.frames.reply.command != kCmdDataFrame) continue;
+        run.sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
         if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
     }
-    return sums;
+    return run;
 }
