@@ -395,7 +395,10 @@ TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolde
     const QByteArray savedHome = qgetenv("KOLVEX_HOME");
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
-    const QString perUser = dataHome + QLatin1Char('/') + QCoreApplication::applicationName();
+    // The program runs under its own name, which names the per-user folder.
+    const QString savedName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    const QString perUser = dataHome + QStringLiteral("/KOLVEX-Dodid");
 
     struct Row {
         const char* name;
@@ -428,6 +431,7 @@ TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolde
     if (savedHome.isNull()) qunsetenv("KOLVEX_HOME");
     qputenv("XDG_DATA_HOME", savedData);
     if (savedData.isNull()) qunsetenv("XDG_DATA_HOME");
+    QCoreApplication::setApplicationName(savedName);
 }
 
 // Installed for everybody, the program's folder belongs to the administrator. An ordinary user

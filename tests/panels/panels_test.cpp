@@ -40,8 +40,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "panels_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: input devices that the key and focus tests bring into being are torn
+    // down with the process, after an application destroyed at exit would be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class PanelsTest : public ::testing::Test {
