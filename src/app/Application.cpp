@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryFile>
+#include <cstdio>
 
 #include "AppState.h"
 #include "Calib.h"
@@ -38,12 +41,18 @@ namespace {
 
 bool g_quitRequested = false;
 
-QString ProjectDirectory(const StartOptions& options) {
-    QString dir = options.homeDir;
-    if (dir.isEmpty()) dir = qEnvironmentVariable("KOLVEX_HOME");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
+// True when a file can be created in dir. Tried, not read from the permission bits, which
+// say nothing of read-only mounts or access lists.
+bool CanCreateFilesIn(const QString& dir) {
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".kolvex-write-check-XXXXXX")));
+    return probe.open();
+}
+
+constexpr char kUsageLine[] =
+    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]";
+
+QString PerUserDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 // Command-line settings replace the page's values for this run.
@@ -84,12 +93,53 @@ void KeepStripChartTracesShown() {
 
 }  // namespace
 
+QString ResolveProjectDirectory(const StartOptions& options, const QString& executableDir) {
+    QString dir = options.homeDir;
+    if (dir.isEmpty()) dir = qEnvironmentVariable("KOLVEX_HOME");
+    if (dir.isEmpty()) {
+        // Installed for everybody, the program's folder belongs to the administrator: an
+        // ordinary user keeps the files in a folder of their own.
+        dir = executableDir;
+        if (!CanCreateFilesIn(dir)) {
+            const QString perUser = PerUserDataFolder();
+            if (!perUser.isEmpty() && QDir().mkpath(perUser)) dir = perUser;
+        }
+    }
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+QString UsageText() {
+    const QString perUser = PerUserDataFolder();
+    return QString::fromLatin1(kUsageLine) +
+           QStringLiteral(
+               "\n"
+               "\n"
+               "  --home DIR         folder for the program's files (also KOLVEX_HOME)\n"
+               "  --tcp HOST:PORT    connect over TCP for this run\n"
+               "  --serial DEVICE    connect over this serial device for this run\n"
+               "  --baud INDEX       baud rate for this run: 0..4 = 9600, 19200, 38400, "
+               "57600, 115200\n"
+               "  --help             print this text\n"
+               "\n"
+               "The program's files (PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\n"
+               "TableAttributes.ini and HardwareInitialFile.ini unless other files are chosen)\n"
+               "go to the --home folder, else to KOLVEX_HOME, else to the program's own folder\n"
+               "  %1\n"
+               "when files can be created there, else to the per-user data folder\n"
+               "  %2\n")
+               .arg(QCoreApplication::applicationDirPath(),
+                    perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
+}
+
 StartOptions ParseStartOptions(const QStringList& arguments) {
     StartOptions options;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (arg == QLatin1String("--home") && hasValue) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--home") && hasValue) {
             options.homeDir = arguments[++i];
         } else if (arg == QLatin1String("--tcp") && hasValue) {
             const QString value = arguments[++i];
@@ -140,7 +190,7 @@ void InitApplication(const StartOptions& options) {
     g_app.getPending = 0;
     g_app.teachTolerance = 0;
 
-    g_app.projectDir = ProjectDirectory(options);
+    g_app.projectDir = ResolveProjectDirectory(options, QCoreApplication::applicationDirPath());
     g_app.panelSettingsPath = g_app.projectDir + QStringLiteral("/PanelSettings.cfg");
     BuildTeachTableMenu();
 
@@ -179,7 +229,11 @@ void InitApplication(const StartOptions& options) {
     ApplyProtocolVisibility();
 
     SetButtonsDimmed(0, 1);
+    g_link.linkOk = 0;
     TryToConnect();
+    // A sensor found at an address from the command line: the address joins the history as
+    // if the operator had typed it and connected.
+    if (!options.tcpHost.isEmpty() && g_link.linkOk == 1) UpdateIpHistory();
     SetButtonsDimmed(0, 0);
 }
 
@@ -227,6 +281,21 @@ int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
 }
 
 int RunProgram(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartOptions options = ParseStartOptions(arguments);
+    if (options.help) {
+        const QCoreApplication core(argc, argv);  // knows the program's own folder
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        qWarning("kolvex-dodid: %s", qPrintable(options.error));
+        qWarning("%s", kUsageLine);
+        return -1;
+    }
 #if defined(Q_OS_LINUX)
     // Without a display Qt aborts with a toolkit message; say plainly what is missing.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -238,15 +307,6 @@ int RunProgram(int argc, char** argv) {
     }
 #endif
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KOLVEX-Dodid"));
-    const StartOptions options = ParseStartOptions(QApplication::arguments());
-    if (!options.error.isEmpty()) {
-        qWarning("kolvex-dodid: %s", qPrintable(options.error));
-        qWarning(
-            "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] "
-            "[--baud INDEX]");
-        return -1;
-    }
     if (LoadPanels() != 0) return -1;
 
     InitApplication(options);

@@ -13,10 +13,24 @@ struct StartOptions {
     QString tcpPort;
     QString serialDevice;  // --serial DEVICE
     int baudIndex = -1;    // --baud INDEX (0..4), -1 = keep the page's value
+    bool help = false;     // --help: print the usage and where the files go, then end
     QString error;         // a message when the command line could not be understood
 };
 
 StartOptions ParseStartOptions(const QStringList& arguments);
+
+// The name the program runs under; it also names its per-user data folder.
+inline constexpr char kApplicationName[] = "KOLVEX-Dodid";
+
+// The folder for the program's files (panel settings and the default parameter, record,
+// table-attributes and hardware files), created when missing: --home, else KOLVEX_HOME, else
+// executableDir when files can be created in it, else the per-user data folder
+// (QStandardPaths::AppDataLocation). When the per-user folder cannot be made either,
+// executableDir.
+QString ResolveProjectDirectory(const StartOptions& options, const QString& executableDir);
+
+// The text --help prints: the usage, the options and where the files go.
+QString UsageText();
 
 // Everything after the panels are loaded, in the program's order; ends with the connection
 // sequence. Uses the options to fill the connection page.

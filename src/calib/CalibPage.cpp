@@ -136,13 +136,14 @@ void CalculateOffsets() {
     ShowWords(OffsetDisplays(), s_values.offsets);
 }
 
+// STOP presses counted when the measurement began: one more ends it.
+std::uint32_t s_stopPressesAtStart = 0;
+
 // The CALCULATE button turns red at the first request and changes colour every fifth, so the
-// operator sees the measurement run; it ends grey.
+// operator sees the measurement run. STOP or closing the window ends the run before the next
+// request.
 bool BlinkCalculateButton(int index, void*) {
-    if (s_closing) {
-        SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
-        return false;
-    }
+    if (s_closing || g_run.stopPresses != s_stopPressesAtStart) return false;
     if (index % kCalibBlinkEvery != 0) return true;
     const bool red = (index / kCalibBlinkEvery) % 2 == 0;
     SetBackgroundColor(g_ui.calib.calcCF, red ? kBlinkRed : kButtonGrey);
@@ -153,20 +154,26 @@ void ShowMeasuredFrame(const DataFrame&, void*) {
     ShowRawRgb();
 }
 
-// Measures, checks and, when all checks pass, puts the new factors into the controls.
-void MeasureAndCalculate() {
+// Measures, checks and, when all checks pass, puts the new factors into the controls. False
+// when the measurement was cut short (STOP, the window closing, or a sensor that stopped
+// answering, which the link has reported): then nothing is calculated, sent or started, and
+// the factors stay as they were.
+bool MeasureAndCalculate() {
     g_run.goRunning = 0;
     // Every request flushes the serial queues before it goes out, so nothing stale is read.
     if (ConfirmPopup(QStringLiteral("CONFIRM CALCULATION!"),
                      QString::fromLatin1(kAskRightParameters)) != 1) {
         MessagePopup(QStringLiteral("INFO!"), QString::fromLatin1(kMsgInsertRightValues));
-        return;
+        return true;
     }
+    s_stopPressesAtStart = g_run.stopPresses;
     MeasureHooks hooks;
     hooks.beforeRequest = &BlinkCalculateButton;
     hooks.frameArrived = &ShowMeasuredFrame;
-    const CalibSums sums = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
-    if (s_closing) return;
+    const WhiteMeasurement run = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
+    SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
+    if (!run.complete || s_closing) return false;
+    const CalibSums& sums = run.sums;
 
     const auto setValue = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.setValue));
     const auto maxDelta = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.maxDelta));
@@ -174,19 +181,20 @@ void MeasureAndCalculate() {
     switch (outcome.verdict) {
         case CalibVerdict::kNoFrames:
             MessagePopup(kAttention, QString::fromLatin1(kMsgNoFrames));
-            return;
+            return true;
         case CalibVerdict::kSpreadTooHigh:
             MessagePopup(kAttention, QString::fromLatin1(kMsgSpreadTooHigh));
-            return;
+            return true;
         case CalibVerdict::kFactorOutOfRange:
             MessagePopup(kAttention, QString::fromLatin1(kMsgFactorOutOfRange));
-            return;
+            return true;
         case CalibVerdict::kPassed:
             break;
     }
     s_values.factors = outcome.factors;
     ShowWords(FactorControls(), s_values.factors);
     MessagePopup(QStringLiteral("CALIBRATION PASSED!"), QString::fromLatin1(kMsgPassed));
+    return true;
 }
 
 bool OperatorConfirmsWhiteTarget() {
@@ -221,14 +229,14 @@ int CBF_ButtonGetCF(QWidget*, QWidget*, int event, void*, int, int) {
 }
 
 // Whatever the calculation's outcome, the factors in the controls are sent and GO runs until
-// the operator stops it, so the effect of the factors can be watched at once.
+// the operator stops it, so the effect of the factors can be watched at once; not after a
+// measurement cut short.
 int CBF_ButtonCalcCF(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, "Calculate the calibration factors for RED, GREEN and BLUE. "))
         return 0;
     if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
     SetButtonsDimmed(0, 1);
-    MeasureAndCalculate();
-    if (!s_closing) {
+    if (MeasureAndCalculate() && !s_closing) {
         SendFactors();
         RunGoLoop();
     }

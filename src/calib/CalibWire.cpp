@@ -86,14 +86,23 @@ HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set) {
     return read;
 }
 
-CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
-    CalibSums sums;
+WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
+    WhiteMeasurement run;
     for (int i = 0; i < count; ++i) {
-        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) break;
-        // An error reply completes the exchange but brings no frame: it is not counted.
-        if (ReadDataFrame(frame) != FrameRead::kFrame) continue;
-        sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
+        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) {
+            run.complete = false;
+            break;
+        }
+        const FrameRead read = ReadDataFrame(frame);
+        // A sensor that no longer answers ends the run; a damaged frame or an error reply is
+        // one lost measurement.
+        if (read == FrameRead::kNoReply) {
+            run.complete = false;
+            break;
+        }
+        if (read != FrameRead::kFrame) continue;
+        run.sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
         if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
     }
-    return sums;
+    return run;
 }

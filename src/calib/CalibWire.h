@@ -78,7 +78,17 @@ struct MeasureHooks {
     void* context = nullptr;
 };
 
-// Requests count data frames one after the other, whatever happens to each (unless the hook
-// ends it), and sums the raw RED, GREEN, BLUE and spread of those that arrived. frame holds
-// the last one that arrived.
-CalibSums MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks = {});
+struct WhiteMeasurement {
+    CalibSums sums;  // raw RED, GREEN, BLUE and spread of the frames that arrived
+    // False when the run ended before its last request: the hook ended it, or the sensor
+    // stopped answering.
+    bool complete = true;
+};
+
+// Requests count data frames one after the other and sums the raw RED, GREEN, BLUE and
+// spread of those that arrived; frame holds the last one that arrived. A frame that comes
+// damaged, or an error reply, is one lost measurement and the run goes on. A request that
+// gets no reply (a time-out or a lost connection) ends the run at once: the sensor has
+// stopped answering, and every further request would only wait out its time-outs and report
+// them again.
+WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks = {});

@@ -84,9 +84,23 @@ int RequestBaudrateChange(int index) {
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
+namespace {
+
+// After a failed exchange: true when no whole reply came. Every time-out, lost connection and
+// port error met while waiting is reported with one of these texts; a damaged reply with the
+// bad header or bad data text.
+bool NoReplyCame() {
+    for (const char* text : {kMsgTimeout, kMsgServerClosed, kMsgPortError}) {
+        if (std::strcmp(g_link.messageText, text) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 FrameRead ReadDataFrame(DataFrame& frame) {
     const LinkReply reply = Request(kCmdDataFrame, 0);
-    if (!reply.Ok()) return FrameRead::kFailed;
+    if (!reply.Ok()) return NoReplyCame() ? FrameRead::kNoReply : FrameRead::kFailed;
     if (reply.IsErrorReply()) return FrameRead::kErrorReply;
     CopyReplyToRxWords(g_link.frames);
     CopyDataFrame(g_link.frames, frame);

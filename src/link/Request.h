@@ -61,7 +61,8 @@ int RequestBaudrateChange(int index);
 enum class FrameRead {
     kFrame,       // a measurement: frame holds its words
     kErrorReply,  // an error reply (reported, the running flag cleared): no measurement
-    kFailed,      // the exchange failed (reported): no measurement
+    kFailed,      // a reply came damaged (reported): no measurement
+    kNoReply,     // no reply came: a time-out, a lost connection or port (reported)
 };
 
 // Command 8: the first 20 data words of the reply into frame. Any reply that is not an error

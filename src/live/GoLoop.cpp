@@ -102,7 +102,8 @@ void RunGoLoop() {
         pace.BeforeRequest();
         // An error reply completes the exchange too (already reported): the words of the
         // last good frame are shown once more and the cleared flag ends the loop.
-        if (ReadDataFrame(g_dataFrame) != FrameRead::kFailed) {
+        const FrameRead read = ReadDataFrame(g_dataFrame);
+        if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
             ShowRawRgb();
             UpdateLiveDisplays();
             RefreshGraphs();

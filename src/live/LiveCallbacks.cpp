@@ -100,7 +100,10 @@ int CBF_ButtonGo(QWidget*, QWidget*, int event, void*, int, int) {
 
 int CBF_ButtonStop(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpStop)) return 0;
-    if (event == EVENT_COMMIT) g_run.goRunning = 0;
+    if (event == EVENT_COMMIT) {
+        g_run.goRunning = 0;
+        ++g_run.stopPresses;
+    }
     return 0;
 }
 

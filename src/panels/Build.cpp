@@ -20,6 +20,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "NumericField.h"
 #include "PanelControls.h"
 
 namespace build {
@@ -56,20 +57,6 @@ class CaptionFollower : public QObject {
 
   private:
     QPointer<QLabel> label_;
-};
-
-// Cell editor for the value columns: unsigned 16-bit values only.
-class UInt16Delegate : public EditTrackingDelegate {
-  public:
-    using EditTrackingDelegate::EditTrackingDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex&) const override {
-        auto* editor = new QSpinBox(parent);
-        editor->setRange(0, 65535);
-        editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        editor->setFrame(false);
-        return editor;
-    }
 };
 
 constexpr std::array<std::uint32_t, 15> kDefaultRowColors = {
@@ -143,7 +130,7 @@ QComboBox* Ring(QWidget* parent, const QString& name, const QString& caption,
 
 QSpinBox* Numeric(QWidget* parent, const QString& name, const QString& caption, int min, int max,
                   int value) {
-    auto* n = new QSpinBox(parent);
+    auto* n = new NumericField(parent);
     Name(n, name, caption);
     n->setRange(min, max);
     n->setValue(value);
@@ -154,7 +141,7 @@ QSpinBox* Numeric(QWidget* parent, const QString& name, const QString& caption, 
 
 QDoubleSpinBox* NumericDouble(QWidget* parent, const QString& name, const QString& caption,
                               double min, double max, double value, int decimals) {
-    auto* n = new QDoubleSpinBox(parent);
+    auto* n = new NumericFieldDouble(parent);
     Name(n, name, caption);
     n->setDecimals(decimals);
     n->setRange(min, max);
@@ -272,7 +259,7 @@ QTableWidget* Table(QWidget* parent, const QString& name, const QString& caption
             labels << QString::number(r);
     }
     table->setVerticalHeaderLabels(labels);
-    table->setItemDelegate(new UInt16Delegate(table));
+    table->setItemDelegate(new NumericCellDelegate(0, 65535, table));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
             auto* item = new QTableWidgetItem;

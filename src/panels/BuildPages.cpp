@@ -363,6 +363,13 @@ QWidget* BuildRecorderPage() {
     grid->setRowStretch(row, 1);
     for (int c = 0; c < 4; ++c)
         grid->setColumnStretch(c, 1);
+    // What a record mode hides keeps its place, so the page does not move under the operator's
+    // eyes when the mode changes.
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     return page;
 }
 

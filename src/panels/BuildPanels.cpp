@@ -473,6 +473,19 @@ QWidget* BuildScopePanel(QWidget* parent) {
     s.digitalGraph = build::Plot(panel, N(P, "DigitalGraph"), QStringLiteral("DIGITAL"), 0, 128,
                                  -0.5, 3.5, QStringLiteral("sample"));
     s.digitalGraph->yAxis->setTickLabels(false);
+    // A sample stands at the same place on both graphs: the digital graph takes the analog
+    // graph's left and right margins (its own tick labels are narrower) after every layout.
+    s.digitalGraph->axisRect()->setAutoMargins(QCP::msTop | QCP::msBottom);
+    QObject::connect(s.graph, &QCustomPlot::afterLayout, s.digitalGraph,
+                     [analog = s.graph, digital = s.digitalGraph] {
+                         const QMargins from = analog->axisRect()->margins();
+                         QMargins to = digital->axisRect()->margins();
+                         if (to.left() == from.left() && to.right() == from.right()) return;
+                         to.setLeft(from.left());
+                         to.setRight(from.right());
+                         digital->axisRect()->setMargins(to);
+                         digital->replot(QCustomPlot::rpQueuedReplot);
+                     });
     // Cursors 1 and 2 on both graphs; the digital graph's follow the analog graph's.
     for (QCustomPlot* g : {s.graph, s.digitalGraph}) {
         AddGraphCursor(g, QColor(0x80, 0x00, 0x80));

@@ -16,8 +16,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -55,9 +57,14 @@ constexpr LogoText kLogoMaker = {"Brivane GmbH", 15, 6, 11};
 // and a name under the reserved ".example" domain.
 constexpr LogoText kLogoPhone = {"Tel. +00 (0) 0000 0000-0", 15, 22, 11};
 constexpr LogoText kLogoWeb = {"www.brivane-sensors.example", 15, 36, 11};
+// Room beside a selector's text: its padding (3 px each side), border (1 px each side) and a
+// pixel each side to spare.
+constexpr int kSelectorTextMargin = 10;
 // Left edge of the command buttons in the top band: right of the logo texts.
 constexpr int kCommandLeft = 540;
 constexpr int kTopBandHeight = 63;
+// Width the tab control needs beyond its tab bar's: its frame, and a little to spare.
+constexpr int kTabBarSlack = 8;
 
 QLabel* MakeLogoText(QWidget* band, const LogoText& t, const QString& role) {
     auto* label = new QLabel(QString::fromUtf8(t.text), band);
@@ -163,11 +170,15 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
         selectors->addWidget(b);
     QFont selectorFont = font;
     selectorFont.setPointSize(7);
+    // The chosen selector's text is bold, and wider: every selector has room for that.
+    QFont chosenFont = selectorFont;
+    chosenFont.setBold(true);
     for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile, m.paraSet0, m.paraSet1}) {
         // SEND writes to the chosen target: it is lit, not a shade darker than the others.
         b->setStyleSheet(kSelectorStyle);
         b->setFont(selectorFont);
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 8);
+        b->setMinimumWidth(QFontMetrics(chosenFont).horizontalAdvance(b->text()) +
+                           kSelectorTextMargin);
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     grid->addLayout(selectors, 1, 0, 1, 4);
@@ -187,6 +198,19 @@ const char* const kPageTitles[kMainPageCount] = {"Connection",
                                                  "Table attributes and temperature",
                                                  "Scope settings",
                                                  "Offset compensation"};
+
+// A page or panel inside a scroll area of its own: on a small screen the window shrinks below
+// what the page needs, and every control stays reachable by scrolling. With room enough, the
+// content fills the area and no scroll bar shows.
+QScrollArea* Scrolled(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    build::Name(scroll, content->objectName() + QStringLiteral(".Scroll"),
+                content->accessibleName());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
+}
 
 bool BuildMainPanel() {
     auto* mainp = new QWidget(nullptr, Qt::Window);
@@ -221,19 +245,23 @@ bool BuildMainPanel() {
         QWidget* page = builders[p]();
         if (!page) return false;
         g_ui.main.pages[static_cast<std::size_t>(p)] = page;
-        tab->addTab(page, QString::fromUtf8(kPageTabs[p]));
+        tab->addTab(Scrolled(page), QString::fromUtf8(kPageTabs[p]));
         tab->setTabToolTip(p, QString::fromUtf8(kPageTitles[p]));
     }
+    // Room for every tab, the offset page's too, so the tab bar needs no scroll arrows (measured
+    // with the style sheet's font).
+    tab->tabBar()->ensurePolished();
+    tab->setMinimumWidth(tab->tabBar()->sizeHint().width() + kTabBarSlack);
     tab->setTabVisible(kPageOffset, false);  // shown only after the password
     tab->setCurrentIndex(kPageParameters);
     body->addWidget(tab, 38);
 
-    auto* area = new QWidget(mainp);
+    auto* area = new QWidget;
     build::Name(area, QStringLiteral("MAINP.ChildArea"), QStringLiteral("Child panel area"));
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
     g_ui.main.childArea = area;
-    body->addWidget(area, 62);
+    body->addWidget(Scrolled(area), 62);
     mainp->setWindowTitle(QString::fromUtf8(kProgramTitle));
     mainp->resize(kMainWidth, kMainHeight);
     return true;

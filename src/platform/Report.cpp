@@ -16,8 +16,9 @@ namespace {
 struct PlacedBlock {
     const ReportBlock* block;
     int page;
-    double top;     // in device pixels, from the top of the body
-    double height;  // total height including the caption of an image
+    double top;        // in device pixels, from the top of the body
+    double height;     // total height including the caption of an image
+    QSizeF imageSize;  // an image as placed (it may be smaller than the page's width allows)
 };
 
 struct Layout {
@@ -64,15 +65,22 @@ Layout LayOut(const Report& report, QPrinter& printer) {
     for (const ReportBlock& block : report.blocks) {
         const QFontMetricsF metrics(BlockFont(block, &printer), &printer);
         double height = metrics.height();
+        QSizeF imageSize;
         if (block.kind == ReportBlock::Image) {
             const QImage image(block.imagePath);
-            height += ImageSize(image, layout.body, metrics.height()).height();
+            imageSize = ImageSize(image, layout.body, metrics.height());
+            // An image that does not fit below the lines before it is made smaller to fit, down
+            // to half its size, so a report of a few lines and a picture stays on one page.
+            const double room = layout.body.height() - y - metrics.height();
+            if (y > 0 && imageSize.height() > room && room >= imageSize.height() / 2.0)
+                imageSize *= room / imageSize.height();
+            height += imageSize.height();
         }
         if (y > 0 && y + height > layout.body.height()) {
             ++pageNo;
             y = 0;
         }
-        layout.placed.push_back({&block, pageNo, y, height});
+        layout.placed.push_back({&block, pageNo, y, height, imageSize});
         y += height;
     }
     layout.pages = pageNo + 1;
@@ -173,7 +181,7 @@ int Report_Print(const Report& report, QPrinter& printer) {
                                  Qt::AlignLeft | Qt::AlignVCenter, block.text);
             } else if (block.kind == ReportBlock::Image) {
                 const QImage image(block.imagePath);
-                const QSizeF size = ImageSize(image, layout.body, metrics.height());
+                const QSizeF size = placed.imageSize;
                 if (!image.isNull()) painter.drawImage(QRectF(QPointF(0, y), size), image);
                 painter.drawText(
                     QRectF(0, y + size.height(), layout.body.width(), metrics.height()),

@@ -15,7 +15,8 @@ ScopeReportItem EmptyLine() {
 
 }  // namespace
 
-ScopeReportContent BuildScopeReportContent(const std::string& panelId, const std::string& comment) {
+ScopeReportContent BuildScopeReportContent(const std::string& panelId, const std::string& comment,
+                                           const std::vector<ScopeReportSetting>& settings) {
     ScopeReportContent report;
     auto& items = report.items;
     items.push_back(Line("Dodid Screen Shot", kTitlePointSize));
@@ -37,6 +38,10 @@ ScopeReportContent BuildScopeReportContent(const std::string& panelId, const std
         }
         items.push_back(EmptyLine());
     }
+    // What the trace was taken with, so the printed graph can be read without the program.
+    for (const ScopeReportSetting& setting : settings)
+        items.push_back(Line(setting.caption + ": " + setting.value));
+    if (!settings.empty()) items.push_back(EmptyLine());
     items.push_back({ScopeReportItem::kPanelImage, "Panel", kTextPointSize});
     return report;
 }

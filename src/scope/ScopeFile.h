@@ -24,12 +24,20 @@ struct ScopeReportContent {
     std::vector<ScopeReportItem> items;
 };
 
+// One scan setting as the scope page shows it: its caption and its shown value.
+struct ScopeReportSetting {
+    std::string caption;
+    std::string value;
+};
+
 // The report for a sensor identification and a comment (both UTF-8): "Dodid Screen Shot"
 // (20 pt), "KOLVEX-Dodid V1.1" (10 pt), "PANEL ID: <id>" when the identification is not
 // empty, an empty line, "COMMENT:", the comment (one line per line of it) and an empty line
-// when the comment is not empty, then the panel picture captioned "Panel". The comment is read
-// as at most kScopeCommentMaxBytes bytes.
-ScopeReportContent BuildScopeReportContent(const std::string& panelId, const std::string& comment);
+// when the comment is not empty, then one line "<caption>: <value>" per scan setting and an
+// empty line when there are settings, then the panel picture captioned "Panel". The comment is
+// read as at most kScopeCommentMaxBytes bytes.
+ScopeReportContent BuildScopeReportContent(const std::string& panelId, const std::string& comment,
+                                           const std::vector<ScopeReportSetting>& settings = {});
 
 // text cut to at most maxBytes bytes, never inside a UTF-8 character.
 std::string ClipUtf8(const std::string& text, std::size_t maxBytes);

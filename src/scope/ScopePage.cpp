@@ -18,6 +18,7 @@
 #include "Events.h"
 #include "GraphCursors.h"
 #include "Help.h"
+#include "PanelControls.h"
 #include "PanelImage.h"
 #include "Panels.h"
 #include "Popups.h"
@@ -138,6 +139,23 @@ void RunScan() {
 
 // The report from the scope page, the sensor identification and a picture of SCOPEP, printed
 // on the printer the operator chooses.
+// The scan settings as the scope page shows them, in the order the report lists them.
+std::vector<ScopeReportSetting> ShownScanSettings() {
+    const ScopePageUi& s = g_ui.scopeSet;
+    std::vector<ScopeReportSetting> settings;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{s.triggerMode, s.triggerLevel, s.preTrig, s.scanRate,
+                                         s.recSignal, s.cycleTime, s.scanFreq}) {
+        QString shown;
+        if (auto* ring = qobject_cast<QComboBox*>(control))
+            shown = ring->currentText();
+        else if (auto* number = qobject_cast<QAbstractSpinBox*>(control))
+            shown = number->text();
+        settings.push_back({Caption(control).toStdString(), shown.toStdString()});
+    }
+    return settings;
+}
+
 void PrintScopeReport() {
     // The panel picture lives in a folder of its own that goes away with this call.
     QTemporaryDir pictureDir;
@@ -148,7 +166,7 @@ void PrintScopeReport() {
     }
     const std::string id = GetCtrlValText(g_ui.conn.sensorId).toStdString();
     const std::string comment = g_ui.scopeSet.comment->toPlainText().toStdString();
-    const ScopeReportContent content = BuildScopeReportContent(id, comment);
+    const ScopeReportContent content = BuildScopeReportContent(id, comment, ShownScanSettings());
 
     Report report;
     for (int field = 0; field < 3; ++field)
@@ -338,6 +356,8 @@ void RefreshCursorReadout() {
     GetGraphCursor(p.graph, 2, &cursors.x2, &cursors.y2);
     SetGraphCursor(p.digitalGraph, 1, cursors.x1, 0.0);
     SetGraphCursor(p.digitalGraph, 2, cursors.x2, 0.0);
+    // The digital graph shows the samples the analog graph shows: it follows its zoom.
+    p.digitalGraph->xAxis->setRange(p.graph->xAxis->range());
     p.digitalGraph->replot(QCustomPlot::rpQueuedReplot);
     const CursorReadout readout = ComputeCursorReadout(cursors, g_scope.cycleTime, scanRate);
     ShowDouble(p.deltaX, readout.deltaX, readout.deltaXDecimals);

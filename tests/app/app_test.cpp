@@ -1,20 +1,28 @@
 // The application shell: the start-up sequence against the simulated sensor, the main tab
 // control's page rules, the main panel's events, the help texts of the shell and the
 // connection page, the command line, and the start without a display.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
 
 #include "Application.h"
+#include "HistoryCombo.h"
 #include "Live.h"
 #include "connection/connection_fixture.h"
 
@@ -354,6 +362,141 @@ TEST(StartOptionsTest, CommandLineIsReadOrRejected) {
         EXPECT_EQ(options.tcpPort, QString::fromLatin1(row.port));
         EXPECT_EQ(options.baudIndex, row.baudIndex);
     }
+}
+
+// An address given on the command line joins the IP address history once the sensor answered
+// there, as one typed on the connection page and connected to would; an address where nothing
+// answered does not.
+TEST_F(AppTest, CommandLineAddressJoinsTheHistoryWhenTheSensorAnswers) {
+    StartUpWithoutSensor();
+    EXPECT_EQ(Combo_GetItemCount(g_ui.conn.ipAddress), 0);
+    ASSERT_TRUE(sim.start());
+    StartUp(sim.port());
+    ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    ASSERT_EQ(Combo_GetItemCount(g_ui.conn.ipAddress), 1);
+    EXPECT_EQ(Combo_GetItemText(g_ui.conn.ipAddress, 0), QStringLiteral("127.0.0.1"));
+}
+
+// Where the program keeps its files: --home, else KOLVEX_HOME, else the program's own folder
+// when files can be made there, else the per-user data folder, made on first use.
+TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString given = dir.filePath(QStringLiteral("given"));
+    const QString fromEnvironment = dir.filePath(QStringLiteral("environment"));
+    const QString beside = dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(beside));
+    // A plain file where the program's folder would be: nothing can be made in it.
+    const QString unwritable = dir.filePath(QStringLiteral("plain-file"));
+    QFile file(unwritable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString dataHome = dir.filePath(QStringLiteral("data"));
+    const QByteArray savedHome = qgetenv("KOLVEX_HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+    // The program runs under its own name, which names the per-user folder.
+    const QString savedName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    const QString perUser = dataHome + QStringLiteral("/KOLVEX-Dodid");
+
+    struct Row {
+        const char* name;
+        QStringList args;
+        QString environment;
+        QString executableDir;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"--home", {QStringLiteral("--home"), given}, fromEnvironment, unwritable, given},
+        {"KOLVEX_HOME", {}, fromEnvironment, unwritable, fromEnvironment},
+        {"beside the program", {}, QString(), beside, beside},
+        {"the user's folder", {}, QString(), unwritable, perUser},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.environment.isEmpty())
+            qunsetenv("KOLVEX_HOME");
+        else
+            qputenv("KOLVEX_HOME", row.environment.toLocal8Bit());
+        const StartOptions options = ParseStartOptions(QStringList{"kolvex-dodid"} + row.args);
+        EXPECT_EQ(ResolveProjectDirectory(options, row.executableDir).toStdString(),
+                  row.expected.toStdString());
+        EXPECT_TRUE(QFileInfo(row.expected).isDir());
+    }
+    // The check for a folder one can write to leaves nothing behind.
+    EXPECT_EQ(QDir(beside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    qputenv("KOLVEX_HOME", savedHome);
+    if (savedHome.isNull()) qunsetenv("KOLVEX_HOME");
+    qputenv("XDG_DATA_HOME", savedData);
+    if (savedData.isNull()) qunsetenv("XDG_DATA_HOME");
+    QCoreApplication::setApplicationName(savedName);
+}
+
+// Installed for everybody, the program's folder belongs to the administrator. An ordinary user
+// who starts it without --home keeps the files in a data folder of their own, and closing the
+// window saves the settings there without a complaint. Run as the user "nobody" from the build
+// tree, whose folders only the administrator may write to.
+TEST(ProgramTest, UnprivilegedUserKeepsTheFilesInAFolderOfTheirOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as the user nobody";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QFileInfo probeFolder(QFileInfo(QStringLiteral(USER_FOLDER_PROBE)).path());
+    ASSERT_FALSE(probeFolder.permission(QFile::WriteOther));
+    ASSERT_NE(probeFolder.ownerId(), nobody->pw_uid);
+
+    // A home folder of nobody's own, inside a folder everybody may enter.
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString home = base.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkdir(home));
+    ASSERT_EQ(chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"KOLVEX_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                          QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                          QStringLiteral("--clear-groups"), QStringLiteral(USER_FOLDER_PROBE)});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitCode(), 0) << out.toStdString() << err.toStdString();
+
+    const QString folder = home + QStringLiteral("/.local/share/KOLVEX-Dodid");
+    EXPECT_EQ(out.section(QLatin1Char('\n'), 0, 0).toStdString(), folder.toStdString());
+    EXPECT_FALSE(out.contains(QStringLiteral("COULD NOT BE SAVED"))) << out.toStdString();
+    const QFileInfo settings(folder + QStringLiteral("/PanelSettings.cfg"));
+    EXPECT_TRUE(settings.isFile());
+    EXPECT_EQ(settings.ownerId(), nobody->pw_uid);
+}
+
+// --help names the options and where the files go, with no display needed.
+TEST(ProgramTest, HelpSaysWhereTheFilesGo) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(KOLVEX_DODID_BINARY), {QStringLiteral("--help")});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    for (const QString& part : {QStringLiteral("usage: kolvex-dodid [--home DIR]"),
+                                QStringLiteral("KOLVEX_HOME"), QStringLiteral("PanelSettings.cfg"),
+                                QFileInfo(QStringLiteral(KOLVEX_DODID_BINARY)).absolutePath(),
+                                home.path() + QStringLiteral("/.local/share/KOLVEX-Dodid")})
+        EXPECT_TRUE(out.contains(part)) << part.toStdString() << "\n" << out.toStdString();
 }
 
 TEST(ProgramTest, WithoutADisplaySaysHowToGetOne) {

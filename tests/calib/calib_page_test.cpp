@@ -311,23 +311,44 @@ TEST_F(CalibPage, NoFrameAtAllRefusesTheCalculation) {
                            Strings{"cmd=101 par=0 len=6", "cmd=8 par=0 len=0"}));
 }
 
-// The operator closes the main window while the frames are measured: the request in progress
-// completes, nothing more is asked or sent, no GO loop starts, and the callback returns.
-TEST_F(CalibPage, ClosingTheWindowEndsTheCalculation) {
+// STOP, or closing the main window, while the frames are measured: the request in progress
+// completes, then nothing more is asked or sent, no GO loop starts, no result is shown, the
+// factors stay as they were, and the callback returns.
+TEST_F(CalibPage, StopOrClosingTheWindowEndsTheCalculation) {
     StartSim({QStringLiteral("delay-header:50@cmd=8")});
-    popups->AnswerConfirm(1);
-    popups->AnswerConfirm(1);
-    QTimer::singleShot(300, [] {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(g_ui.mainp, &close);
-    });
-    Press(g_ui.calib.calcCF);
-    const Strings requests = Requests();
-    EXPECT_FALSE(requests.empty());
-    EXPECT_LT(requests.size(), 100u);
-    EXPECT_EQ(requests, Repeat("cmd=8 par=0 len=0", static_cast<int>(requests.size())));
-    EXPECT_EQ(popups->calls().size(), 2u);
-    EXPECT_EQ(BackgroundColor(g_ui.calib.calcCF), 0xE0E0E0u);
+    BindLiveCallbacks();      // STOP
+    Scene("1000,2000,4000");  // would pass: factors 2048, 1024, 512
+    SetCtrlVal(g_ui.calib.maxDelta, 3000);
+    struct Row {
+        const char* name;
+        void (*act)();
+    };
+    // Closing first would leave the page closing for STOP's row.
+    const Row rows[] = {
+        {"STOP", [] { ASSERT_TRUE(FireEvent(g_ui.main.stop, EVENT_COMMIT)); }},
+        {"close",
+         [] {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(g_ui.mainp, &close);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popups->clear();
+        popups->AnswerConfirm(1);
+        popups->AnswerConfirm(1);
+        QTimer::singleShot(300, row.act);
+        Press(g_ui.calib.calcCF);
+        const Strings requests = Requests();
+        EXPECT_FALSE(requests.empty());
+        EXPECT_LT(requests.size(), 100u);
+        EXPECT_EQ(requests, Repeat("cmd=8 par=0 len=0", static_cast<int>(requests.size())));
+        EXPECT_EQ(popups->calls().size(), 2u);
+        EXPECT_EQ(Factors(), (Words{1024, 1024, 1024}));
+        EXPECT_EQ(BackgroundColor(g_ui.calib.calcCF), 0xE0E0E0u);
+        EXPECT_FALSE(IsCtrlDimmed(g_ui.calib.calcCF));
+    }
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(CalibPage, CalculateDeclined) {

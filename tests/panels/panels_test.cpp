@@ -14,16 +14,22 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "Controls.h"
 #include "Panels.h"
@@ -34,8 +40,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "panels_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: input devices that the key and focus tests bring into being are torn
+    // down with the process, after an application destroyed at exit would be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class PanelsTest : public ::testing::Test {
@@ -72,7 +80,10 @@ TEST_F(PanelsTest, LoadPanelsBuildsTheNinePanelsWithTheirParents) {
             EXPECT_EQ(c.panel->parentWidget(), nullptr);
         }
     }
-    EXPECT_TRUE(g_ui.main.childArea->parentWidget() == g_ui.mainp);
+    // The child area sits in a scroll area of its own (for small screens).
+    EXPECT_TRUE(g_ui.mainp->isAncestorOf(g_ui.main.childArea));
+    EXPECT_NE(qobject_cast<QScrollArea*>(g_ui.main.childArea->parentWidget()->parentWidget()),
+              nullptr);
     EXPECT_EQ(g_ui.mainp->size(), QSize(kMainWidth, kMainHeight));
 }
 
@@ -108,8 +119,11 @@ TEST_F(PanelsTest, MainTabPagesAreNumberedAsTheProgramUsesThem) {
         "MAINP.Tab.Attr",  "MAINP.Tab.Scope",    "MAINP.Tab.Offset"};
     for (int p = 0; p < kMainPageCount; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(tab->widget(p), g_ui.main.pages[static_cast<std::size_t>(p)]);
-        EXPECT_EQ(tab->widget(p)->objectName(), QString::fromUtf8(expected[p]));
+        // Each page sits in a scroll area of its own (for small screens).
+        auto* scroll = qobject_cast<QScrollArea*>(tab->widget(p));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget(), g_ui.main.pages[static_cast<std::size_t>(p)]);
+        EXPECT_EQ(scroll->widget()->objectName(), QString::fromUtf8(expected[p]));
     }
     // Pages hold their own controls.
     EXPECT_TRUE(tab->widget(kPageConnection)->isAncestorOf(g_ui.conn.log));
@@ -640,6 +654,209 @@ TEST_F(PanelsTest, CaptionsFollowTheirControls) {
     // Controls hidden at start keep their captions hidden too.
     EXPECT_TRUE(CaptionOf(g_ui.data.group)->isHidden());
     EXPECT_TRUE(CaptionOf(g_ui.data.out0)->isHidden());
+}
+
+// The window shown and active, so typed keys and focus changes reach its controls.
+void ShowActive() {
+    g_ui.mainp->show();
+    g_ui.mainp->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g_ui.mainp));
+}
+
+// Brings the main tab page that holds control to the front (the offset page included).
+void ShowPageOf(QWidget* control) {
+    for (int p = 0; p < kMainPageCount; ++p) {
+        if (!g_ui.main.pages[static_cast<std::size_t>(p)]->isAncestorOf(control)) continue;
+        g_ui.main.tab->setTabVisible(p, true);
+        g_ui.main.tab->setCurrentIndex(p);
+    }
+}
+
+enum class Commit { kEnter, kLeave };
+
+// A number typed into a field or a table cell is taken whole; once committed (Enter, or
+// leaving the field or cell) a number past a limit becomes that limit, and the control shows
+// it. The sign is kept: a negative number becomes the lower limit, never its positive twin.
+TEST_F(PanelsTest, TypedNumbersAreTakenWholeAndBroughtToTheNearestLimit) {
+    ShowActive();
+    QPushButton* elsewhere = g_ui.main.go;
+    struct FieldRow {
+        const char* kind;
+        QAbstractSpinBox* field;
+        const char* typed;
+        Commit commit;
+        const char* shown;
+    };
+    const FieldRow fields[] = {
+        {"TRIGGER LEVEL 0..4095, above", g_ui.scopeSet.triggerLevel, "99999", Commit::kEnter,
+         "4095"},
+        {"POWER box 0..1000, above", g_ui.param.powerValue, "5000", Commit::kEnter, "1000"},
+        {"offset 0..65535, above", g_ui.offset.editRed, "70000", Commit::kLeave, "65535"},
+        {"offset 0..65535, negative", g_ui.offset.editGreen, "-5", Commit::kEnter, "0"},
+        {"AVERAGE 1..255, below", g_ui.param.average, "0", Commit::kLeave, "1"},
+        {"CF 0..4096, far above", g_ui.calib.cfRed, "123456789012", Commit::kEnter, "4096"},
+        {"TRIGGER LEVEL, within", g_ui.scopeSet.triggerLevel, "1234", Commit::kLeave, "1234"},
+        {"INTERVAL 0..86400 s, above", g_ui.recorder.interval, "100000", Commit::kEnter,
+         "86400.00"},
+        {"INTERVAL, negative", g_ui.recorder.interval, "-1.5", Commit::kLeave, "0.00"},
+    };
+    for (const FieldRow& row : fields) {
+        SCOPED_TRACE(row.kind);
+        ShowPageOf(row.field);
+        row.field->setFocus();
+        QTest::keyClick(row.field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(row.field, QString::fromLatin1(row.typed));
+        // Every keystroke was taken.
+        EXPECT_EQ(row.field->text().toStdString(), row.typed);
+        if (row.commit == Commit::kEnter)
+            QTest::keyClick(row.field, Qt::Key_Return);
+        else
+            elsewhere->setFocus();
+        EXPECT_EQ(row.field->text().toStdString(), row.shown);
+        EXPECT_DOUBLE_EQ(GetCtrlValDouble(row.field), QString::fromLatin1(row.shown).toDouble());
+    }
+
+    struct CellRow {
+        const char* kind;
+        QTableWidget* table;
+        int row;
+        int column;
+        const char* typed;
+        Commit commit;
+        int value;
+    };
+    const CellRow cells[] = {
+        {"teach cell, above", g_ui.teachTable, 4, 2, "70000", Commit::kEnter, 65535},
+        {"teach cell, negative", g_ui.teachTable, 5, 0, "-5", Commit::kLeave, 0},
+        {"HOLD FAIL cell, above", g_ui.groupHold.holdTable, 0, 0, "99999", Commit::kLeave, 65535},
+        {"captured-frame cell, within", g_ui.tp1.values, 2, 3, "4321", Commit::kEnter, 4321},
+    };
+    for (const CellRow& row : cells) {
+        SCOPED_TRACE(row.kind);
+        ShowPageOf(row.table);
+        if (row.table == g_ui.tp1.values) ShowChildPanel(g_ui.teachp1);
+        row.table->setFocus();
+        row.table->setCurrentCell(row.row, row.column);
+        row.table->editItem(row.table->item(row.row, row.column));
+        auto* editor = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(row.typed));
+        if (row.commit == Commit::kEnter)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            elsewhere->setFocus();
+        QApplication::processEvents();  // the view takes the value after the key
+        EXPECT_EQ(GetTableCellValInt(row.table, row.row, row.column), row.value);
+        EXPECT_EQ(row.table->item(row.row, row.column)->text().toStdString(),
+                  std::to_string(row.value));
+    }
+}
+
+// On a screen of 800 x 480 the window, maximised under a title bar, has about 800 x 440: it
+// shrinks to that, and every control of every page and child panel can be scrolled wholly
+// into view.
+TEST_F(PanelsTest, EveryControlIsReachableOnAnEightHundredByFourHundredEightyScreen) {
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 440;
+    g_ui.main.tab->setTabVisible(kPageOffset, true);
+    ShowActive();
+    g_ui.mainp->resize(kWidth, kHeight);
+    QApplication::processEvents();
+    ASSERT_LE(g_ui.mainp->width(), kWidth);
+    ASSERT_LE(g_ui.mainp->height(), kHeight);
+
+    auto checkPanel = [](QWidget* panel) {
+        QApplication::processEvents();  // lays out the page just shown
+        const QString prefix = panel->objectName().section(QLatin1Char('.'), 0, 0);
+        for (QWidget* control : panel->findChildren<QWidget*>()) {
+            if (!control->objectName().startsWith(prefix + QLatin1Char('.')) ||
+                !control->isVisibleTo(panel) || control->objectName().endsWith(".Scroll"))
+                continue;
+            for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(control);
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(control->visibleRegion().boundingRect() == control->rect())
+                << control->objectName().toStdString();
+        }
+    };
+    for (int p = 0; p < kMainPageCount; ++p) {
+        SCOPED_TRACE(p);
+        g_ui.main.tab->setCurrentIndex(p);
+        checkPanel(g_ui.main.pages[static_cast<std::size_t>(p)]);
+    }
+    for (QWidget* child : {g_ui.datap, g_ui.graphp, g_ui.teachp1, g_ui.teachp2, g_ui.scopep}) {
+        SCOPED_TRACE(child->objectName().toStdString());
+        ShowChildPanel(child);
+        checkPanel(child);
+    }
+    // The command buttons and selectors of the top band.
+    for (QWidget* w : std::initializer_list<QWidget*>{g_ui.main.send, g_ui.main.stop,
+                                                      g_ui.main.memEeprom, g_ui.main.paraSet1})
+        EXPECT_TRUE(w->visibleRegion().boundingRect() == w->rect())
+            << w->objectName().toStdString();
+}
+
+// At the window's default size every tab shows whole, the offset page's too, without scroll
+// arrows; also with a wider font than this system's own.
+TEST_F(PanelsTest, TabBarShowsEveryTabAtTheDefaultSize) {
+    const QFont systemFont = QApplication::font();
+    for (const char* family : {"", "DejaVu Sans Mono"}) {
+        SCOPED_TRACE(family);
+        QFont font = systemFont;
+        if (*family) font.setFamily(QString::fromLatin1(family));
+        QApplication::setFont(font);
+        ASSERT_EQ(LoadPanels(), 0);
+        g_ui.main.tab->setTabVisible(kPageOffset, true);
+        g_ui.mainp->resize(790, 548);
+        g_ui.mainp->show();
+        QApplication::processEvents();
+        QTabBar* bar = g_ui.main.tab->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible());
+    }
+    QApplication::setFont(systemFont);
+}
+
+// The chosen memory target or parameter set is shown in bold: its text still fits whole.
+TEST_F(PanelsTest, ChosenSelectorTextFitsWhole) {
+    const MainUi& m = g_ui.main;
+    ShowActive();
+    for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile, m.paraSet0, m.paraSet1}) {
+        SCOPED_TRACE(b->text().toStdString());
+        b->setChecked(true);
+        QApplication::processEvents();
+        QFont bold = b->font();
+        bold.setBold(true);
+        // The text plus the style's padding (3 px) and border (1 px) on each side.
+        EXPECT_GE(b->width(), QFontMetrics(bold).horizontalAdvance(b->text()) + 8);
+    }
+}
+
+// Whatever a record mode hides on the recorder page keeps its place: hiding any one of its
+// controls moves none of the others.
+TEST_F(PanelsTest, RecorderPageKeepsItsPlacesWhenControlsHide) {
+    ShowActive();
+    QWidget* page = g_ui.main.pages[kPageRecorder];
+    ShowPageOf(page->findChild<QWidget*>());
+    QApplication::processEvents();
+    const QList<QWidget*> controls = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QMap<QWidget*, QRect> places;
+    for (QWidget* w : controls)
+        places[w] = w->geometry();
+    for (QWidget* hidden : controls) {
+        if (hidden->isHidden()) continue;
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        hidden->hide();
+        QApplication::processEvents();
+        for (QWidget* w : controls)
+            EXPECT_TRUE(w->geometry() == places[w]) << w->objectName().toStdString();
+        hidden->show();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

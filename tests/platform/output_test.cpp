@@ -56,6 +56,14 @@ TEST_F(OutputTest, FailedCaptureLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(Path("panel.png")));
 }
 
+// The pages the report takes on A4 paper.
+int PagesOnA4(const Report& report) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    return Report_PageCount(report, printer);
+}
+
 // Two images taller than half a page each (height 1.2 x width, scaled to the page width):
 // they cannot share a page, so the report takes exactly two pages.
 TEST_F(OutputTest, TwoPageReportToPdf) {
@@ -75,14 +83,28 @@ TEST_F(OutputTest, TwoPageReportToPdf) {
     Report_AppendImageFile(report, Path("tall.png"), "Panel");
     Report_AppendImageFile(report, Path("tall.png"), "Panel");
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    EXPECT_EQ(Report_PageCount(report, printer), 2);
+    EXPECT_EQ(PagesOnA4(report), 2);
 
     ASSERT_EQ(Report_PrintToPdf(report, Path("report.pdf")), 0);
     EXPECT_EQ(PdfPageCount(Path("report.pdf")), 2);
     EXPECT_FALSE(QFile::exists(Path("report.pdf.part")));
+}
+
+// A square picture (as tall as the page is wide, about 7.5 of 10.3 inches of body) below 20
+// lines (about 3.2 inches) fits only at about 6.9 inches: more than half its size, so it is
+// made smaller and the report stays on one page.
+TEST_F(OutputTest, PictureShrinksToStayOnThePageOfItsLines) {
+    QImage square(100, 100, QImage::Format_RGB32);
+    square.fill(Qt::darkGreen);
+    ASSERT_TRUE(square.save(Path("square.png")));
+    Report report;
+    Report_SetFont(report, "Arial", 10);
+    for (int i = 0; i < 20; ++i)
+        Report_AppendLine(report, QStringLiteral("line %1").arg(i));
+    Report_AppendImageFile(report, Path("square.png"), "Panel");
+    EXPECT_EQ(PagesOnA4(report), 1);
+    ASSERT_EQ(Report_PrintToPdf(report, Path("shrunk.pdf")), 0);
+    EXPECT_EQ(PdfPageCount(Path("shrunk.pdf")), 1);
 }
 
 TEST_F(OutputTest, ShortReportIsOnePageAndMissingImageKeepsCaption) {

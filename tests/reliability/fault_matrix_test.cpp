@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CalibWire.h"
 #include "RecorderFile.h"
 #include "Scope.h"
 #include "Wait.h"
@@ -301,8 +302,10 @@ struct Operation {
     bool requestAfterFailure = false;
     // An operation of one request: nothing follows its reply at once.
     bool singleRequest = false;
-    // The operation makes all its requests whatever fails, and goes on to its end.
-    bool goesOnAfterFailure = false;
+    // The operation takes a damaged reply as one lost answer: it makes all its requests and
+    // goes on to its end. Once the sensor stops answering (a time-out, a closed connection) it
+    // still stops at once.
+    bool goesOnAfterDamagedReply = false;
 };
 
 QString IdentifiedLog() {
@@ -372,9 +375,9 @@ const Operation kOperations[] = {
      [] { FireEvent(g_ui.calib.selfCal, EVENT_COMMIT); }, FactorControls},
     // An error reply to the start completes it: the scan waits (and is broken) as usual.
     {"Scan", kCmdScope, false, true, [] {}, ScanUntilBreak, ScopePlot},
-    // All 100 measurements are made whatever fails, so a sensor that stays unreachable costs
-    // 100 time-outs: those rows are left out (see Rows()). A lost frame is no measurement;
-    // the others pass the calibration.
+    // A damaged frame is no measurement and the others pass the calibration. A sensor that
+    // stops answering ends the measurement at once: no further request, no send of the
+    // factors, no GO, the factors as they were.
     {"Calculate", kCmdDataFrame, true, true, PrepareCalculation, CalculateFactors,
      CalculationOutcome, "", nullptr, false, false, true},
     {"SendOffsets", kCmdSendCalibration, false, true, ControlOffsets,
@@ -424,7 +427,7 @@ std::vector<Row> Rows() {
     std::vector<Row> rows;
     for (const Operation& op : kOperations) {
         for (const Fault& fault : kFaults)
-            if (!(op.goesOnAfterFailure && fault.persists)) rows.push_back({&op, &fault, false});
+            rows.push_back({&op, &fault, false});
     }
     // The serial path differs in its waits, not in what the operations do with a reply: the
     // identification and the GO loop cover it; junk behind a reply, the operations of one
@@ -538,11 +541,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     } else if (op.logOnSuccess && !reported) {
         expectedLog += op.logOnSuccess();
     }
-    // An operation that goes on after a time-out meets a data part that came too late in a
-    // later exchange, if it arrives while one waits: read as that reply's header.
     const QString badHeader = kBadHeaderText + QStringLiteral("\n\n");
-    const bool lateDataMet = op.goesOnAfterFailure && std::string(row.fault->name) == "DataLate" &&
-                             Log() == expectedLog + badHeader;
     // Junk behind a reply that the next request follows at once: the link drops what has
     // come before it sends, so junk still on its way when the request goes out is read as the
     // next reply's header, as on a real line. Either way it is reported once, at most.
@@ -551,7 +550,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     if (junkMet) {
         EXPECT_EQ(Log().count(kBadHeaderText), 1);
         EXPECT_TRUE(Log().endsWith(badHeader)) << Log().toStdString();
-    } else if (!lateDataMet) {
+    } else {
         EXPECT_EQ(Log().toStdString(), expectedLog.toStdString());
     }
     EXPECT_EQ(g_run.goRunning, 0);
@@ -572,11 +571,16 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
 
-    const bool stoppedEarly =
-        reported && !(errorReply && op.goesOnAfterErrorReply) && !op.goesOnAfterFailure;
+    const bool damagedReply = effect == Effect::kBadHeader || effect == Effect::kBadData;
+    const bool stoppedEarly = reported && !(errorReply && op.goesOnAfterErrorReply) &&
+                              !(damagedReply && op.goesOnAfterDamagedReply);
     // One frame lost of the hundred: the others pass the calibration.
-    if (op.shown == CalculationOutcome) {
+    if (op.shown == CalculationOutcome && !stoppedEarly) {
         EXPECT_EQ(CalculationOutcome(), QStringLiteral("2048 1024 512 passed"));
+    }
+    // Cut short, the calibration starts no GO loop.
+    if (op.goesOnAfterDamagedReply && stoppedEarly) {
+        EXPECT_EQ(g_goFramesShown, framesBefore);
     }
     if (stoppedEarly && !junkMet) {
         EXPECT_EQ(op.shown ? op.shown() : LiveDisplays(), shownBefore)
@@ -607,6 +611,13 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     popups->clear();
     popups->AnswerConfirm(1);
     ASSERT_TRUE(Reconnect()) << Log().toStdString();
+    // Cut short, the calibration sent nothing: the sensor keeps its factors (1024 each), not
+    // the 999 of the controls.
+    if (op.shown == CalculationOutcome && stoppedEarly) {
+        CalibValues held;
+        ASSERT_EQ(ReadCalibration(held), 1);
+        EXPECT_EQ(held.factors, (std::array<std::uint16_t, 3>{1024, 1024, 1024}));
+    }
     popups->clear();  // answers the row did not need
     op.prepare();
     const QString shownBeforeRetry = op.shown ? op.shown() : QString();

@@ -19,7 +19,7 @@ std::vector<std::pair<Kind, std::string>> Items(const ScopeReportContent& report
     return items;
 }
 
-TEST(ScopeReportContent, WithAndWithoutIdAndComment) {
+TEST(ScopeReportContent, WithAndWithoutIdCommentAndSettings) {
     using V = std::vector<std::pair<Kind, std::string>>;
     const V bare = {{Kind::kLine, "Dodid Screen Shot"},
                     {Kind::kLine, "KOLVEX-Dodid V1.1"},
@@ -37,6 +37,21 @@ TEST(ScopeReportContent, WithAndWithoutIdAndComment) {
                     {Kind::kEmptyLine, ""},
                     {Kind::kPanelImage, "Panel"}};
     EXPECT_EQ(Items(BuildScopeReportContent("LINE 4", "first\r\nsecond")), full);
+
+    // The scan settings follow the comment, one line each, then an empty line.
+    const V settings = {{Kind::kLine, "Dodid Screen Shot"},
+                        {Kind::kLine, "KOLVEX-Dodid V1.1"},
+                        {Kind::kEmptyLine, ""},
+                        {Kind::kLine, "COMMENT:"},
+                        {Kind::kLine, "edge"},
+                        {Kind::kEmptyLine, ""},
+                        {Kind::kLine, "TRIGGER MODE: RISING EDGE"},
+                        {Kind::kLine, "SCAN RATE: 5"},
+                        {Kind::kEmptyLine, ""},
+                        {Kind::kPanelImage, "Panel"}};
+    EXPECT_EQ(Items(BuildScopeReportContent("", "edge",
+                                            {{"TRIGGER MODE", "RISING EDGE"}, {"SCAN RATE", "5"}})),
+              settings);
 
     const ScopeReportContent report = BuildScopeReportContent("", "");
     EXPECT_EQ(report.items[0].pointSize, 20.0);

@@ -151,8 +151,9 @@ TEST_F(ScopePageTest, ZoomOneToOneRestoresTheAxes) {
     }
 }
 
-// Ctrl + left drag zooms the analog graph into the dragged rectangle and refreshes the readout.
-TEST_F(ScopePageTest, CtrlDragZoomsAndRefreshesTheReadout) {
+// Ctrl + left drag zooms the analog graph into the dragged rectangle, the digital graph follows
+// it, and the readout is refreshed.
+TEST_F(ScopePageTest, CtrlDragZoomsBothGraphsAndRefreshesTheReadout) {
     g_ui.mainp->resize(1100, 700);
     g_ui.mainp->show();
     ShowChildPanel(g_ui.scopep);
@@ -174,6 +175,21 @@ TEST_F(ScopePageTest, CtrlDragZoomsAndRefreshesTheReadout) {
     EXPECT_NEAR(graph->yAxis->range().lower, 1000.0, 50.0);
     EXPECT_NEAR(graph->yAxis->range().upper, 3000.0, 50.0);
     EXPECT_DOUBLE_EQ(g_ui.scope.deltaX->value(), 7.0);
+
+    // The digital graph shows the same samples, each below its place on the analog graph;
+    // ZOOM 1:1 takes both back to the whole trace.
+    QCustomPlot* digital = g_ui.scope.digitalGraph;
+    digital->replot();
+    EXPECT_EQ(digital->xAxis->range(), graph->xAxis->range());
+    for (double sample : {40.0, 64.0, 90.0}) {
+        const int onAnalog =
+            graph->mapTo(g_ui.scopep, QPoint(graph->xAxis->coordToPixel(sample), 0)).x();
+        const int onDigital =
+            digital->mapTo(g_ui.scopep, QPoint(digital->xAxis->coordToPixel(sample), 0)).x();
+        EXPECT_NEAR(onDigital, onAnalog, 1) << sample;
+    }
+    ASSERT_TRUE(FireEvent(g_ui.scope.zoom11, EVENT_COMMIT));
+    EXPECT_EQ(digital->xAxis->range(), QCPRange(0.0, 128.0));
     g_ui.mainp->hide();
 }
 

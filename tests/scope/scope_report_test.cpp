@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -108,17 +111,29 @@ class ScopePrintTest : public ScriptedPanelsFixture<> {
     }
 };
 
-TEST_F(ScopePrintTest, WithPanelIdAndComment) {
+// The scan settings as the page shows them, after the comment.
+TEST_F(ScopePrintTest, WithPanelIdCommentAndSettings) {
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     PdfPrintDialog dialog(pdf);
     SetCtrlVal(g_ui.conn.sensorId, QStringLiteral("LINE 4 LEFT"));
     g_ui.scopeSet.comment->setPlainText(QStringLiteral("Edge at sample 40\nsecond run"));
+    const ScopePageUi& s = g_ui.scopeSet;
+    SetCtrlVal(s.triggerMode, 2);
+    SetCtrlVal(s.triggerLevel, 3100);
+    SetCtrlVal(s.preTrig, 10);
+    SetCtrlVal(s.scanRate, 5);
+    SetCtrlVal(s.recSignal, 1);
+    SetCtrlVal(s.cycleTime, 0.5);
+    SetCtrlVal(s.scanFreq, 2000.0);
     Print();
     EXPECT_EQ(dialog.dialogs, 1);
     EXPECT_EQ(dialog.messages,
               (std::vector<std::pair<QString, QString>>{{"Info!", "Print successful!"}}));
     ExpectPage(PdfLines(pdf), {"Dodid Screen Shot", "KOLVEX-Dodid V1.1", "PANEL ID: LINE 4 LEFT",
-                               "COMMENT:", "Edge at sample 40", "second run"});
+                               "COMMENT:", "Edge at sample 40", "second run",
+                               "TRIGGER MODE: FALLING EDGE", "TRIGGER LEVEL: 3100",
+                               "PRE TRIGGER: 10", "SCAN RATE: 5", "RECORD SIGNAL: X Y INT / s i M",
+                               "CYCLE TIME [ms]: 0.50", "SCAN FREQ. [Hz]: 2000"});
     // The panel picture was a temporary file and is gone.
     EXPECT_TRUE(QDir(tempFolder.path()).isEmpty());
 }
@@ -128,7 +143,11 @@ TEST_F(ScopePrintTest, WithoutPanelIdAndComment) {
     PdfPrintDialog dialog(pdf);
     SetCtrlVal(g_ui.conn.sensorId, QString());
     Print();
-    ExpectPage(PdfLines(pdf), {"Dodid Screen Shot", "KOLVEX-Dodid V1.1"});
+    // The settings as the page starts (no cycle time measured yet).
+    ExpectPage(PdfLines(pdf),
+               {"Dodid Screen Shot", "KOLVEX-Dodid V1.1", "TRIGGER MODE: SINGLE SHOT",
+                "TRIGGER LEVEL: 2000", "PRE TRIGGER: 0", "SCAN RATE: 1",
+                "RECORD SIGNAL: RED GREEN BLUE", "CYCLE TIME [ms]: 0.00", "SCAN FREQ. [Hz]: 0"});
 }
 
 TEST_F(ScopePrintTest, CancelledDialogIsSilent) {
