@@ -124,6 +124,7 @@ QComboBox* Ring(QWidget* parent, const QString& name, const QString& caption,
         ring->addItem(text, value);
     const int index = ring->findData(initialValue);
     ring->setCurrentIndex(index >= 0 ? index : 0);
+    WheelOnlyWhenFocused(ring);
     AttachCaption(ring, caption);
     return ring;
 }
@@ -135,6 +136,7 @@ QSpinBox* Numeric(QWidget* parent, const QString& name, const QString& caption, 
     n->setRange(min, max);
     n->setValue(value);
     n->setAccelerated(true);
+    WheelOnlyWhenFocused(n);
     AttachCaption(n, caption);
     return n;
 }
@@ -146,6 +148,7 @@ QDoubleSpinBox* NumericDouble(QWidget* parent, const QString& name, const QStrin
     n->setDecimals(decimals);
     n->setRange(min, max);
     n->setValue(value);
+    WheelOnlyWhenFocused(n);
     AttachCaption(n, caption);
     return n;
 }

@@ -21,6 +21,7 @@
 
 #include "Build.h"
 #include "Internal.h"
+#include "NumericField.h"
 #include "Panels.h"
 #include "ParameterDescriptors.h"
 
@@ -87,6 +88,7 @@ QWidget* BuildConnectionPage() {
     c.serialDevice = new QComboBox(page);
     build::Name(c.serialDevice, N(P, "DEVICE"), QStringLiteral("DEVICE"));
     c.serialDevice->setEditable(true);
+    WheelOnlyWhenFocused(c.serialDevice);
     c.serialDevice->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyS0"));
     build::AttachCaption(c.serialDevice, QStringLiteral("DEVICE"));
     c.baudRate = build::Ring(page, N(P, "BAUDRATE"), QStringLiteral("BAUDRATE"),
@@ -99,6 +101,7 @@ QWidget* BuildConnectionPage() {
     c.ipAddress = new QComboBox(page);
     build::Name(c.ipAddress, N(P, "IPADDRESS"), QStringLiteral("IP ADDRESS"));
     c.ipAddress->setEditable(true);
+    WheelOnlyWhenFocused(c.ipAddress);
     build::AttachCaption(c.ipAddress, QStringLiteral("IP ADDRESS"));
     c.portNumber = build::TextField(page, N(P, "PORTNUMBER"), QStringLiteral("PORT NUMBER"), 31);
     c.portNumber->setText(QStringLiteral("10001"));
@@ -163,6 +166,7 @@ QWidget* BuildParameterPage() {
     p.power->setSingleStep(1);
     p.power->setPageStep(50);
     p.power->setValue(power.defaultValue);
+    WheelOnlyWhenFocused(p.power);
     build::AttachCaption(p.power, QStringLiteral("POWER"));
     // The operator may type the power here as well as set it with the slider.
     p.powerValue = build::Numeric(page, N(P, "POWERVALUE"), QStringLiteral("POWER value"),
@@ -346,7 +350,8 @@ QWidget* BuildRecorderPage() {
     AddRow(grid, row++, 0, r.mode, 3);
     AddRow(grid, row++, 0, r.interval, 3);
     AddRow(grid, row++, 0, r.values, 3);
-    grid->addWidget(Heading(page, QStringLiteral("RECORD TIME")), row++, 0, 1, 4);
+    r.recordTimeHeading = Heading(page, QStringLiteral("RECORD TIME"));
+    grid->addWidget(r.recordTimeHeading, row++, 0, 1, 4);
     int col = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{r.days, r.hours, r.minutes, r.seconds}) {
         AddStacked(grid, row, col++, w);
@@ -460,6 +465,7 @@ QWidget* BuildAttributesPage() {
     a.row = build::Numeric(page, N(P, "ROW"), QStringLiteral("ROW"), 0, 63, 0);
     a.color = new QComboBox(page);
     build::Name(a.color, N(P, "COLOR"), QStringLiteral("COLOR"));
+    WheelOnlyWhenFocused(a.color);
     const std::pair<const char*, std::uint32_t> colors[] = {
         {"Red", 0xFF0000},   {"Light green", 0x80FF00}, {"Blue", 0x0000FF},
         {"Black", 0x000000}, {"Pink", 0xFF80C0},        {"Yellow", 0xFFFF00},

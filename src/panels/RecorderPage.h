@@ -3,18 +3,20 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
 struct RecorderPageUi {
-    QPushButton* selectFile = nullptr;   // `CBF_ButtonSelRecFile`
-    QLineEdit* filePath = nullptr;       // `CBF_DispRecFile`
-    QLineEdit* sensorId = nullptr;       // identification display
-    QComboBox* mode = nullptr;           // `CBF_EditSelectDataRec` 0..3
-    QDoubleSpinBox* interval = nullptr;  // `CBF_EditInterval` seconds
-    QSpinBox* values = nullptr;          // `CBF_EditRecVal`
-    QSpinBox* days = nullptr;            // `CBF_DispRecordTime` (four displays)
+    QPushButton* selectFile = nullptr;    // `CBF_ButtonSelRecFile`
+    QLineEdit* filePath = nullptr;        // `CBF_DispRecFile`
+    QLineEdit* sensorId = nullptr;        // identification display
+    QComboBox* mode = nullptr;            // `CBF_EditSelectDataRec` 0..3
+    QDoubleSpinBox* interval = nullptr;   // `CBF_EditInterval` seconds
+    QSpinBox* values = nullptr;           // `CBF_EditRecVal`
+    QLabel* recordTimeHeading = nullptr;  // shown with the record-time displays
+    QSpinBox* days = nullptr;             // `CBF_DispRecordTime` (four displays)
     QSpinBox* hours = nullptr;
     QSpinBox* minutes = nullptr;
     QDoubleSpinBox* seconds = nullptr;

@@ -1,5 +1,6 @@
 #include "NumericField.h"
 
+#include <QEvent>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -62,6 +63,31 @@ bool TypedDecimalInRange(const QString& text, double min, double max, double& va
     if (!ok) typed = number.startsWith(QLatin1Char('-')) ? min : max;
     value = std::clamp(typed, min, max);
     return true;
+}
+
+namespace {
+
+class FocusedWheelFilter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || control->hasFocus()) return false;
+        // Ignored and held back: the event goes on to the parents, up to the scroll area.
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void WheelOnlyWhenFocused(QWidget* control) {
+    static auto* filter = new FocusedWheelFilter;
+    if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(filter);
 }
 
 QValidator::State NumericField::validate(QString& input, int& pos) const {

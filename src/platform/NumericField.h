@@ -18,6 +18,11 @@ bool TypedIntegerInRange(const QString& text, int min, int max, int& value);
 // The same for a decimal number (digits with at most one decimal point, optional sign).
 bool TypedDecimalInRange(const QString& text, double min, double max, double& value);
 
+// The mouse wheel changes the control's value only while the control has the keyboard focus;
+// otherwise the wheel scrolls the page the control sits on, as the operator meant. A click or
+// Tab gives the focus; the wheel alone does not.
+void WheelOnlyWhenFocused(QWidget* control);
+
 class NumericField : public QSpinBox {
   public:
     using QSpinBox::QSpinBox;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -351,8 +352,9 @@ void ApplyRecordMode() {
     const bool triggered = mode == kModeTriggered;
     SetCtrlVisible(r.interval, fixed || continuous);
     SetCtrlVisible(r.values, fixed);
-    for (QWidget* w : {static_cast<QWidget*>(r.days), static_cast<QWidget*>(r.hours),
-                       static_cast<QWidget*>(r.minutes), static_cast<QWidget*>(r.seconds)})
+    for (QWidget* w : {static_cast<QWidget*>(r.recordTimeHeading), static_cast<QWidget*>(r.days),
+                       static_cast<QWidget*>(r.hours), static_cast<QWidget*>(r.minutes),
+                       static_cast<QWidget*>(r.seconds)})
         SetCtrlVisible(w, fixed);
     SetCtrlVisible(r.recordedValues, fixed || manual);
     SetCtrlVisible(r.remaining, fixed);

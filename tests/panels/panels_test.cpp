@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -796,6 +797,39 @@ TEST_F(PanelsTest, EveryControlIsReachableOnAnEightHundredByFourHundredEightyScr
                                                       g_ui.main.memEeprom, g_ui.main.paraSet1})
         EXPECT_TRUE(w->visibleRegion().boundingRect() == w->rect())
             << w->objectName().toStdString();
+}
+
+// On a page that scrolls, the wheel over a control the operator has not clicked scrolls the
+// page and leaves the value alone; once the control has the focus the wheel changes it.
+TEST_F(PanelsTest, WheelChangesAValueOnlyWhenTheControlHasTheFocus) {
+    ShowActive();
+    g_ui.mainp->resize(800, 440);
+    g_ui.main.tab->setCurrentIndex(kPageParameters);
+    QApplication::processEvents();
+    const ParameterPageUi& p = g_ui.param;
+    const std::pair<QWidget*, std::function<int()>> controls[] = {
+        {p.gain, [&] { return p.gain->currentIndex(); }},
+        {p.average, [&] { return p.average->value(); }},
+        {p.intlim, [&] { return p.intlim->value(); }},
+        {p.power, [&] { return p.power->value(); }},
+    };
+    for (const auto& [control, value] : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const auto wheel = [control] {
+            QWheelEvent event(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(control, &event);
+        };
+        g_ui.main.send->setFocus();
+        const int before = value();
+        wheel();
+        EXPECT_EQ(value(), before);
+        EXPECT_FALSE(control->hasFocus());
+        control->setFocus();
+        wheel();
+        EXPECT_NE(value(), before);
+    }
 }
 
 // At the window's default size every tab shows whole, the offset page's too, without scroll

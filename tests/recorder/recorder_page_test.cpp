@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -156,15 +157,16 @@ class Recorder : public ScriptedPanelsFixture<SimLinkFixture> {
 TEST_F(Recorder, EachModeShowsItsControlsAndHidesTheOthers) {
     const RecorderPageUi& r = g_ui.recorder;
     const std::vector<QWidget*> controls = {
-        r.interval,  r.values,       r.days,  r.hours, r.minutes,   r.seconds, r.recordedValues,
-        r.remaining, r.frameCounter, r.start, r.stop,  r.startTrig, r.manual};
-    // Columns as above: interval, values, four record-time displays, recorded, remaining,
-    // frame counter, START, STOP, START TRIG, MANUAL.
+        r.interval, r.values,  r.recordTimeHeading, r.days,      r.hours,
+        r.minutes,  r.seconds, r.recordedValues,    r.remaining, r.frameCounter,
+        r.start,    r.stop,    r.startTrig,         r.manual};
+    // Columns as above: interval, values, the record-time heading and its four displays,
+    // recorded, remaining, frame counter, START, STOP, START TRIG, MANUAL.
     const std::vector<std::vector<int>> shown = {
-        {1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0},
-        {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0},
-        {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
-        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0},
+        {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0},
     };
     for (int mode : {3, 0, 2, 1, 0}) {
         SelectMode(mode);
