@@ -72,12 +72,10 @@ double RateOf(const QStringList& payloads) {
     return span > 0 ? (payloads.size() - 1) * 1000.0 / static_cast<double>(span) : 0.0;
 }
 
-// Runs kolvex-cli with standard output to outFile, waiting for it (bounded) while the
-// subscriber, if any, keeps reading; its processor time comes from wait4.
-bool RunCli(const QStringList& args, const QString& outFile, MqttSubscriber* subscriber,
-            double& cpuSeconds) {
+// Starts program with standard output (and error) to outFile (outFile.err). 0 on failure.
+pid_t Spawn(const QString& program, const QStringList& args, const QString& outFile) {
     std::vector<QByteArray> storage;
-    storage.push_back(QByteArrayLiteral(KOLVEX_CLI_PATH));
+    storage.push_back(program.toLocal8Bit());
     for (const QString& a : args)
         storage.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
@@ -93,30 +91,43 @@ bool RunCli(const QStringList& args, const QString& outFile, MqttSubscriber* sub
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return false;
+    return spawned == 0 ? pid : 0;
+}
+
+// Waits (bounded) for a spawned process; true when it exited 0. Its processor time (user and
+// system) in *cpuSeconds.
+bool Reap(pid_t pid, int timeoutMs, double* cpuSeconds = nullptr) {
     int status = 0;
     rusage usage = {};
-    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 120000;
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
+    while (wait4(pid, &status, WNOHANG, &usage) != pid) {
         if (QDateTime::currentMSecsSinceEpoch() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            std::fprintf(stderr, "watch_bench: kolvex-cli did not finish\n");
             return false;
         }
-        if (subscriber) subscriber->messages();  // keeps its pipe drained
         QThread::msleep(5);
     }
-    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        QFile e(outFile + QStringLiteral(".err"));
-        e.open(QIODevice::ReadOnly);
-        std::fprintf(stderr, "watch_bench: kolvex-cli failed: %s\n", e.readAll().constData());
+    if (cpuSeconds) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QByteArray FileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs kolvex-cli to its end with standard output to outFile.
+bool RunCli(const QStringList& args, const QString& outFile, double& cpuSeconds) {
+    const pid_t pid = Spawn(QStringLiteral(KOLVEX_CLI_PATH), args, outFile);
+    if (pid == 0 || !Reap(pid, 300000, &cpuSeconds)) {
+        std::fprintf(stderr, "watch_bench: kolvex-cli failed: %s\n",
+                     FileText(outFile + QStringLiteral(".err")).constData());
         return false;
     }
     return true;
@@ -126,8 +137,7 @@ WatchRun ToFile(const QStringList& link, int frames, const QTemporaryDir& dir) {
     WatchRun run;
     const QString file = dir.filePath(QStringLiteral("frames.jsonl"));
     double cpu = 0.0;
-    if (!RunCli(link + QStringList{"watch", "--count", QString::number(frames)}, file, nullptr,
-                cpu))
+    if (!RunCli(link + QStringList{"watch", "--count", QString::number(frames)}, file, cpu))
         return run;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return run;
@@ -139,27 +149,38 @@ WatchRun ToFile(const QStringList& link, int frames, const QTemporaryDir& dir) {
     return run;
 }
 
+// The subscriber is mosquitto_sub writing to a file, so that reading what it receives takes
+// nothing from the processes measured. It ends by itself after `frames` messages.
 WatchRun ToBroker(const QStringList& link, int frames, const MqttBroker& broker,
-                  const QTemporaryDir& dir) {
+                  const QTemporaryDir& dir, int& droppedByWatcher) {
     WatchRun run;
     const QString topic = QStringLiteral("bench/s1");
-    MqttSubscriber subscriber;
-    if (!subscriber.start(broker.port(), topic + QStringLiteral("/values"))) return run;
+    const QString received = dir.filePath(QStringLiteral("received.txt"));
+    const pid_t subscriber =
+        Spawn(QStringLiteral("stdbuf"),
+              {"-oL", "mosquitto_sub", "-h", "127.0.0.1", "-p", QString::number(broker.port()),
+               "-t", topic + QStringLiteral("/values"), "-C", QString::number(frames), "-W", "120",
+               "-d", "-F", "MSG %p"},
+              received);
+    if (subscriber == 0) return run;
+    for (int i = 0; i < 2000 && !FileText(received).contains("received SUBACK"); ++i)
+        QThread::msleep(5);
     double cpu = 0.0;
-    if (!RunCli(link + QStringList{"watch", "--count", QString::number(frames), "--mqtt",
-                                   broker.address(), "--topic", topic},
-                dir.filePath(QStringLiteral("mqtt.out")), &subscriber, cpu))
-        return run;
-    // The watcher ends once the broker acknowledged its last message; the subscriber may
-    // still be reading.
-    const QString head = QStringLiteral("0 ") + topic + QStringLiteral("/values ");
-    for (int i = 0; i < 200 && subscriber.messages().size() < frames; ++i)
-        subscriber.waitFor(QRegularExpression(QStringLiteral("^$")), 50);
+    const bool watched = RunCli(link + QStringList{"watch", "--count", QString::number(frames),
+                                                   "--mqtt", broker.address(), "--topic", topic},
+                                dir.filePath(QStringLiteral("mqtt.out")), cpu);
+    // Ends after the last message, or at its own time limit when some never came.
+    Reap(subscriber, 150000);
+    if (!watched) return run;
     QStringList payloads;
-    for (const QString& m : subscriber.messages()) {
-        if (m.startsWith(head)) payloads << m.mid(head.size());
+    for (const QByteArray& line : FileText(received).split('\n')) {
+        if (line.startsWith("MSG ")) payloads << QString::fromUtf8(line.mid(4));
     }
-    subscriber.stop();
+    static const QRegularExpression kDropped(QStringLiteral("\"dropped\":(\\d+)\\}$"));
+    droppedByWatcher =
+        kDropped.match(RetainedMessage(broker.port(), topic + QStringLiteral("/info")))
+            .captured(1)
+            .toInt();
     run.ok = true;
     run.delivered = static_cast<int>(payloads.size());
     run.rate = RateOf(payloads);
@@ -178,7 +199,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int rounds = 5;
     int ptyFrames = 1000;
-    int tcpFrames = 20000;
+    int tcpFrames = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--pty-frames") == 0)
@@ -206,14 +227,15 @@ int main(int argc, char** argv) {
     const QStringList ptyLink = {"--serial", pty.ptyPath(), "--baud", "4"};
     const QStringList tcpLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(tcp.port())};
 
-    std::vector<double> ptyRef, ptyPub, ptyRatio, ptyShare;
-    std::vector<double> tcpRef, tcpPub, tcpShare, tcpRefCpu, tcpPubCpu, tcpRatio;
+    std::vector<double> ptyRef, ptyPub, ptyRatio, ptyShare, ptyDropped;
+    std::vector<double> tcpRef, tcpPub, tcpShare, tcpRefCpu, tcpPubCpu, tcpRatio, tcpDropped;
     for (int round = 0; round < rounds; ++round) {
         const bool brokerFirst = round % 2 == 1;
         WatchRun ref, pub;
+        int dropped = 0;
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == brokerFirst)
-                pub = ToBroker(ptyLink, ptyFrames, broker, dir);
+                pub = ToBroker(ptyLink, ptyFrames, broker, dir, dropped);
             else
                 ref = ToFile(ptyLink, ptyFrames, dir);
         }
@@ -222,10 +244,11 @@ int main(int argc, char** argv) {
         ptyPub.push_back(pub.rate);
         ptyRatio.push_back(static_cast<double>(pub.delivered) / ptyFrames);
         ptyShare.push_back(pub.rate / ref.rate);
+        ptyDropped.push_back(dropped);
 
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == brokerFirst)
-                pub = ToBroker(tcpLink, tcpFrames, broker, dir);
+                pub = ToBroker(tcpLink, tcpFrames, broker, dir, dropped);
             else
                 ref = ToFile(tcpLink, tcpFrames, dir);
         }
@@ -234,10 +257,11 @@ int main(int argc, char** argv) {
         tcpPub.push_back(pub.rate);
         tcpShare.push_back(pub.rate / ref.rate);
         tcpRatio.push_back(static_cast<double>(pub.delivered) / tcpFrames);
+        tcpDropped.push_back(dropped);
         tcpRefCpu.push_back(ref.cpuPerFrameUs);
         tcpPubCpu.push_back(pub.cpuPerFrameUs);
         std::fprintf(stderr, "round %d: pty %.1f / %.1f fps, tcp %.0f / %.0f fps\n", round + 1,
-                     pub.rate, ref.rate, tcpPub.back(), tcpRef.back());
+                     ptyPub.back(), ptyRef.back(), tcpPub.back(), tcpRef.back());
     }
 
     std::printf("pty 115200 paced, %d frames a run (%d rounds)\n", ptyFrames, rounds);
@@ -245,11 +269,13 @@ int main(int argc, char** argv) {
     Print("without MQTT (to a file)", ptyRef, "fps");
     Print("with MQTT (as received)", ptyPub, "fps");
     Print("published / read", ptyRatio, "   ");
+    Print("dropped by the watcher (info)", ptyDropped, "   ");
     Print("with / without MQTT (target >= 0.95)", ptyShare, "   ");
     std::printf("tcp unpaced, %d frames a run (%d rounds)\n", tcpFrames, rounds);
     Print("without MQTT (to a file)", tcpRef, "fps");
     Print("with MQTT (as received)", tcpPub, "fps");
     Print("published / read", tcpRatio, "   ");
+    Print("dropped by the watcher (info)", tcpDropped, "   ");
     Print("with / without MQTT", tcpShare, "   ");
     Print("processor time a frame, without MQTT", tcpRefCpu, "us ");
     Print("processor time a frame, with MQTT", tcpPubCpu, "us ");

@@ -96,7 +96,8 @@ bool MqttPublisher::Start(std::string& error) {
 
 bool MqttPublisher::Publish(const std::string& topic, const std::string& payload, int qos,
                             bool retain) {
-    if (!mosq_ || finishing_ || Pending() >= kMaxPending) return false;
+    // The bound is for the stream of values: the few retained state messages always go.
+    if (!mosq_ || finishing_ || (!retain && Pending() >= kMaxPending)) return false;
     if (qos == 0 && !connected_) return false;
     int mid = 0;
     const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),

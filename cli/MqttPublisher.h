@@ -31,7 +31,8 @@ struct MqttSettings {
 class MqttPublisher {
   public:
     // Messages handed over and not yet delivered at most; more are refused (dropped), so a
-    // broker that is away or slow never makes the watcher grow without bound.
+    // broker that is away or slow never makes the watcher grow without bound. Retained
+    // messages (the few that say the state) are taken in any case.
     static constexpr int kMaxPending = 10000;
 
     explicit MqttPublisher(const MqttSettings& settings);
@@ -49,7 +50,7 @@ class MqttPublisher {
 
     // Hands one message to the client. QoS 0 goes out only while connected; QoS 1 is kept
     // while the broker is away and sent when it is back. false: dropped (QoS 0 with no
-    // connection, or kMaxPending messages already waiting).
+    // connection, or a message not retained while kMaxPending messages wait).
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
 
     // Messages handed over and not delivered yet: QoS 0 until written to the socket, QoS 1
@@ -68,6 +69,9 @@ class MqttPublisher {
     // get the message (not connected, or no acknowledgement in time).
     bool Finish(const std::string& topic, const std::string& payload, double timeout);
 
+    // "broker HOST:PORT", for messages.
+    std::string Name() const;
+
   private:
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
@@ -79,7 +83,6 @@ class MqttPublisher {
     // end is under way), and the write notifier follows what the client has to send.
     void AfterCall(int rc);
     void Lost(const std::string& reason);
-    std::string Name() const;
 
     MqttSettings settings_;
     mosquitto* mosq_ = nullptr;

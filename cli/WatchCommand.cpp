@@ -186,6 +186,7 @@ class Watcher {
     // After a failure: sensor-lost unless the link stays, the pause announced, then taken.
     void PauseBeforeRetry(bool linkLost);
     std::string Topic(const char* leaf) const { return options_.topic + "/" + leaf; }
+    std::uint64_t Dropped() const { return refused_ + (broker_ ? broker_->Discarded() : 0); }
 
     const CliCommandLine& line_;
     const WatchOptions& options_;
@@ -195,6 +196,7 @@ class Watcher {
     bool identified_ = false;
     bool lostBefore_ = false;    // a failure was reported: say when frames come again
     std::uint64_t refused_ = 0;  // frames the broker client did not take
+    bool backlogged_ = false;    // refused while connected: too many messages wait
     long frames_ = 0;
     RetryDelay retryDelay_;
 };
@@ -294,7 +296,7 @@ void Watcher::PublishStatus() {
 
 void Watcher::PublishInfo() {
     if (!broker_ || !broker_->Connected()) return;
-    const std::uint64_t dropped = refused_ + broker_->Discarded();
+    const std::uint64_t dropped = Dropped();
     const std::string info =
         "{\"firmware\":" + (identified_ ? JsonString(firmware_) : "null") +
         ",\"program\":\"kolvex-cli\",\"version\":" + JsonString(KOLVEX_VERSION) +
@@ -306,7 +308,20 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
     ++frames_;
     const std::string json = LiveValuesJson(frame, UtcTimeText(msSinceEpoch));
     if (broker_) {
-        if (!broker_->Publish(Topic("values"), json, options_.qos, false)) ++refused_;
+        if (!broker_->Publish(Topic("values"), json, options_.qos, false)) {
+            ++refused_;
+            // Connected, yet refused: the broker takes less than the sensor gives.
+            if (broker_->Connected() && !backlogged_) {
+                backlogged_ = true;
+                CliError(broker_->Name() + ": " + std::to_string(MqttPublisher::kMaxPending) +
+                         " messages wait; frames are dropped and counted until it takes them");
+            }
+        } else if (backlogged_) {
+            backlogged_ = false;
+            CliError(broker_->Name() + ": frames are published again; " +
+                     std::to_string(Dropped()) + " dropped so far");
+            PublishInfo();
+        }
         return true;
     }
     if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() ||

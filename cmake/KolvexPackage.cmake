@@ -79,16 +79,17 @@ set(CPACK_PACKAGE_NAME kolvex-dodid)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the KOLVEX-Dodid developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configure and monitor the KOLVEX colour sensor")
+# Below the summary line; CPack indents each line and makes an empty one a paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "configure and monitor the KOLVEX colour sensor
- KOLVEX-Dodid connects to the KOLVEX colour sensor over RS-232 or TCP, reads and
- writes its parameter set, shows the live colour values and graphs, teaches
- colours, records data frames, runs scope scans and calibrates the sensor.
- .
- kolvex-cli does the same from scripts; its watch command publishes each
- sensor's values, status and firmware to an MQTT broker and keeps going by
- itself, one watcher per sensor under the systemd unit kolvex-watch@.service.
- kolvex-sim is a simulated sensor to try both without one.")
+    "KOLVEX-Dodid connects to the KOLVEX colour sensor over RS-232 or TCP,
+reads and writes its parameter set, shows the live colour values and
+graphs, teaches colours, records data frames, runs scope scans and
+calibrates the sensor.
+
+kolvex-cli does the same from scripts; its watch command publishes each
+sensor's values, status and firmware to an MQTT broker and keeps going by
+itself, one watcher per sensor under the systemd unit kolvex-watch@.service.
+kolvex-sim is a simulated sensor to try both without one.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
     "KOLVEX-Dodid maintainers <kolvex-dodid@brivane-sensors.example>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -98,8 +99,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${kolvex_packaging}/postinst ${kolvex_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Installed under DESTDIR with the real prefix, so the desktop entry names /usr/bin.
+# Installed under DESTDIR with the real prefix /usr, so the desktop entry names /usr/bin.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -8,7 +8,12 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 build_dir="${KOLVEX_PACKAGE_DIR:-build-package}"
 bash scripts/setup.sh
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVEX_BENCH=OFF >/dev/null
+buildflags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# Debian's build flags: hardening (stack protector, fortified functions, read-only
+# relocations bound at start) for programs that run unattended on a plant's network.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVEX_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$(buildflags CPPFLAGS) $(buildflags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(buildflags LDFLAGS)" >/dev/null
 # Only what the package holds: the tests are not needed for it.
 cmake --build "$build_dir" --parallel "$(nproc)" \
   --target kolvex-dodid kolvex-cli kolvex-sim kolvex_logo kolvex_man kolvex_changelog

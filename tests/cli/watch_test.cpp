@@ -357,6 +357,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchBrokerRestart,
                              return std::string(info.param.name);
                          });
 
+class WatchBrokerBacklog : public Watch, public ::testing::WithParamInterface<RestartCase> {};
+
+// The broker stops reading but keeps the connection: at most 10000 messages wait in the
+// watcher, the rest are dropped and counted, and publishing goes on when it reads again.
+TEST_P(WatchBrokerBacklog, FramesTheBrokerCannotTakeAreDroppedAndCounted) {
+    StartSensor();
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+    StartWatcher(MqttArgs() +
+                 QStringList{QStringLiteral("--qos"), QString::number(GetParam().qos)});
+    ASSERT_GE(WaitValues(WaitStatus(QStringLiteral("online"))), 0);
+    subscriber.stop();
+    ASSERT_TRUE(broker.pause(true));
+    const QString name = "kolvex-cli: broker " + broker.address() + ": ";
+    const int full = watcher.waitForErr(
+        Stamped(name + "10000 messages wait; frames are dropped and counted until it takes them"),
+        kWaitMs);
+    broker.pause(false);
+    ASSERT_GE(full, 0) << watcher.errLines().join('\n').toStdString();
+    const QRegularExpression again(
+        kStamp + QRegularExpression::escape(name + "frames are published again; ") +
+        "(\\d+) dropped so far$");
+    const int at = watcher.waitForErr(again, kWaitMs, full);
+    ASSERT_GE(at, 0) << watcher.errLines().join('\n').toStdString();
+    const int dropped = again.match(watcher.errLines()[at]).captured(1).toInt();
+    EXPECT_GT(dropped, 0);
+    // The count reaches info (published behind what waited).
+    const QRegularExpression counted(QStringLiteral("\"dropped\":(\\d+)\\}$"));
+    int published = 0;
+    for (int i = 0; i < 20 && published < dropped; ++i)
+        published = counted.match(Retained(QStringLiteral("info"))).captured(1).toInt();
+    EXPECT_GE(published, dropped);
+    // The connection itself held all along.
+    EXPECT_EQ(watcher.errLines().size(), 2) << watcher.errLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchBrokerBacklog,
+                         ::testing::Values(RestartCase{"Qos0", 0}, RestartCase{"Qos1", 1}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Runs a program to its end (bounded); true when it exits 0.
 bool RunToEnd(const QString& program, const QStringList& args) {
     LineProcess p;

@@ -19,6 +19,8 @@ class LineProcess {
     // Starts the program (bounded wait); the lines of an earlier run are dropped.
     bool start(const QString& program, const QStringList& args, int timeoutMs = 10000);
     bool running() const;
+    // The process id while it runs, else 0.
+    qint64 pid() const { return running() ? process_->processId() : 0; }
 
     // The complete lines read so far.
     QStringList outLines();

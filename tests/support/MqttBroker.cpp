@@ -1,6 +1,7 @@
 #include "support/MqttBroker.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -37,6 +38,11 @@ bool MqttBroker::restart() {
 
 void MqttBroker::stop() {
     process_.terminate();
+}
+
+bool MqttBroker::pause(bool paused) {
+    const qint64 pid = process_.pid();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), paused ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool MqttBroker::launch() {

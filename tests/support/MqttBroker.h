@@ -19,6 +19,9 @@ class MqttBroker {
     bool restart();
     void stop();
     bool running() const { return process_.running(); }
+    // Stops the broker where it is (SIGSTOP): its connections stay open, nothing is read or
+    // answered, until it goes on (SIGCONT).
+    bool pause(bool paused);
 
     quint16 port() const { return port_; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
