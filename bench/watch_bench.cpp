@@ -29,6 +29,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/Medians.h"
 #include "support/MqttBroker.h"
 #include "support/SimProcess.h"
 
@@ -38,20 +39,6 @@ namespace {
 
 // Request of 8 bytes, reply of 8 + 40 bytes, 10 bits a byte at 115200 baud.
 constexpr double kWireFramesPerSecond = 115200.0 / (10.0 * (8 + 48));
-
-struct Stats {
-    double median = 0, min = 0, max = 0;
-};
-
-Stats Summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    Stats s;
-    if (values.empty()) return s;
-    s.median = values[values.size() / 2];
-    s.min = values.front();
-    s.max = values.back();
-    return s;
-}
 
 struct WatchRun {
     bool ok = false;
@@ -230,29 +217,26 @@ int main(int argc, char** argv) {
     std::vector<double> ptyRef, ptyPub, ptyRatio, ptyShare, ptyDropped;
     std::vector<double> tcpRef, tcpPub, tcpShare, tcpRefCpu, tcpPubCpu, tcpRatio, tcpDropped;
     for (int round = 0; round < rounds; ++round) {
-        const bool brokerFirst = round % 2 == 1;
         WatchRun ref, pub;
         int dropped = 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == brokerFirst)
-                pub = ToBroker(ptyLink, ptyFrames, broker, dir, dropped);
-            else
-                ref = ToFile(ptyLink, ptyFrames, dir);
-        }
-        if (!ref.ok || !pub.ok) return 1;
+        // Both sides over one link, the broker first in every other round.
+        const auto both = [&](const QStringList& link, int frames) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (round % 2 == 1))
+                    pub = ToBroker(link, frames, broker, dir, dropped);
+                else
+                    ref = ToFile(link, frames, dir);
+            }
+            return ref.ok && pub.ok;
+        };
+        if (!both(ptyLink, ptyFrames)) return 1;
         ptyRef.push_back(ref.rate);
         ptyPub.push_back(pub.rate);
         ptyRatio.push_back(static_cast<double>(pub.delivered) / ptyFrames);
         ptyShare.push_back(pub.rate / ref.rate);
         ptyDropped.push_back(dropped);
 
-        for (int side = 0; side < 2; ++side) {
-            if ((side == 0) == brokerFirst)
-                pub = ToBroker(tcpLink, tcpFrames, broker, dir, dropped);
-            else
-                ref = ToFile(tcpLink, tcpFrames, dir);
-        }
-        if (!ref.ok || !pub.ok) return 1;
+        if (!both(tcpLink, tcpFrames)) return 1;
         tcpRef.push_back(ref.rate);
         tcpPub.push_back(pub.rate);
         tcpShare.push_back(pub.rate / ref.rate);

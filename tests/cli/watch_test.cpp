@@ -73,6 +73,17 @@ class Watch : public CliFixture {
 
     QStringList MqttArgs() const { return {QStringLiteral("--mqtt"), broker.address()}; }
 
+    // Simulator, broker, a subscriber to kolvex/# and the watcher with its MQTT arguments and
+    // extra; returns the index of the first status online (-1 when it did not come).
+    int StartWatching(const QStringList& extra = {}) {
+        StartSensor();
+        if (HasFatalFailure() || !broker.start() ||
+            !subscriber.start(broker.port(), QStringLiteral("kolvex/#")))
+            return -1;
+        StartWatcher(MqttArgs() + extra);
+        return WaitStatus(QStringLiteral("online"));
+    }
+
     // Index of the next message from `from` on: status `status` (published while subscribed).
     int WaitStatus(const QString& status, int from = 0) {
         return subscriber.waitFor(
@@ -190,11 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Watch, PublishesValuesAndRetainsStatusAndInfo) {
-    StartSensor();
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
-    StartWatcher(MqttArgs());
-    ASSERT_GE(WaitStatus(QStringLiteral("online")), 0);
+    ASSERT_GE(StartWatching(), 0);
     int at = -1;
     for (int i = 0; i < 3; ++i) {
         QString json;
@@ -220,11 +227,7 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 class WatchStop : public Watch, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(WatchStop, StatusOfflineRetainedAfterTheWatcherEnds) {
-    StartSensor();
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
-    StartWatcher(MqttArgs());
-    const int online = WaitStatus(QStringLiteral("online"));
+    const int online = StartWatching();
     ASSERT_GE(online, 0);
     ASSERT_GE(WaitValues(online), 0);
     if (GetParam().kill) {
@@ -243,11 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchStop,
                          });
 
 TEST_F(Watch, ClosedSensorConnectionIsSensorLostUntilItAnswersAgain) {
-    StartSensor();
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
-    StartWatcher(MqttArgs());
-    const int online = WaitStatus(QStringLiteral("online"));
+    const int online = StartWatching();
     ASSERT_GE(online, 0);
     ASSERT_TRUE(sim.control(QStringLiteral("fault close")));
     const int lost = WaitStatus(QStringLiteral("sensor-lost"), online);
@@ -307,13 +306,10 @@ class WatchBrokerRestart : public Watch, public ::testing::WithParamInterface<Re
 // dropped and counted in info; QoS 1: they are kept and published when it is back.
 TEST_P(WatchBrokerRestart, PublishingResumesAndTheStateIsPublishedAgain) {
     const int qos = GetParam().qos;
-    StartSensor();
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
     // 100 frames a second: a bounded number waits at QoS 1.
-    StartWatcher(MqttArgs() + QStringList{QStringLiteral("--qos"), QString::number(qos),
-                                          QStringLiteral("--interval"), QStringLiteral("0.01")});
-    ASSERT_GE(WaitValues(WaitStatus(QStringLiteral("online"))), 0);
+    ASSERT_GE(WaitValues(StartWatching({QStringLiteral("--qos"), QString::number(qos),
+                                        QStringLiteral("--interval"), QStringLiteral("0.01")})),
+              0);
     subscriber.stop();
     broker.stop();
     const QString name = "kolvex-cli: broker " + broker.address() + ": ";
@@ -362,12 +358,8 @@ class WatchBrokerBacklog : public Watch, public ::testing::WithParamInterface<Re
 // The broker stops reading but keeps the connection: at most 10000 messages wait in the
 // watcher, the rest are dropped and counted, and publishing goes on when it reads again.
 TEST_P(WatchBrokerBacklog, FramesTheBrokerCannotTakeAreDroppedAndCounted) {
-    StartSensor();
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
-    StartWatcher(MqttArgs() +
-                 QStringList{QStringLiteral("--qos"), QString::number(GetParam().qos)});
-    ASSERT_GE(WaitValues(WaitStatus(QStringLiteral("online"))), 0);
+    ASSERT_GE(WaitValues(StartWatching({QStringLiteral("--qos"), QString::number(GetParam().qos)})),
+              0);
     subscriber.stop();
     ASSERT_TRUE(broker.pause(true));
     const QString name = "kolvex-cli: broker " + broker.address() + ": ";

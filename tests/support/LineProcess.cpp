@@ -84,22 +84,21 @@ int LineProcess::result() {
     return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
 }
 
-int LineProcess::terminate(int timeoutMs) {
+int LineProcess::end(void (QProcess::*signal)(), int timeoutMs) {
     if (!process_) return -1;
     if (running()) {
-        process_->terminate();
+        (process_.get()->*signal)();
         process_->waitForFinished(timeoutMs);
     }
     return result();
 }
 
+int LineProcess::terminate(int timeoutMs) {
+    return end(&QProcess::terminate, timeoutMs);
+}
+
 int LineProcess::kill(int timeoutMs) {
-    if (!process_) return -1;
-    if (running()) {
-        process_->kill();
-        process_->waitForFinished(timeoutMs);
-    }
-    return result();
+    return end(&QProcess::kill, timeoutMs);
 }
 
 int LineProcess::waitForExit(int timeoutMs) {

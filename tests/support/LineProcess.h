@@ -43,6 +43,7 @@ class LineProcess {
     int waitFor(const QStringList& lines, const QRegularExpression& pattern, int timeoutMs,
                 int from);
     int result();
+    int end(void (QProcess::*signal)(), int timeoutMs);
 
     std::unique_ptr<QProcess> process_;
     QByteArray outBuffer_;

@@ -22,6 +22,12 @@ quint16 FreePort() {
     return server.serverPort();
 }
 
+// mosquitto_sub's arguments for a subscription to filter at the broker on 127.0.0.1:port.
+QStringList SubscriberArgs(quint16 port, const QString& filter) {
+    return {QStringLiteral("-h"),  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+            QString::number(port), QStringLiteral("-t"),        filter};
+}
+
 }  // namespace
 
 bool MqttBroker::start(const QStringList& extraConfig) {
@@ -65,16 +71,10 @@ bool MqttBroker::launch() {
 }
 
 bool MqttSubscriber::start(quint16 port, const QString& filter, const QStringList& extraArgs) {
-    const QStringList args = QStringList{QStringLiteral("-h"),
-                                         QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("-p"),
-                                         QString::number(port),
-                                         QStringLiteral("-t"),
-                                         filter,
-                                         QStringLiteral("-d"),
-                                         QStringLiteral("-F"),
-                                         kMessageMark + QStringLiteral("%r %t %p")} +
-                             extraArgs;
+    const QStringList args =
+        SubscriberArgs(port, filter) +
+        QStringList{QStringLiteral("-d"), QStringLiteral("-F"), kMessageMark + "%r %t %p"} +
+        extraArgs;
     // Line-buffered, so each line arrives when it is printed and not when a buffer is full.
     if (!process_.start(QStringLiteral("stdbuf"),
                         QStringList{QStringLiteral("-oL"), QStringLiteral("mosquitto_sub")} + args))
@@ -93,6 +93,7 @@ QStringList MqttSubscriber::messages() {
 
 int MqttSubscriber::waitFor(const QRegularExpression& pattern, int timeoutMs, int from) {
     static const QRegularExpression kAnyMessage(QStringLiteral("^") + kMessageMark);
+    if (from < 0) return -1;  // after something that did not come
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         const int linesSeen = static_cast<int>(process_.outLines().size());
@@ -110,13 +111,8 @@ int MqttSubscriber::waitFor(const QRegularExpression& pattern, int timeoutMs, in
 
 QString RetainedMessage(quint16 port, const QString& topic, const QStringList& extraArgs) {
     LineProcess sub;
-    const QStringList args = QStringList{QStringLiteral("-h"),
-                                         QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("-p"),
-                                         QString::number(port),
-                                         QStringLiteral("-t"),
-                                         topic,
-                                         QStringLiteral("--retained-only"),
+    const QStringList args = SubscriberArgs(port, topic) +
+                             QStringList{QStringLiteral("--retained-only"),
                                          QStringLiteral("-C"),
                                          QStringLiteral("1"),
                                          QStringLiteral("-W"),

@@ -46,7 +46,8 @@ class MqttSubscriber {
     bool start(quint16 port, const QString& filter, const QStringList& extraArgs = {});
     // The messages so far, as "R TOPIC PAYLOAD".
     QStringList messages();
-    // Waits until a message from index `from` on matches; its index, or -1.
+    // Waits until a message from index `from` on matches; its index, or -1 (also at once for a
+    // negative `from`).
     int waitFor(const QRegularExpression& pattern, int timeoutMs = 10000, int from = 0);
     void stop() { process_.kill(); }
 
