@@ -26,26 +26,13 @@
 
 #include "Link.h"
 #include "ParameterTransfer.h"
+#include "support/Medians.h"
 #include "support/SimProcess.h"
 
 namespace {
 
 constexpr double kWireBytes = 2 * (3 * 8 + 42 + 520 + 520);  // 2212
 constexpr double kWireSeconds = kWireBytes * 10.0 / 115200.0;
-
-struct Stats {
-    double median = 0, min = 0, max = 0;
-};
-
-Stats Summary(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    Stats s;
-    if (values.empty()) return s;
-    s.median = values[values.size() / 2];
-    s.min = values.front();
-    s.max = values.back();
-    return s;
-}
 
 // Wall time of one kolvex-cli run in seconds; negative when it failed.
 double TimedRun(const QStringList& args, int expectedExit = 0) {

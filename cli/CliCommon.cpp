@@ -1,6 +1,7 @@
 #include "CliCommon.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "IniText.h"
 #include "Link.h"
 #include "LinkWords.h"
+#include "LiveFile.h"
 #include "ParameterFile.h"
 
 namespace {
@@ -20,12 +22,19 @@ namespace {
 int g_reportCount = 0;
 // Set while the link is being opened: the open's own report is followed by its own line.
 bool g_opening = false;
+bool g_timeStamps = false;
+
+// "2026-12-13T09:30:01.123Z " before each message once time stamps are on, else nothing.
+std::string StampPrefix() {
+    if (!g_timeStamps) return {};
+    return UtcTimeText(QDateTime::currentMSecsSinceEpoch()) + " ";
+}
 
 // Link failures and the sensor's plausibility reports: the connection log's texts, printed,
 // each failure followed by a line naming the sensor and saying what went wrong in words.
 void PrintLinkReport(const char* message) {
     ++g_reportCount;
-    std::fprintf(stderr, "%s\n", message);
+    std::fprintf(stderr, "%s%s\n", StampPrefix().c_str(), message);
     const std::string words = ReportedFailureWords(message);
     if (!g_opening && !words.empty()) {
         CliError(LinkTargetText(g_linkSettings) + ": " + words + " (command " +
@@ -43,7 +52,12 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 }  // namespace
 
 void CliError(const std::string& text) {
-    std::fprintf(stderr, "kolvex-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "%skolvex-cli: %s\n", StampPrefix().c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void SetMessageTimeStamps(bool on) {
+    g_timeStamps = on;
 }
 
 int LinkReportCount() {
@@ -152,6 +166,16 @@ bool ParseInt(const std::string& text, long min, long max, long& value) {
     errno = 0;
     value = std::strtol(text.c_str(), &end, 10);
     return *end == '\0' && errno == 0 && value >= min && value <= max;
+}
+
+bool SplitHostPort(const std::string& text, std::string& host, int& port) {
+    const auto colon = text.rfind(':');
+    long n = 0;
+    if (colon == std::string::npos || colon == 0 || !ParseInt(text.substr(colon + 1), 1, 65535, n))
+        return false;
+    host = text.substr(0, colon);
+    port = static_cast<int>(n);
+    return true;
 }
 
 bool ParseMemory(const std::string& text, bool& eeprom) {

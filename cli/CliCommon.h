@@ -31,6 +31,10 @@ struct CliCommandLine {
 // Prints "kolvex-cli: <text>" on standard error.
 void CliError(const std::string& text);
 
+// From here on every message on standard error (CliError and the link's reports) starts with
+// the UTC time, "2026-12-13T09:30:01.123Z ", for a command that runs for days into a log.
+void SetMessageTimeStamps(bool on);
+
 // Link reports seen since the start (the sink counts them); every one has been printed.
 int LinkReportCount();
 
@@ -50,6 +54,27 @@ int WriteParameterFile(const ParameterBlock& block, const std::string& path);
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& value);
 bool ParseInt(const std::string& text, long min, long max, long& value);
 
+// "HOST:PORT" with PORT 1..65535 (the last colon splits, so "[::1]:1883" keeps its brackets).
+bool SplitHostPort(const std::string& text, std::string& host, int& port);
+
+// The pause before the next try after a lost connection: 1 s, then twice the last one, at
+// most 10 s; back to 1 s once the connection works again.
+class RetryDelay {
+  public:
+    // The pause to take now, in seconds.
+    int Take() {
+        const int now = next_;
+        next_ = next_ * 2 > kLast ? kLast : next_ * 2;
+        return now;
+    }
+    void Reset() { next_ = kFirst; }
+
+  private:
+    static constexpr int kFirst = 1;
+    static constexpr int kLast = 10;
+    int next_ = kFirst;
+};
+
 // memory "ram" or "eeprom".
 bool ParseMemory(const std::string& text, bool& eeprom);
 
@@ -61,7 +86,9 @@ int RunDiff(const CliCommandLine& line);
 int RunRecord(const CliCommandLine& line);
 int RunHwfile(const CliCommandLine& line);
 int RunScan(const CliCommandLine& line);
+int RunWatch(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;
+extern const char* const kWatchHelp;
 const char* CommandHelp(const std::string& command);  // nullptr for an unknown command

@@ -3,10 +3,7 @@
 
 #include <unistd.h>
 
-#include <sys/socket.h>
 #include <QSaveFile>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
+#include "Interrupts.h"
 #include "Link.h"
 #include "ModeEffect.h"
 #include "ParameterFile.h"
@@ -28,40 +26,9 @@
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-bool g_interrupted = false;
-
-void OnSigint(int) {
-    const char byte = 1;
-    // Nothing to do when the pipe is full: an interrupt is already waiting to be seen.
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
-// From here on Ctrl+C (and SIGTERM) clears the running flags inside the event loop, so the
-// loop in progress ends at its next test and cleans up behind itself.
-void WatchInterrupts() {
-    if (g_signalPipe[0] >= 0) return;
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char bytes[16];
-        [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], bytes, sizeof bytes);
-        g_interrupted = true;
-        g_run.goRunning = 0;
-        g_scope.scanning = 0;
-    });
-    struct sigaction action = {};
-    action.sa_handler = &OnSigint;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// A loop's running flag as it starts: an interrupt that came while the loop was being set up
-// (during the request that starts it) ends it at once.
-std::int16_t RunningUnlessInterrupted() {
-    return g_interrupted ? 0 : 1;
+// Ctrl+C also breaks a scan that waits for its trigger.
+void StopScan() {
+    g_scope.scanning = 0;
 }
 
 bool ProgressShown() {
@@ -245,7 +212,7 @@ int RunRecord(const CliCommandLine& line) {
     RecordOptions options;
     if (!ParseRecordOptions(line.args, options)) return kExitUsage;
     if (const int code = ConnectSensor(line); code != kExitOk) return code;
-    WatchInterrupts();
+    WatchInterrupts(&StopScan);
     RecordOutput output;
     output.toStdout = options.output.empty() || options.output == "-";
     output.session.path = QString::fromStdString(options.output);
@@ -258,7 +225,7 @@ int RunRecord(const CliCommandLine& line) {
     RecordingSink sink;
     sink.line = [&output](const DataFrame& frame) { return output.Append(frame); };
     sink.progress = [count](std::uint32_t passes) { ShowProgress("recorded", passes, count); };
-    sink.stopAsked = [] { return g_interrupted; };
+    sink.stopAsked = [] { return Interrupted(); };
     g_run.goRunning = RunningUnlessInterrupted();
     const RecordingEnd end =
         options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)
@@ -318,12 +285,12 @@ int RunScan(const CliCommandLine& line) {
     ScanOptions options;
     if (!ParseScanOptions(line.args, options)) return kExitUsage;
     if (const int code = ConnectSensor(line); code != kExitOk) return code;
-    WatchInterrupts();
+    WatchInterrupts(&StopScan);
     const int reportsBefore = LinkReportCount();
     const double cycleMs = MeasureCycleTime();
     if (LinkReportCount() > reportsBefore) return kExitLink;
     // Stopped before the sensor was armed: nothing to break.
-    if (g_interrupted) {
+    if (Interrupted()) {
         CliError("scan stopped before it started");
         return kExitLink;
     }
@@ -336,7 +303,7 @@ int RunScan(const CliCommandLine& line) {
     if (result == ScanResult::kStopped) {
         // The sensor is still armed: BREAK, as the window's button sends it.
         SendScanBreak();
-        CliError(g_interrupted ? "scan stopped before the traces came" : "scan stopped");
+        CliError(Interrupted() ? "scan stopped before the traces came" : "scan stopped");
         return kExitLink;
     }
     if (result != ScanResult::kComplete || LinkReportCount() > reportsBefore) return kExitLink;

@@ -13,6 +13,7 @@
 const char* const kProgramHelp =
     "usage: kolvex-cli (--tcp HOST:PORT | --serial DEVICE [--baud 0..4]) COMMAND [options]\n"
     "       kolvex-cli [COMMAND] --help\n"
+    "       kolvex-cli --version\n"
     "\n"
     "commands:\n"
     "  info     the sensor's firmware version text\n"
@@ -22,6 +23,7 @@ const char* const kProgramHelp =
     "  record   record data frames, timed or on trigger events, to a record file\n"
     "  hwfile   write the hardware initial file for service\n"
     "  scan     one scope scan as CSV\n"
+    "  watch    data frames as JSON, to standard output or an MQTT broker, until stopped\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
@@ -83,6 +85,7 @@ const CommandEntry kCommands[] = {
      "of each sample in ms. M: 0 SINGLE SHOT (default), 1 rising edge, 2 falling edge,\n"
      "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
      "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"},
+    {"watch", &RunWatch, true, kWatchHelp},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -96,18 +99,6 @@ int Usage(const std::string& text) {
     CliError(text);
     std::fprintf(stderr, "Try 'kolvex-cli --help'.\n");
     return kExitUsage;
-}
-
-bool ParseHostPort(const std::string& text, CliCommandLine& line) {
-    const auto colon = text.rfind(':');
-    long port = 0;
-    if (colon == std::string::npos || colon == 0 ||
-        !ParseInt(text.substr(colon + 1), 1, 65535, port)) {
-        return false;
-    }
-    line.host = text.substr(0, colon);
-    line.port = static_cast<int>(port);
-    return true;
 }
 
 }  // namespace
@@ -129,12 +120,15 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kProgramHelp, stdout);
             return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("kolvex-cli (KOLVEX-Dodid) %s\n", KOLVEX_VERSION);
+            return kExitOk;
         } else if (arg == "--tcp" || arg == "--serial") {
             if (line.linkGiven) return Usage("name one sensor: --tcp or --serial, once");
             if (!TakeValue(args, i, value)) return Usage("missing value");
             line.linkGiven = true;
             line.tcp = arg == "--tcp";
-            if (line.tcp && !ParseHostPort(value, line))
+            if (line.tcp && !SplitHostPort(value, line.host, line.port))
                 return Usage("--tcp needs HOST:PORT, not '" + value + "'");
             if (!line.tcp) line.device = value;
         } else if (arg == "--baud") {

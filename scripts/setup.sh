@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
+  libmosquitto-dev mosquitto mosquitto-clients
+  help2man lintian dpkg-dev file
 )
 
 missing=()

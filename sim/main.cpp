@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
+        } else if (arg == "--version") {
+            std::printf("kolvex-sim (KOLVEX-Dodid) %s\n", KOLVEX_VERSION);
+            return 0;
         } else {
             std::fprintf(stderr, "kolvex-sim: unknown argument %s\n", arg.c_str());
             Usage();

@@ -85,10 +85,15 @@ QLabel* MakeLogoText(QWidget* band, const LogoText& t, const QString& role) {
 
 QString FindLogoFile() {
     // The picture is loaded by its relative name; the program's own directory comes first so
-    // that the picture shipped beside the executable is found from any working directory.
+    // that the picture shipped beside the executable is found from any working directory,
+    // then the data folder of an installed program (bin/../share/kolvex-dodid).
     const QString name = QStringLiteral("logoBV.bmp");
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFile::exists(beside)) return beside;
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString& path :
+         {programDir.filePath(name),
+          programDir.filePath(QStringLiteral("../share/kolvex-dodid/") + name)}) {
+        if (QFile::exists(path)) return QDir::cleanPath(path);
+    }
     return name;
 }
 

@@ -1,0 +1,504 @@
+// kolvex-cli watch as a process against the simulator, to standard output and to a real
+// mosquitto broker on loopback, read back by mosquitto_sub: the values, the retained status
+// and info, the last will, a lost sensor and a lost broker.
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "cli/cli_fixture.h"
+#include "support/LineProcess.h"
+#include "support/MqttBroker.h"
+
+namespace {
+
+// The scene every test measures: raw 1000, 1200, 900 with the factory factors (1024, so the
+// calibrated values are the raw ones) in calculation mode 0: X = 4096 * 1000 / 3100 = 1321,
+// Y = 4096 * 1200 / 3100 = 1585, INT = 3100 / 3 = 1033. The factory teach table has no row
+// near it and the evaluation mode is BEST HIT: no colour (255, group 255), delta C -1. IN0 is
+// switched off, so trigger 0. The temperature swings in 3100 - 53 .. 3100 + 53.
+const QString kScene = QStringLiteral("scene exact 1000,1200,900 noise=0");
+const QRegularExpression kValues(QStringLiteral(
+    "^\\{\"time\":\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z)\",\"red\":1000,"
+    "\"green\":1200,\"blue\":900,\"x\":1321,\"y\":1585,\"int\":1033,\"deltaC\":-1,\"color\":255,"
+    "\"group\":255,\"trigger\":0,\"temp\":(\\d+)\\}$"));
+// The time stamp at the start of every message on standard error.
+const QString kStamp = QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ");
+constexpr int kWaitMs = 15000;
+
+QRegularExpression Stamped(const QString& text) {
+    return QRegularExpression(kStamp + QRegularExpression::escape(text) + QStringLiteral("$"));
+}
+
+// Checks one values payload against the scene; returns its time in ms since 1970 (0 when it
+// does not match).
+qint64 CheckValues(const QString& json) {
+    const QRegularExpressionMatch m = kValues.match(json);
+    EXPECT_TRUE(m.hasMatch()) << json.toStdString();
+    if (!m.hasMatch()) return 0;
+    const int temp = m.captured(2).toInt();
+    EXPECT_GE(temp, 3047);
+    EXPECT_LE(temp, 3153);
+    const QDateTime time = QDateTime::fromString(m.captured(1), Qt::ISODateWithMs);
+    EXPECT_TRUE(time.isValid());
+    EXPECT_EQ(time.timeSpec(), Qt::UTC);
+    EXPECT_LE(qAbs(time.msecsTo(QDateTime::currentDateTimeUtc())), 60000) << json.toStdString();
+    return time.toMSecsSinceEpoch();
+}
+
+class Watch : public CliFixture {
+  protected:
+    MqttBroker broker;
+    MqttSubscriber subscriber;
+    LineProcess watcher;
+
+    // Without its trace unless asked for: nobody reads that while a watcher runs at full
+    // speed, and a simulator blocked on a full pipe would stop answering.
+    void StartSensor(const QStringList& faults = {}, bool trace = false) {
+        SimProcess::Options options;
+        options.trace = trace;
+        options.faults = faults;
+        ASSERT_TRUE(sim.start(options));
+        ASSERT_TRUE(sim.control(kScene));
+        ASSERT_TRUE(sim.control(QStringLiteral("in0-period 0")));
+    }
+
+    // The default topic prefix, worked out by hand from the sensor's address.
+    QString Prefix() const { return QStringLiteral("kolvex/127.0.0.1_%1").arg(sim.port()); }
+
+    void StartWatcher(const QStringList& args) {
+        ASSERT_TRUE(watcher.start(QStringLiteral(KOLVEX_CLI_PATH),
+                                  LinkArgs() + QStringList{QStringLiteral("watch")} + args));
+    }
+
+    QStringList MqttArgs() const { return {QStringLiteral("--mqtt"), broker.address()}; }
+
+    // Simulator, broker, a subscriber to kolvex/# and the watcher with its MQTT arguments and
+    // extra; returns the index of the first status online (-1 when it did not come).
+    int StartWatching(const QStringList& extra = {}) {
+        StartSensor();
+        if (HasFatalFailure() || !broker.start() ||
+            !subscriber.start(broker.port(), QStringLiteral("kolvex/#")))
+            return -1;
+        StartWatcher(MqttArgs() + extra);
+        return WaitStatus(QStringLiteral("online"));
+    }
+
+    // Index of the next message from `from` on: status `status` (published while subscribed).
+    int WaitStatus(const QString& status, int from = 0) {
+        return subscriber.waitFor(
+            QRegularExpression(QStringLiteral("^0 %1/status %2$").arg(Prefix(), status)), kWaitMs,
+            from);
+    }
+
+    // Index of the next values message from `from` on; its payload in *json.
+    int WaitValues(int from = 0, QString* json = nullptr) {
+        const QString head = QStringLiteral("0 %1/values ").arg(Prefix());
+        const int at = subscriber.waitFor(
+            QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(head)), kWaitMs,
+            from);
+        if (at >= 0 && json) *json = subscriber.messages()[at].mid(head.size());
+        return at;
+    }
+
+    QString Retained(const QString& leaf, const QStringList& subscriberArgs = {}) {
+        return RetainedMessage(broker.port(), Prefix() + "/" + leaf, subscriberArgs);
+    }
+
+    QString Info(int dropped) const {
+        return QStringLiteral(
+                   "1 %1/info {\"firmware\":\"KOLVEX CS-3 colour sensor FW 2.07 (simulated)\","
+                   "\"program\":\"kolvex-cli\",\"version\":\"%2\",\"dropped\":%3}")
+            .arg(Prefix(), QStringLiteral(KOLVEX_VERSION))
+            .arg(dropped);
+    }
+};
+
+TEST_F(Watch, JsonLinesOnStandardOutputWithTheSimulatorsValues) {
+    StartSensor();
+    StartWatcher({QStringLiteral("--count"), QStringLiteral("3")});
+    ASSERT_EQ(watcher.waitForExit(kWaitMs), 0);
+    const QStringList lines = watcher.outLines();
+    ASSERT_EQ(lines.size(), 3);
+    qint64 previous = 0;
+    for (const QString& line : lines) {
+        const qint64 time = CheckValues(line);
+        EXPECT_GE(time, previous);
+        previous = time;
+    }
+    EXPECT_EQ(watcher.errLines(), QStringList());
+}
+
+TEST_F(Watch, AnErrorReplyKeepsTheLinkAndTheFramesComeAgain) {
+    StartSensor({QStringLiteral("error1@cmd=8@count=1")}, true);
+    StartWatcher({QStringLiteral("--count"), QStringLiteral("2")});
+    ASSERT_EQ(watcher.waitForExit(kWaitMs), 0);
+    ASSERT_EQ(watcher.outLines().size(), 2);
+    CheckValues(watcher.outLines()[0]);
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    const QStringList err = watcher.errLines();
+    ASSERT_EQ(err.size(), 5) << err.join('\n').toStdString();
+    EXPECT_TRUE(Stamped(QStringLiteral("INVALIDE ORDER NUMBER!")).match(err[0]).hasMatch());
+    EXPECT_EQ(err[1], QStringLiteral("VERIFY PC AND SENSOR SOFTWARE!"));
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target +
+                        ": the sensor did not know the command (error reply 1) (command 8)")
+                    .match(err[2])
+                    .hasMatch());
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": next try in 1 s").match(err[3]).hasMatch());
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": data frames again").match(err[4]).hasMatch());
+    // One connection, identified once: the link was not opened again.
+    EXPECT_EQ(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 1);
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList args;  // after "watch"
+    int exitCode;
+    const char* message;  // on standard error
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchUsage : public Watch, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(WatchUsage, RefusedBeforeTheSensorIsReached) {
+    const UsageCase& c = GetParam();
+    const CliResult result = RunCli(QStringList{QStringLiteral("--tcp"),
+                                                QStringLiteral("127.0.0.1:%1").arg(RefusedPort()),
+                                                QStringLiteral("watch")} +
+                                    c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchUsage,
+    ::testing::Values(
+        UsageCase{"TopicWithoutBroker", {"--topic", "a/b"}, 2, "--topic needs --mqtt HOST:PORT"},
+        UsageCase{"QosTwo", {"--mqtt", "127.0.0.1:1883", "--qos", "2"}, 2, "--qos takes 0 or 1"},
+        UsageCase{"BrokerWithoutPort", {"--mqtt", "broker"}, 2, "--mqtt needs HOST:PORT"},
+        UsageCase{"WildcardTopic",
+                  {"--mqtt", "127.0.0.1:1883", "--topic", "plant/+/s7"},
+                  2,
+                  "'plant/+/s7' cannot prefix a topic"},
+        UsageCase{"PasswordWithoutUser",
+                  {"--mqtt", "127.0.0.1:1883", "--password-file", "/dev/null"},
+                  2,
+                  "--password-file needs --username"},
+        UsageCase{"ZeroInterval", {"--interval", "0"}, 2, "--interval takes seconds above 0"},
+        UsageCase{"MissingPasswordFile",
+                  {"--mqtt", "127.0.0.1:1883", "--username", "u", "--password-file",
+                   "/nonexistent/kolvex.pw"},
+                  3,
+                  "/nonexistent/kolvex.pw: cannot be read"},
+        UsageCase{"MissingCaFile",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/nonexistent/ca.crt"},
+                  3,
+                  "/nonexistent/ca.crt: cannot be read"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Watch, PublishesValuesAndRetainsStatusAndInfo) {
+    ASSERT_GE(StartWatching(), 0);
+    int at = -1;
+    for (int i = 0; i < 3; ++i) {
+        QString json;
+        at = WaitValues(at + 1, &json);
+        ASSERT_GE(at, 0) << subscriber.messages().join('\n').toStdString();
+        CheckValues(json);
+    }
+    // A subscriber that comes later is told the state at once.
+    EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
+    EXPECT_EQ(Retained(QStringLiteral("info")), Info(0));
+    EXPECT_EQ(watcher.errLines(), QStringList());
+}
+
+struct StopCase {
+    const char* name;
+    bool kill;  // SIGKILL: the broker publishes the last will; SIGTERM: the watcher itself
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchStop : public Watch, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(WatchStop, StatusOfflineRetainedAfterTheWatcherEnds) {
+    const int online = StartWatching();
+    ASSERT_GE(online, 0);
+    ASSERT_GE(WaitValues(online), 0);
+    if (GetParam().kill) {
+        EXPECT_EQ(watcher.kill(), -1);
+    } else {
+        EXPECT_EQ(watcher.terminate(), 0);
+    }
+    ASSERT_GE(WaitStatus(QStringLiteral("offline"), online), 0);
+    EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status offline");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchStop,
+                         ::testing::Values(StopCase{"Sigterm", false}, StopCase{"Sigkill", true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Watch, ClosedSensorConnectionIsSensorLostUntilItAnswersAgain) {
+    const int online = StartWatching();
+    ASSERT_GE(online, 0);
+    ASSERT_TRUE(sim.control(QStringLiteral("fault close")));
+    const int lost = WaitStatus(QStringLiteral("sensor-lost"), online);
+    ASSERT_GE(lost, 0);
+    EXPECT_GE(watcher.waitForErr(Stamped(QStringLiteral("SERVER HAS CLOSED CONNECTION!")), kWaitMs),
+              0);
+    ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+    const int back = WaitStatus(QStringLiteral("online"), lost);
+    ASSERT_GE(back, 0);
+    QString json;
+    ASSERT_GE(WaitValues(back, &json), 0);
+    CheckValues(json);
+    EXPECT_GE(
+        watcher.waitForErr(
+            Stamped(QStringLiteral("kolvex-cli: 127.0.0.1:%1: data frames again").arg(sim.port())),
+            kWaitMs),
+        0);
+    EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
+}
+
+TEST_F(Watch, UnreachableSensorIsSensorLostWithNoFirmwareKnown) {
+    ASSERT_TRUE(broker.start());
+    const quint16 nobody = RefusedPort();
+    ASSERT_TRUE(watcher.start(QStringLiteral(KOLVEX_CLI_PATH),
+                              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(nobody),
+                               QStringLiteral("watch"), QStringLiteral("--mqtt"), broker.address(),
+                               QStringLiteral("--topic"), QStringLiteral("plant/line1/s7/")}));
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(nobody);
+    ASSERT_GE(watcher.waitForErr(Stamped("kolvex-cli: cannot reach the sensor at " + target +
+                                         ": connection refused"),
+                                 kWaitMs),
+              0);
+    EXPECT_GE(watcher.waitForErr(Stamped("kolvex-cli: " + target + ": next try in 1 s"), kWaitMs),
+              0);
+    // The '/' at the end of --topic is not doubled.
+    EXPECT_EQ(RetainedMessage(broker.port(), QStringLiteral("plant/line1/s7/status")),
+              QStringLiteral("1 plant/line1/s7/status sensor-lost"));
+    EXPECT_EQ(RetainedMessage(broker.port(), QStringLiteral("plant/line1/s7/info")),
+              QStringLiteral("1 plant/line1/s7/info {\"firmware\":null,\"program\":\"kolvex-cli\","
+                             "\"version\":\"%1\",\"dropped\":0}")
+                  .arg(QStringLiteral(KOLVEX_VERSION)));
+    EXPECT_TRUE(watcher.running());
+}
+
+struct RestartCase {
+    const char* name;
+    int qos;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchBrokerRestart : public Watch, public ::testing::WithParamInterface<RestartCase> {};
+
+// The broker goes away and comes back without its store. QoS 0: the frames read meanwhile are
+// dropped and counted in info; QoS 1: they are kept and published when it is back.
+TEST_P(WatchBrokerRestart, PublishingResumesAndTheStateIsPublishedAgain) {
+    const int qos = GetParam().qos;
+    // 100 frames a second: a bounded number waits at QoS 1.
+    ASSERT_GE(WaitValues(StartWatching({QStringLiteral("--qos"), QString::number(qos),
+                                        QStringLiteral("--interval"), QStringLiteral("0.01")})),
+              0);
+    subscriber.stop();
+    broker.stop();
+    const QString name = "kolvex-cli: broker " + broker.address() + ": ";
+    ASSERT_GE(
+        watcher.waitForErr(Stamped(name + "the connection was lost; next try in 1 s"), kWaitMs), 0);
+    // After the second failure the next try is 2 s away: time to subscribe before it.
+    ASSERT_GE(watcher.waitForErr(Stamped(name + "cannot connect: Connection refused; next try "
+                                                "in 2 s"),
+                                 kWaitMs),
+              0);
+    const qint64 restartedAt = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(broker.restart());
+    MqttSubscriber again;
+    ASSERT_TRUE(again.start(broker.port(), QStringLiteral("kolvex/#")));
+    const QString head = "0 " + Prefix() + "/values ";
+    const int first = again.waitFor(
+        QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(head)), kWaitMs);
+    ASSERT_GE(first, 0);
+    const qint64 firstTime = CheckValues(again.messages()[first].mid(head.size()));
+    if (qos == 1) {
+        EXPECT_LT(firstTime, restartedAt) << "the frames read while the broker was away";
+    } else {
+        EXPECT_GT(firstTime, restartedAt) << "no frame from the time the broker was away";
+    }
+    EXPECT_GE(watcher.waitForErr(Stamped(name + "connected again"), kWaitMs), 0);
+    EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
+    const QRegularExpressionMatch info =
+        QRegularExpression(QStringLiteral("\"dropped\":(\\d+)\\}$"))
+            .match(Retained(QStringLiteral("info")));
+    ASSERT_TRUE(info.hasMatch());
+    if (qos == 1) {
+        EXPECT_EQ(info.captured(1).toInt(), 0);
+    } else {
+        EXPECT_GT(info.captured(1).toInt(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchBrokerRestart,
+                         ::testing::Values(RestartCase{"Qos0", 0}, RestartCase{"Qos1", 1}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class WatchBrokerBacklog : public Watch, public ::testing::WithParamInterface<RestartCase> {};
+
+// The broker stops reading but keeps the connection: at most 10000 messages wait in the
+// watcher, the rest are dropped and counted, and publishing goes on when it reads again.
+TEST_P(WatchBrokerBacklog, FramesTheBrokerCannotTakeAreDroppedAndCounted) {
+    ASSERT_GE(WaitValues(StartWatching({QStringLiteral("--qos"), QString::number(GetParam().qos)})),
+              0);
+    subscriber.stop();
+    ASSERT_TRUE(broker.pause(true));
+    const QString name = "kolvex-cli: broker " + broker.address() + ": ";
+    const int full = watcher.waitForErr(
+        Stamped(name + "10000 messages wait; frames are dropped and counted until it takes them"),
+        kWaitMs);
+    broker.pause(false);
+    ASSERT_GE(full, 0) << watcher.errLines().join('\n').toStdString();
+    const QRegularExpression again(
+        kStamp + QRegularExpression::escape(name + "frames are published again; ") +
+        "(\\d+) dropped so far$");
+    const int at = watcher.waitForErr(again, kWaitMs, full);
+    ASSERT_GE(at, 0) << watcher.errLines().join('\n').toStdString();
+    const int dropped = again.match(watcher.errLines()[at]).captured(1).toInt();
+    EXPECT_GT(dropped, 0);
+    // The count reaches info (published behind what waited).
+    const QRegularExpression counted(QStringLiteral("\"dropped\":(\\d+)\\}$"));
+    int published = 0;
+    for (int i = 0; i < 20 && published < dropped; ++i)
+        published = counted.match(Retained(QStringLiteral("info"))).captured(1).toInt();
+    EXPECT_GE(published, dropped);
+    // The connection itself held all along.
+    EXPECT_EQ(watcher.errLines().size(), 2) << watcher.errLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchBrokerBacklog,
+                         ::testing::Values(RestartCase{"Qos0", 0}, RestartCase{"Qos1", 1}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Runs a program to its end (bounded); true when it exits 0.
+bool RunToEnd(const QString& program, const QStringList& args) {
+    LineProcess p;
+    return p.start(program, args) && p.waitForExit(20000) == 0;
+}
+
+struct AccessCase {
+    const char* name;
+    bool tls;
+    bool rightSecret;     // the right password, or the CA that signed the broker's certificate
+    const char* refusal;  // on standard error when refused; nullptr when accepted
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchBrokerAccess : public Watch, public ::testing::WithParamInterface<AccessCase> {
+  protected:
+    // A CA and a certificate for 127.0.0.1 signed by it, in the broker's folder.
+    void MakeCertificates() {
+        const QString ssl = QStringLiteral("openssl");
+        auto f = [this](const char* name) { return broker.filePath(QString::fromLatin1(name)); };
+        QFile ext(f("ext.cnf"));
+        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=IP:127.0.0.1\n");
+        ext.close();
+        const QStringList ec = {
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        for (const char* ca : {"ca", "other-ca"}) {
+            ASSERT_TRUE(
+                RunToEnd(ssl, QStringList{"req", "-x509"} + ec +
+                                  QStringList{"-keyout", f(ca) + ".key", "-out", f(ca) + ".crt",
+                                              "-days", "2", "-subj", "/CN=kolvex test CA"}));
+        }
+        ASSERT_TRUE(RunToEnd(ssl, QStringList{"req"} + ec +
+                                      QStringList{"-keyout", f("server.key"), "-out",
+                                                  f("server.csr"), "-subj", "/CN=127.0.0.1"}));
+        ASSERT_TRUE(RunToEnd(ssl, {"x509", "-req", "-in", f("server.csr"), "-CA", f("ca.crt"),
+                                   "-CAkey", f("ca.key"), "-CAcreateserial", "-out",
+                                   f("server.crt"), "-days", "2", "-extfile", f("ext.cnf")}));
+    }
+};
+
+TEST_P(WatchBrokerAccess, AcceptedOnlyWithTheRightSecret) {
+    const AccessCase& c = GetParam();
+    StartSensor();
+    QStringList config;
+    QStringList watchArgs;
+    QStringList subscriberArgs;
+    if (c.tls) {
+        MakeCertificates();
+        if (HasFatalFailure()) return;
+        config << "cafile " + broker.filePath("ca.crt")
+               << "certfile " + broker.filePath("server.crt")
+               << "keyfile " + broker.filePath("server.key");
+        watchArgs << "--tls-ca" << broker.filePath(c.rightSecret ? "ca.crt" : "other-ca.crt");
+        subscriberArgs << "--cafile" << broker.filePath("ca.crt");
+    } else {
+        const QString passwords = broker.filePath(QStringLiteral("passwords"));
+        ASSERT_TRUE(RunToEnd(QStringLiteral("mosquitto_passwd"),
+                             {"-c", "-b", passwords, "line1", "s3cret pass"}));
+        config << "allow_anonymous false"
+               << "password_file " + passwords;
+        const QString mine = Path(QStringLiteral("password"));
+        // The first line is the password; what follows it is not.
+        WriteAll(mine, c.rightSecret ? "s3cret pass\r\nnot this\n" : "guess\n");
+        watchArgs << "--username"
+                  << "line1"
+                  << "--password-file" << mine;
+        subscriberArgs << "-u"
+                       << "line1"
+                       << "-P"
+                       << "s3cret pass";
+    }
+    ASSERT_TRUE(broker.start(config));
+    StartWatcher(MqttArgs() + watchArgs);
+    if (!c.refusal) {
+        // Retained online arrives once the watcher got in.
+        QString status;
+        for (int i = 0; i < 5 && status.isEmpty(); ++i)
+            status = Retained(QStringLiteral("status"), subscriberArgs);
+        EXPECT_EQ(status, "1 " + Prefix() + "/status online");
+        EXPECT_EQ(watcher.errLines(), QStringList());
+        return;
+    }
+    // Refused, and refused again: each failed connection leaves nothing behind that could
+    // disturb the next one or the sensor's link (whose sockets may get the same numbers).
+    const QString refused =
+        kStamp + QRegularExpression::escape("kolvex-cli: broker " + broker.address() + ": ") +
+        "(cannot connect: )?" + QRegularExpression::escape(c.refusal) + "; next try in %1 s$";
+    ASSERT_GE(watcher.waitForErr(QRegularExpression(refused.arg(1)), kWaitMs), 0)
+        << watcher.errLines().join('\n').toStdString();
+    ASSERT_GE(watcher.waitForErr(QRegularExpression(refused.arg(4)), kWaitMs), 0)
+        << watcher.errLines().join('\n').toStdString();
+    EXPECT_EQ(watcher.errLines().size(), 3) << watcher.errLines().join('\n').toStdString();
+    EXPECT_TRUE(watcher.running());  // and it keeps trying
+    EXPECT_EQ(Retained(QStringLiteral("status"), subscriberArgs), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchBrokerAccess,
+    ::testing::Values(AccessCase{"RightPassword", false, true, nullptr},
+                      AccessCase{"WrongPassword", false, false,
+                                 "refused: Connection Refused: not authorised."},
+                      AccessCase{"TlsRightCa", true, true, nullptr},
+                      AccessCase{"TlsOtherCa", true, false, "A TLS error occurred."}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
