@@ -50,7 +50,9 @@ if(KOLVEX_HELP2MAN AND KOLVEX_GZIP)
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${KOLVEX_HELP2MAN} --no-info --no-discard-stderr --section 1
+      # HOME=~ so that the page names the user's data folder as every user reads it.
+      COMMAND ${CMAKE_COMMAND} -E env HOME=~ --unset=XDG_DATA_HOME
+              ${KOLVEX_HELP2MAN} --no-info --no-discard-stderr --section 1
               --name ${kolvex_man_${program}} ${kolvex_man_include_${program}}
               --output ${page} $<TARGET_FILE:${program}>
       COMMAND ${KOLVEX_GZIP} -9nf ${page}

@@ -49,7 +49,8 @@ bool CanCreateFilesIn(const QString& dir) {
 }
 
 constexpr char kUsageLine[] =
-    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]";
+    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]\n"
+    "       kolvex-dodid --help | --version";
 
 QString PerUserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -97,10 +98,13 @@ QString ResolveProjectDirectory(const StartOptions& options, const QString& exec
     QString dir = options.homeDir;
     if (dir.isEmpty()) dir = qEnvironmentVariable("KOLVEX_HOME");
     if (dir.isEmpty()) {
-        // Installed for everybody, the program's folder belongs to the administrator: an
-        // ordinary user keeps the files in a folder of their own.
+        // Installed for everybody, the program's folder belongs to the system: every user,
+        // the administrator included, keeps the files in a folder of their own. A copy built
+        // or unpacked by its user keeps them beside itself.
         dir = executableDir;
-        if (!CanCreateFilesIn(dir)) {
+        const bool installed =
+            QFileInfo(QDir(dir).filePath(QStringLiteral("../share/kolvex-dodid"))).isDir();
+        if (installed || !CanCreateFilesIn(dir)) {
             const QString perUser = PerUserDataFolder();
             if (!perUser.isEmpty() && QDir().mkpath(perUser)) dir = perUser;
         }
@@ -115,21 +119,28 @@ QString UsageText() {
            QStringLiteral(
                "\n"
                "\n"
+               "The configuration and monitoring program for the KOLVEX colour sensor: connects\n"
+               "over RS-232 or TCP, reads and writes the parameter set (RAM, EEPROM, parameter\n"
+               "file), shows the live colour values and graphs, teaches colours, records data\n"
+               "frames, runs scope scans and calibrates the sensor. It needs a desktop (or a\n"
+               "virtual display).\n"
+               "\n"
                "  --home DIR         folder for the program's files (also KOLVEX_HOME)\n"
                "  --tcp HOST:PORT    connect over TCP for this run\n"
                "  --serial DEVICE    connect over this serial device for this run\n"
+               "                     (COM n alone: /dev/ttyS(n-1))\n"
                "  --baud INDEX       baud rate for this run: 0..4 = 9600, 19200, 38400, "
                "57600, 115200\n"
                "  --help             print this text\n"
+               "  --version          print the program's version\n"
                "\n"
                "The program's files (PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\n"
                "TableAttributes.ini and HardwareInitialFile.ini unless other files are chosen)\n"
                "go to the --home folder, else to KOLVEX_HOME, else to the program's own folder\n"
-               "  %1\n"
-               "when files can be created there, else to the per-user data folder\n"
-               "  %2\n")
-               .arg(QCoreApplication::applicationDirPath(),
-                    perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
+               "when files can be created there (a copy built or unpacked by its user), else to\n"
+               "the user's data folder, made on first use:\n"
+               "  %1\n")
+               .arg(perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
 }
 
 StartOptions ParseStartOptions(const QStringList& arguments) {

@@ -378,7 +378,8 @@ TEST_F(AppTest, CommandLineAddressJoinsTheHistoryWhenTheSensorAnswers) {
 }
 
 // Where the program keeps its files: --home, else KOLVEX_HOME, else the program's own folder
-// when files can be made there, else the per-user data folder, made on first use.
+// when files can be made there and it is not an installed program's, else the per-user data
+// folder, made on first use.
 TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -391,6 +392,10 @@ TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolde
     QFile file(unwritable);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // An installed program: bin/ beside share/kolvex-dodid, writable (as for the administrator).
+    const QString installedBin = dir.filePath(QStringLiteral("usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(installedBin));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("usr/share/kolvex-dodid"))));
     const QString dataHome = dir.filePath(QStringLiteral("data"));
     const QByteArray savedHome = qgetenv("KOLVEX_HOME");
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
@@ -412,6 +417,7 @@ TEST(StartOptionsTest, FilesGoToTheHomeFolderOrBesideTheProgramOrToTheUsersFolde
         {"KOLVEX_HOME", {}, fromEnvironment, unwritable, fromEnvironment},
         {"beside the program", {}, QString(), beside, beside},
         {"the user's folder", {}, QString(), unwritable, perUser},
+        {"installed, even when writable", {}, QString(), installedBin, perUser},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -492,10 +498,10 @@ TEST(ProgramTest, HelpSaysWhereTheFilesGo) {
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    for (const QString& part : {QStringLiteral("usage: kolvex-dodid [--home DIR]"),
-                                QStringLiteral("KOLVEX_HOME"), QStringLiteral("PanelSettings.cfg"),
-                                QFileInfo(QStringLiteral(KOLVEX_DODID_BINARY)).absolutePath(),
-                                home.path() + QStringLiteral("/.local/share/KOLVEX-Dodid")})
+    for (const QString& part :
+         {QStringLiteral("usage: kolvex-dodid [--home DIR]"), QStringLiteral("KOLVEX_HOME"),
+          QStringLiteral("PanelSettings.cfg"), QStringLiteral("--version"),
+          home.path() + QStringLiteral("/.local/share/KOLVEX-Dodid")})
         EXPECT_TRUE(out.contains(part)) << part.toStdString() << "\n" << out.toStdString();
 }
 
