@@ -41,8 +41,9 @@ const char* const kWatchHelp =
     "                 of frames dropped so far\n"
     "A lost sensor link or broker is tried again after 1 s, backing off to 10 s. Frames\n"
     "the broker cannot take are dropped and counted: at QoS 0 while it is away, at either\n"
-    "QoS when 10000 messages wait. --count N stops after N frames. The password is the\n"
-    "first line of F. --tls-ca connects with TLS and checks the broker against FILE.\n"
+    "QoS when 10000 messages wait (until half of them have gone). --count N stops after\n"
+    "N frames. The password is the first line of F. --tls-ca connects with TLS and\n"
+    "checks the broker against FILE.\n"
     "Messages on standard error start with the UTC time. Ctrl+C or SIGTERM: status\n"
     "offline, disconnect, exit 0.\n";
 
@@ -308,7 +309,11 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
     ++frames_;
     const std::string json = LiveValuesJson(frame, UtcTimeText(msSinceEpoch));
     if (broker_) {
-        if (!broker_->Publish(Topic("values"), json, options_.qos, false)) {
+        // Once full, frames are dropped until half of what waited has gone, so a broker that
+        // only just keeps up does not make the watcher say full and free by turns.
+        const bool held = backlogged_ && broker_->Connected() &&
+                          broker_->Pending() > MqttPublisher::kMaxPending / 2;
+        if (held || !broker_->Publish(Topic("values"), json, options_.qos, false)) {
             ++refused_;
             // Connected, yet refused: the broker takes less than the sensor gives.
             if (broker_->Connected() && !backlogged_) {
