@@ -28,9 +28,9 @@ const char* const kProgramHelp =
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
     "\n"
-    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ; check:\n"
-    "rows overlap),\n"
-    "2 usage error, 3 file rejected, 4 the sensor reset implausible values.\n";
+    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ;\n"
+    "check: rows overlap), 2 usage error, 3 file rejected, 4 the sensor reset\n"
+    "implausible values.\n";
 
 namespace {
 
