@@ -15,7 +15,10 @@
 #include "Link.h"
 #include "LinkWords.h"
 #include "LiveFile.h"
+#include "ModeEffect.h"
 #include "ParameterFile.h"
+#include "ParameterTransfer.h"
+#include "SensorMemory.h"
 
 namespace {
 
@@ -188,4 +191,60 @@ bool ParseMemory(const std::string& text, bool& eeprom) {
         return true;
     }
     return false;
+}
+
+BlockOperand ParseBlockOperand(const std::string& text) {
+    BlockOperand operand;
+    const auto colon = text.find(':');
+    long set = 0;
+    if (colon != std::string::npos && ParseMemory(text.substr(0, colon), operand.eeprom) &&
+        ParseInt(text.substr(colon + 1), 0, 1, set)) {
+        operand.sensor = true;
+        operand.set = static_cast<int>(set);
+    } else {
+        operand.path = text;
+    }
+    return operand;
+}
+
+int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
+                   unsigned& eepromCount) {
+    switch (ReadEepromKeepingRam(sets, wanted, eepromCount)) {
+        case EepromRead::kDone:
+            return kExitOk;
+        case EepromRead::kFailed:
+            return kExitLink;
+        case EepromRead::kRamNotRestored:
+            CliError(
+                "the sensor's RAM could not be put back as it was: it may now hold the "
+                "EEPROM's parameter sets and calibration values");
+            return kExitLink;
+    }
+    return kExitLink;
+}
+
+int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
+                       ParameterBlock& block) {
+    if (!operand.sensor) {
+        block = DefaultParameterBlock();
+        if (const int code = ReadParameterFileInto(operand.path, block, false); code != kExitOk)
+            return code;
+        for (const ModeEffect::Message& message : ApplyModeRulesToBlock(block, 0).messages)
+            std::fprintf(stderr, "%s\n", message.text.c_str());
+        return kExitOk;
+    }
+    if (!line.linkGiven) {
+        CliError("name the sensor: --tcp or --serial");
+        return kExitUsage;
+    }
+    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (!operand.eeprom)
+        return ReadParameterBlock(block, operand.set, false) == 1 ? kExitOk : kExitLink;
+    std::array<ParameterBlock, 2> sets;
+    std::array<bool, 2> wanted = {false, false};
+    wanted[static_cast<std::size_t>(operand.set)] = true;
+    unsigned eepromCount = 0;
+    if (const int code = ReadEepromSets(sets, wanted, eepromCount); code != kExitOk) return code;
+    block = sets[static_cast<std::size_t>(operand.set)];
+    return kExitOk;
 }

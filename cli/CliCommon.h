@@ -3,6 +3,7 @@
 // helpers every command uses to reach the sensor and to read and write parameter files.
 
 #include <QString>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,28 @@ class RetryDelay {
 // memory "ram" or "eeprom".
 bool ParseMemory(const std::string& text, bool& eeprom);
 
+// A parameter set named on the command line: a parameter file, or ram:S / eeprom:S.
+struct BlockOperand {
+    bool sensor = false;
+    bool eeprom = false;
+    int set = 0;
+    std::string path;
+};
+// Anything that is not ram:0, ram:1, eeprom:0 or eeprom:1 names a file.
+BlockOperand ParseBlockOperand(const std::string& text);
+
+// Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
+// kExitOk, or kExitLink (reported; also when the RAM could not be put back).
+int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
+                   unsigned& eepromCount);
+
+// The set an operand names, as the sensor would evaluate it: a file read as the window loads
+// it (ReadParameterFileInto), with the values the mode rules force (their messages on standard
+// error); a sensor set as the sensor holds it, an EEPROM set read leaving the RAM as it was.
+// kExitOk, kExitFile or kExitLink.
+int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
+                       ParameterBlock& block);
+
 // The commands; each returns its exit code. args are the command's own arguments.
 int RunInfo(const CliCommandLine& line);
 int RunGet(const CliCommandLine& line);
@@ -87,6 +110,8 @@ int RunRecord(const CliCommandLine& line);
 int RunHwfile(const CliCommandLine& line);
 int RunScan(const CliCommandLine& line);
 int RunWatch(const CliCommandLine& line);
+int RunCheck(const CliCommandLine& line);
+int RunReplay(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;

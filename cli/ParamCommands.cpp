@@ -11,7 +11,6 @@
 #include "ModeEffect.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
-#include "SensorMemory.h"
 
 namespace {
 
@@ -61,28 +60,6 @@ bool ParseSetOptions(const std::vector<std::string>& args, bool fileWanted, bool
     return true;
 }
 
-// A diff operand: a parameter file, or ram:S / eeprom:S.
-struct Operand {
-    bool sensor = false;
-    bool eeprom = false;
-    int set = 0;
-    std::string path;
-};
-
-Operand ParseOperand(const std::string& text) {
-    Operand operand;
-    const auto colon = text.find(':');
-    long set = 0;
-    if (colon != std::string::npos && ParseMemory(text.substr(0, colon), operand.eeprom) &&
-        ParseInt(text.substr(colon + 1), 0, 1, set)) {
-        operand.sensor = true;
-        operand.set = static_cast<int>(set);
-    } else {
-        operand.path = text;
-    }
-    return operand;
-}
-
 void PrintDifference(const char* name, std::uint16_t a, std::uint16_t b) {
     std::printf("%s: %u %u\n", name, static_cast<unsigned>(a), static_cast<unsigned>(b));
 }
@@ -104,23 +81,6 @@ bool PrintDifferences(const ParameterBlock& a, const ParameterBlock& b) {
         }
     }
     return difference.Any();
-}
-
-// Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
-int ReadEeprom(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
-               unsigned& eepromCount) {
-    switch (ReadEepromKeepingRam(sets, wanted, eepromCount)) {
-        case EepromRead::kDone:
-            return kExitOk;
-        case EepromRead::kFailed:
-            return kExitLink;
-        case EepromRead::kRamNotRestored:
-            CliError(
-                "the sensor's RAM could not be put back as it was: it may now hold the "
-                "EEPROM's parameter sets and calibration values");
-            return kExitLink;
-    }
-    return kExitLink;
 }
 
 }  // namespace
@@ -147,7 +107,8 @@ int RunGet(const CliCommandLine& line) {
         std::array<ParameterBlock, 2> sets;
         std::array<bool, 2> wanted = {false, false};
         wanted[options.set] = true;
-        if (const int code = ReadEeprom(sets, wanted, eepromCount); code != kExitOk) return code;
+        if (const int code = ReadEepromSets(sets, wanted, eepromCount); code != kExitOk)
+            return code;
         block = sets[options.set];
     } else if (ReadParameterBlock(block, options.set, false) != 1) {
         return kExitLink;
@@ -195,7 +156,8 @@ int RunDiff(const CliCommandLine& line) {
         CliError("diff needs two operands: parameter files or ram:0, ram:1, eeprom:0, eeprom:1");
         return kExitUsage;
     }
-    const Operand operands[2] = {ParseOperand(line.args[0]), ParseOperand(line.args[1])};
+    const BlockOperand operands[2] = {ParseBlockOperand(line.args[0]),
+                                      ParseBlockOperand(line.args[1])};
     ParameterBlock blocks[2] = {DefaultParameterBlock(), DefaultParameterBlock()};
     // Files first: a rejected file ends the comparison before the sensor is touched.
     std::array<bool, 2> eepromWanted = {false, false};
@@ -224,7 +186,7 @@ int RunDiff(const CliCommandLine& line) {
         if (eepromWanted[0] || eepromWanted[1]) {
             std::array<ParameterBlock, 2> sets;
             unsigned eepromCount = 0;
-            if (const int code = ReadEeprom(sets, eepromWanted, eepromCount); code != kExitOk)
+            if (const int code = ReadEepromSets(sets, eepromWanted, eepromCount); code != kExitOk)
                 return code;
             for (int i = 0; i < 2; ++i) {
                 if (operands[i].sensor && operands[i].eeprom) blocks[i] = sets[operands[i].set];

@@ -24,12 +24,15 @@ const char* const kProgramHelp =
     "  hwfile   write the hardware initial file for service\n"
     "  scan     one scope scan as CSV\n"
     "  watch    data frames as JSON, to standard output or an MQTT broker, until stopped\n"
+    "  check    list the teach rows whose tolerance regions overlap\n"
+    "  replay   classify a record file again against another parameter set\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
     "\n"
-    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ),\n"
-    "2 usage error, 3 file rejected, 4 the sensor reset implausible values.\n";
+    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ;\n"
+    "check: rows overlap), 2 usage error, 3 file rejected, 4 the sensor reset\n"
+    "implausible values.\n";
 
 namespace {
 
@@ -86,6 +89,29 @@ const CommandEntry kCommands[] = {
      "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
      "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"},
     {"watch", &RunWatch, true, kWatchHelp},
+    {"check", &RunCheck, false,
+     "usage: kolvex-cli [LINK] check FILE|ram:N|eeprom:N\n"
+     "Lists the pairs of evaluated teach rows whose tolerance regions overlap (circle\n"
+     "and intensity band in the 2D calculation modes, sphere in the 3D modes), one line\n"
+     "per pair: the two row numbers, lower first, the depth (how far the circles or\n"
+     "spheres reach into each other), in 2D the depth of the intensity bands, and the\n"
+     "groups of the two rows:\n"
+     "  3 7 depth 12 intensity 30 groups 0 1\n"
+     "Rows that only touch overlap with depth 0. Rows from MAX VEC NO on are not\n"
+     "evaluated; MIN DIST and the threshold modes have no regions. A FILE is read as\n"
+     "the window loads it, with the values the mode rules force; an eeprom side leaves\n"
+     "the sensor's RAM as it was. Exit 0 when no rows overlap, 1 when some do.\n"},
+    {"replay", &RunReplay, false,
+     "usage: kolvex-cli [LINK] replay RECORD (--params FILE | --from ram:N|eeprom:N)\n"
+     "                                [-o OUT]\n"
+     "Classifies every data line of the record file RECORD again against the parameter\n"
+     "set, from the line's X s, Y i and INT M (RED, GREEN, BLUE in the threshold modes),\n"
+     "and writes the file again, byte for byte, with COLOR, GROUP and delta C replaced:\n"
+     "to OUT (replaced whole or not at all) or to standard output. Other lines are\n"
+     "copied; a line that is not a data line is named on standard error and copied.\n"
+     "Prints 'N lines, M changed' and the lines per row before and after on standard\n"
+     "error. The trigger modes' hold of a colour after IN0 falls is not replayed.\n"
+     "A RECORD that is not a record file: exit 3.\n"},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

@@ -44,40 +44,6 @@ std::uint64_t Mix(std::uint64_t x) {
     return x;
 }
 
-bool Is3d(const ParameterSet& set) {
-    return set.general[kPwCalcMode] >= 2;
-}
-
-long Distance(const std::array<std::uint16_t, 3>& coords, const ParameterSet& set,
-              std::size_t row) {
-    const double dx = double(coords[0]) - set.row(row, kRwCell1);
-    const double dy = double(coords[1]) - set.row(row, kRwCell2);
-    double sum = dx * dx + dy * dy;
-    if (Is3d(set)) {
-        const double dz = double(coords[2]) - set.row(row, kRwCell3);
-        sum += dz * dz;
-    }
-    return std::lround(std::sqrt(sum));
-}
-
-bool IntensityInBand(std::uint16_t intensity, const ParameterSet& set, std::size_t row) {
-    const long diff = long(intensity) - set.row(row, kRwCell4);
-    return std::labs(diff) <= set.row(row, kRwCell5);
-}
-
-bool IsHit(std::uint16_t intensity, const ParameterSet& set, std::size_t row, long distance) {
-    if (Is3d(set)) return distance <= set.row(row, kRwCell4);
-    return distance <= set.row(row, kRwCell3) && IntensityInBand(intensity, set, row);
-}
-
-Classification RowResult(const ParameterSet& set, std::size_t row, long distance) {
-    Classification c;
-    c.color = static_cast<std::uint16_t>(row);
-    c.group = set.row(row, kRwGroup);
-    c.deltaC = static_cast<std::int16_t>(std::min<long>(distance, 32767));
-    return c;
-}
-
 }  // namespace
 
 std::array<std::uint16_t, 3> XyIntCoordinates(const std::array<std::uint16_t, 3>& rgb) {
@@ -96,55 +62,11 @@ std::array<std::uint16_t, 3> SiMCoordinates(const std::array<std::uint16_t, 3>& 
 
 Classification Classify(const ParameterSet& set, const std::array<std::uint16_t, 3>& coords,
                         std::uint16_t intensity, const std::array<std::uint16_t, 3>& calibrated) {
-    Classification none;
-    if (intensity < set.general[kPwIntlim]) return none;
-    const std::uint16_t mode = set.general[kPwEvalMode];
-    const std::size_t rows = std::min<std::size_t>(set.general[kPwMaxVecNo], kTeachRows);
-
-    if (mode >= kEvalThdRedGreen) {
-        // Outputs as COL bits: bit 0 OUT0, bit 1 OUT1.
-        const std::size_t a = mode == kEvalThdGreenBlue ? 1 : 0;
-        const std::size_t b = mode == kEvalThdRedGreen ? 1 : 2;
-        Classification c;
-        c.color = static_cast<std::uint16_t>((calibrated[a] > set.row(0, kRwCell1) ? 1 : 0) +
-                                             (calibrated[b] > set.row(1, kRwCell1) ? 2 : 0));
-        return c;
-    }
-    if (mode == kEvalCol2) {
-        Classification c;
-        c.color = 0;
-        for (std::size_t r = 0; r < std::min<std::size_t>(rows, 2); ++r) {
-            const long d = Distance(coords, set, r);
-            if (IsHit(intensity, set, r, d)) {
-                if (c.color == 0) c.deltaC = static_cast<std::int16_t>(std::min<long>(d, 32767));
-                c.color = static_cast<std::uint16_t>(c.color | (1u << r));
-            }
-        }
-        return c;
-    }
-
-    long best = std::numeric_limits<long>::max();
-    std::size_t bestRow = kTeachRows;
-    for (std::size_t r = 0; r < rows; ++r) {
-        const long d = Distance(coords, set, r);
-        if (mode == kEvalFirstHit) {
-            if (IsHit(intensity, set, r, d)) return RowResult(set, r, d);
-            continue;
-        }
-        const bool candidate = mode == kEvalMinDist
-                                   ? (Is3d(set) || IntensityInBand(intensity, set, r))
-                                   : IsHit(intensity, set, r, d);
-        if (candidate && d < best) {
-            best = d;
-            bestRow = r;
-        }
-    }
-    if (bestRow < kTeachRows) return RowResult(set, bestRow, best);
-    if (mode == kEvalFirstHit && rows > 0) {
-        none.deltaC =
-            static_cast<std::int16_t>(std::min<long>(Distance(coords, set, rows - 1), 32767));
-    }
-    return none;
+    Measurement m;
+    m.coords = coords;
+    m.intensity = intensity;
+    m.rgb = calibrated;
+    return Classify(PrepareEvaluation(set.general, set.teach), m);
 }
 
 bool ParseScene(const std::string& text, Scene& scene, std::string& error) {

@@ -11,6 +11,7 @@
 
 #include "DataFrame.h"
 #include "SensorParams.h"
+#include "TeachClassify.h"
 
 inline constexpr int kFullScale = 4095;  // 12-bit raw and calibrated values
 // Dark level of each receiver channel (what offset detection with a covered receiver finds).
@@ -53,12 +54,6 @@ struct ScanValues {
     std::uint16_t power = 0;
 };
 
-struct Classification {
-    std::uint16_t color = kNoDetection;
-    std::uint16_t group = kNoDetection;
-    std::int16_t deltaC = -1;
-};
-
 // X = 4096 R / (R+G+B), Y = 4096 G / (R+G+B), INT = (R+G+B) / 3 (integer division).
 std::array<std::uint16_t, 3> XyIntCoordinates(const std::array<std::uint16_t, 3>& rgb);
 // s = 5000 (4095 + R - G) / 4095, i = 2500 (8190 + R + G - 2B) / 8190,
@@ -66,7 +61,8 @@ std::array<std::uint16_t, 3> XyIntCoordinates(const std::array<std::uint16_t, 3>
 std::array<std::uint16_t, 3> SiMCoordinates(const std::array<std::uint16_t, 3>& rgb);
 
 // Classifies coordinates (of the set's calculation mode) and calibrated RGB against the set's
-// active teach rows by its evaluation mode. intensity is the real INT or M.
+// active teach rows by its evaluation mode (the program's classification, TeachClassify.h).
+// intensity is the real INT or M.
 Classification Classify(const ParameterSet& set, const std::array<std::uint16_t, 3>& coords,
                         std::uint16_t intensity, const std::array<std::uint16_t, 3>& calibrated);
 

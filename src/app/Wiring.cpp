@@ -17,6 +17,7 @@ void WireSubsystems() {
     g_graphActions.plotTaughtRegions = &PlotTaughtRegions;
     g_graphActions.refreshGraphs = &RefreshGraphs;
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;
+    g_graphActions.showOverlaps = &ShowTaughtOverlaps;
     g_rowColorLookup = &RowColourLookup;
 
     // The window reads the parameters once the sensor has identified itself.

@@ -3,10 +3,12 @@
 // and the displays and graphs that show each frame. Works on the panels of g_ui.
 
 #include <cstdint>
+#include <vector>
 
 #include "Commands.h"
 #include "DataFrame.h"
 #include "LiveMath.h"
+#include "TeachClassify.h"
 
 class QCPAxis;
 class QCustomPlot;
@@ -55,6 +57,17 @@ void Update3DGraphs();
 // recomputes g_graphBounds. The only place where the taught regions change.
 void PlotTaughtRegions();
 void PlotSelectedIntensityBand();
+
+// The rows of the teach table as shown (controls, not yet captured) whose regions overlap: the
+// shared region of each pair filled in the graphs of the calculation mode (2D: the colour
+// plane; 3D: the three projections), the value cells of each such row marked with the rows it
+// overlaps in their tool tips, and the pairs listed under the table. Run by PlotTaughtRegions
+// and after the mode rules, so the marking follows every edit.
+void ShowTaughtOverlaps();
+// Points of a replayed record file in the graphs of calcMode, each in the colour of the row
+// the replay gave it (grey without a row); a long file is thinned evenly. An empty list takes
+// the points away.
+void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points, int calcMode);
 
 // Autoscaling of a chart's value axis, kept on the axis itself: the live displays switch it
 // (left click manual, double click autoscale) and a mode change only rescales manual axes.

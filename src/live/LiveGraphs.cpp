@@ -134,6 +134,7 @@ void PlotTaughtRegions() {
     g_graphBounds = ComputeTaughtBounds(rows, mode);
     for (QCustomPlot* plot : plots)
         QueuePlotPaint(plot);
+    ShowTaughtOverlaps();
 }
 
 void PlotSelectedIntensityBand() {

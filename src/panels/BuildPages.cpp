@@ -288,16 +288,42 @@ QWidget* BuildTeachPage() {
     t.teachRecVal =
         build::Button(page, N(P, "TEACH_REC_VALUES"), QStringLiteral("TEACH REC. VALUES"));
 
+    t.overlaps = new QLabel(page);
+    build::Name(t.overlaps, N(P, "OVERLAPS"), QStringLiteral("OVERLAPPING ROWS"));
+    t.overlaps->setWordWrap(true);
+    t.overlaps->setStyleSheet(QStringLiteral("color: #c00000;"));
+    t.replay = build::Button(page, N(P, "REPLAY"), QStringLiteral("REPLAY"));
+    t.replayClear = build::Button(page, N(P, "REPLAY_CLEAR"), QStringLiteral("CLEAR REPLAY"));
+    t.replayClear->setEnabled(false);
+    t.replaySummary = new QLabel(page);
+    build::Name(t.replaySummary, N(P, "REPLAY_SUMMARY"), QStringLiteral("REPLAY RESULT"));
+    t.replaySummary->setWordWrap(true);
+    t.replayTable = new QTableWidget(0, kReplayColumns, page);
+    build::Name(t.replayTable, N(P, "REPLAY_TABLE"), QStringLiteral("REPLAY TABLE"));
+    t.replayTable->setHorizontalHeaderLabels(
+        {QStringLiteral("ROW"), QStringLiteral("BEFORE"), QStringLiteral("AFTER")});
+    t.replayTable->verticalHeader()->setVisible(false);
+    t.replayTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    t.replayTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t.replayTable->setFixedHeight(110);
+    t.replaySummary->setVisible(false);
+    t.replayTable->setVisible(false);
+
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(3);
     grid->addWidget(table, 0, 0, 1, 4);
-    grid->addWidget(CaptionOf(t.rowNo), 1, 0);
-    grid->addWidget(t.rowNo, 1, 1);
-    grid->addWidget(t.autoInc, 1, 2);
-    grid->addWidget(t.teachDataTo, 2, 0, 1, 2);
-    grid->addWidget(t.resetTable, 2, 2, 1, 2);
-    grid->addWidget(t.teachMeanVal, 3, 0, 1, 2);
-    grid->addWidget(t.teachRecVal, 3, 2, 1, 2);
+    grid->addWidget(t.overlaps, 1, 0, 1, 4);
+    grid->addWidget(CaptionOf(t.rowNo), 2, 0);
+    grid->addWidget(t.rowNo, 2, 1);
+    grid->addWidget(t.autoInc, 2, 2);
+    grid->addWidget(t.teachDataTo, 3, 0, 1, 2);
+    grid->addWidget(t.resetTable, 3, 2, 1, 2);
+    grid->addWidget(t.teachMeanVal, 4, 0, 1, 2);
+    grid->addWidget(t.teachRecVal, 4, 2, 1, 2);
+    grid->addWidget(t.replay, 5, 0, 1, 2);
+    grid->addWidget(t.replayClear, 5, 2, 1, 2);
+    grid->addWidget(t.replaySummary, 6, 0, 1, 4);
+    grid->addWidget(t.replayTable, 7, 0, 1, 4);
     build::DetachCaption(table);  // the page title names the table
     grid->setRowStretch(0, 1);
     return page;

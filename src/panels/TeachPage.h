@@ -3,8 +3,10 @@
 // itself is g_ui.teachTable.
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 
 // Columns of the teach table, counted from 0.
 inline constexpr int kTeachValueColumns = 5;  // columns 0..4: the five teach values
@@ -18,4 +20,13 @@ struct TeachPageUi {
     QPushButton* resetTable = nullptr;    // `CBF_ButtonResetTable`
     QPushButton* teachMeanVal = nullptr;  // `CBF_ButtonTeachMeanVal` opens TEACHP1
     QPushButton* teachRecVal = nullptr;   // `CBF_ButtonTeachRecVal` opens TEACHP2
+    QLabel* overlaps = nullptr;           // the overlapping row pairs (empty when none)
+    QPushButton* replay = nullptr;        // a record file classified with the table shown
+    QPushButton* replayClear = nullptr;   // takes the replay's table and points away
+    QLabel* replaySummary = nullptr;      // "N lines, M changed" and the file
+    // The replay's lines per row: ROW, BEFORE (as recorded), AFTER (as replayed); hidden until
+    // a replay ran.
+    QTableWidget* replayTable = nullptr;
 };
+
+inline constexpr int kReplayColumns = 3;

@@ -289,6 +289,7 @@ void ApplyModeRules() {
     ApplyTeachCaptionRule(eval, calc);
     ApplyTeachPanelCaptions();
     RefreshUnsentMarker();  // forced values are changes too
+    if (g_graphActions.showOverlaps) g_graphActions.showOverlaps();
 }
 
 void ApplyTeachPanelCaptions() {

@@ -48,6 +48,8 @@ struct GraphActions {
     void (*refreshGraphs)() = nullptr;
     // The INT page's strip-chart ranges for the calculation mode (s i M or X Y INT).
     void (*applyCoordinateChartRanges)(bool siMode) = nullptr;
+    // The marking of overlapping teach rows, after the mode rules changed what is evaluated.
+    void (*showOverlaps)() = nullptr;
 };
 extern GraphActions g_graphActions;
 

@@ -9,9 +9,6 @@ QString g_recordFilePath;
 
 namespace {
 
-constexpr const char* kColumnTitles[] = {"DATE",  "TIME",    "RED",   "GREEN",   "BLUE",
-                                         "X s",   "Y i",     "INT M", "delta C", "COLOR",
-                                         "GROUP", "TRIGGER", "TEMP"};
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
@@ -21,21 +18,17 @@ QString DefaultRecordFilePath(const QString& projectDir) {
 }
 
 std::string RecordHeaderText(std::string_view title, std::string_view panelId) {
-    std::string text = "\nRECORD RESULTS OF: ";
+    std::string text = "\n";
+    text += kRecordTitlePrefix;
     text += title;
     text += kLineEnd;
     if (!panelId.empty()) {
-        text += "PANEL ID: ";
+        text += kRecordPanelIdPrefix;
         text += panelId;
         text += kLineEnd;
     }
     text += kLineEnd;
-    bool first = true;
-    for (const char* column : kColumnTitles) {
-        if (!first) text += '\t';
-        text += column;
-        first = false;
-    }
+    text += kRecordColumnTitles;
     text += kLineEnd;
     return text;
 }

@@ -20,6 +20,17 @@ extern QString g_recordFilePath;
 // projectDir + "/" + kRecordFileName.
 QString DefaultRecordFilePath(const QString& projectDir);
 
+// Pieces of the header: the start of the title line and of the identification line, and the
+// column titles line (tab-separated), each without its line end.
+inline constexpr std::string_view kRecordTitlePrefix = "RECORD RESULTS OF: ";
+inline constexpr std::string_view kRecordPanelIdPrefix = "PANEL ID: ";
+inline constexpr std::string_view kRecordColumnTitles =
+    "DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tdelta C\tCOLOR\tGROUP\tTRIGGER\tTEMP";
+// Columns of a line: the date, the time, then data-frame word w in column kRecordFirstWordColumn
+// + w, for words 0..10.
+inline constexpr std::size_t kRecordFirstWordColumn = 2;
+inline constexpr std::size_t kRecordColumns = 13;
+
 // Header: a lone LF, "RECORD RESULTS OF: " + title, a "PANEL ID: " line only when panelId is
 // not empty, an empty line and the tab-separated column titles; every line but the first
 // ends with CR LF.

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "AppState.h"
 #include "Controls.h"
@@ -72,6 +74,21 @@ void ReadCapturedRows(int n) {
                 static_cast<std::uint16_t>(GetTableCellValInt(g_ui.tp1.values, r, c));
         }
     }
+}
+
+// The captured frames as the evaluation reads them, for the check before a row is taught.
+std::vector<Measurement> CapturedFrames() {
+    const int n = MeanCounter();
+    ReadCapturedRows(n);
+    std::vector<Measurement> frames(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const MeanRow& row = g_capturedRows[r];
+        Measurement& m = frames[static_cast<std::size_t>(r)];
+        m.rgb = {row[0], row[1], row[2]};
+        m.coords = {row[3], row[4], row[5]};
+        m.intensity = row[5];
+    }
+    return frames;
 }
 
 void MakeActiveRow(int row) {
@@ -169,6 +186,16 @@ void TeachMeanValuesToRow() {
         ControlValue(t.itoWith), static_cast<std::uint16_t>(ControlValue(t.valueIto)),
         static_cast<std::uint16_t>(ControlValue(t.maxDeltaInt)), cell(threeD ? 3 : 4));
     const int colour = evalMode == kEvalMinDist ? kMinDistColourTol : colourTol;
+    const auto taught =
+        threeD
+            ? std::array<std::uint16_t, kTeachValuesPerRow>{meanCell(3), meanCell(4), meanCell(5),
+                                                            static_cast<std::uint16_t>(colour),
+                                                            cell(4)}
+            : std::array<std::uint16_t, kTeachValuesPerRow>{meanCell(3), meanCell(4),
+                                                            static_cast<std::uint16_t>(colour),
+                                                            meanCell(5), intensityTol};
+    if (!ConfirmTaughtRowHoldsFrames(n, taught, CapturedFrames(), calcMode, evalMode, false))
+        return;
 
     SetTableCellVal(table, n, 0, static_cast<int>(meanCell(3)));
     SetTableCellVal(table, n, 1, static_cast<int>(meanCell(4)));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "AppState.h"
 #include "Controls.h"
@@ -200,6 +201,39 @@ int RecordCounter() {
     return std::clamp(ControlValue(g_ui.tp2.counter), 0, kMaxTeachRecords);
 }
 
+// The cells TEACH would write into the selected row (the shown values, and the default
+// tolerances when the teach tolerance is on) held against the records since the last reset.
+bool RecordsFitTaughtRow() {
+    const int row = std::clamp(ControlValue(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
+    const int calcMode = ControlValue(g_ui.param.calcMode);
+    const int evalMode = ControlValue(g_ui.param.evalMode);
+    std::array<std::uint16_t, kTeachValuesPerRow> cells = {};
+    for (int c = 0; c < kTeachValueColumns; ++c) {
+        cells[static_cast<std::size_t>(c)] =
+            static_cast<std::uint16_t>(GetTableCellValInt(g_ui.teachTable, row, c));
+    }
+    const TeachDefaults d =
+        DefaultTeachTolerances(evalMode, calcMode, ControlValue(g_ui.param.powerMode));
+    cells[0] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c1));
+    cells[1] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c2));
+    cells[static_cast<std::size_t>(d.intensityCell)] =
+        static_cast<std::uint16_t>(ControlValue(g_ui.tp2.ci));
+    if (g_app.teachTolerance) {
+        cells[static_cast<std::size_t>(d.colourTolCell)] = d.colourTol;
+        cells[static_cast<std::size_t>(d.secondTolCell)] = d.secondTol;
+    }
+    const int n = RecordCounter();
+    std::vector<Measurement> records(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const TeachRecord& record = g_teachRecords[k];
+        Measurement& m = records[static_cast<std::size_t>(k)];
+        m.coords = {static_cast<std::uint16_t>(record.c1), static_cast<std::uint16_t>(record.c2),
+                    static_cast<std::uint16_t>(record.ci)};
+        m.intensity = m.coords[2];
+    }
+    return ConfirmTaughtRowHoldsFrames(row, cells, records, calcMode, evalMode, true);
+}
+
 }  // namespace
 
 void RecordTeachValues() {
@@ -302,6 +336,7 @@ int CBF_ButtonTP2Reset(QWidget*, QWidget*, int event, void*, int, int) {
 int CBF_ButtonTP2Teach(QWidget*, QWidget*, int event, void*, int, int) {
     if (ShowHelpOnRightClick(event, kHelpTeach)) return 0;
     if (event != EVENT_COMMIT) return 0;
+    if (!RecordsFitTaughtRow()) return 0;
     // The current RED, GREEN and BLUE stay as last received.
     g_dataFrame.words[kDwXs] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c1));
     g_dataFrame.words[kDwYi] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c2));

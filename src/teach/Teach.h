@@ -76,6 +76,14 @@ void RecordOneFrame();
 // none matches exactly. Shows it and moves the three cursors to it.
 void SelectRecordAtCursor(int graph);
 
+// REPLAY: asks for a record file and classifies its lines again with the teach table as shown
+// (the controls, sent or not); shows how many lines change, the lines per row before and after
+// under the teach table, and the lines in the 2D/3D graphs in the colour of their new row. A
+// file that is not a record file is refused under "ATTENTION!" and changes nothing.
+void ReplayRecordFile();
+// Takes the replay's table and points away.
+void ClearReplay();
+
 #define KOLVEX_TEACH_CALLBACK(name)                                                           \
     int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
              int eventData2)
@@ -109,6 +117,9 @@ KOLVEX_TEACH_CALLBACK(CBF_GraphXYTP2);
 KOLVEX_TEACH_CALLBACK(CBF_GraphXIntTP2);
 KOLVEX_TEACH_CALLBACK(CBF_GraphYIntTP2);
 KOLVEX_TEACH_CALLBACK(CBF_DispTP2Counter);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonReplay);
+KOLVEX_TEACH_CALLBACK(CBF_ButtonReplayClear);
+KOLVEX_TEACH_CALLBACK(CBF_GridReplay);
 #undef KOLVEX_TEACH_CALLBACK
 
 // Panel callbacks (panel, event, callback data, two event data values; return 0): nothing.

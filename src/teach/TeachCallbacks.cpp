@@ -21,6 +21,9 @@ void BindTeachCallbacks() {
     BindControl(teachPage, t.resetTable, CBF_ButtonResetTable);
     BindControl(teachPage, t.teachMeanVal, CBF_ButtonTeachMeanVal);
     BindControl(teachPage, t.teachRecVal, CBF_ButtonTeachRecVal);
+    BindControl(teachPage, t.replay, CBF_ButtonReplay);
+    BindControl(teachPage, t.replayClear, CBF_ButtonReplayClear);
+    BindControl(teachPage, t.replayTable, CBF_GridReplay);
 
     QWidget* groupPage = g_ui.main.pages[kPageGroupHold];
     BindControl(groupPage, g_ui.groupHold.resetGroup, CBF_ButtonResetGroupTable);

@@ -2,6 +2,9 @@
 // Helpers shared by the teach page and the two teach panels.
 
 #include <cstdint>
+#include <span>
+
+#include "TeachClassify.h"
 
 class QWidget;
 
@@ -10,3 +13,11 @@ int ControlValue(const QWidget* control);
 
 // The automatic row colour: the four row cells and the row's entry of the row colour list.
 void SetRowColourAutomatically(int row, std::uint32_t rgb);
+
+// Before a teach panel writes row from frames (the captured or the recorded ones): when the
+// cells about to be written would not accept every frame, asks under "ATTENTION!" whether to
+// teach the row anyway, naming how many lie outside and the tolerances that would hold them
+// all. True when all fit or the operator keeps the row; no question in the threshold modes.
+bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachValuesPerRow> cells,
+                                 std::span<const Measurement> frames, int calcMode, int evalMode,
+                                 bool recorded);

@@ -155,6 +155,7 @@ struct TeachMeanCase {
     int evalMode;
     int ring;
     std::array<int, 5> row;
+    bool frameOutside = false;  // the taught row would not hold a frame: asked, kept
 };
 class TeachMean : public MeanTeach, public ::testing::WithParamInterface<TeachMeanCase> {};
 
@@ -174,21 +175,27 @@ TEST_P(TeachMean, WritesMeansAndTheChosenTolerances) {
     SetCtrlVal(g_ui.tp1.valueCto, 20);
     SetCtrlVal(g_ui.tp1.valueIto, 30);
     g_teachTableMenu.toleranceOff->trigger();  // not consulted here
+    if (c.frameOutside) popups.AnswerConfirm(1);
     ASSERT_TRUE(FireEvent(g_ui.tp1.teach, EVENT_COMMIT));
     EXPECT_EQ(TeachRow(6), c.row);
     EXPECT_EQ(g_parameterBlock.row(6, 0), 115);
+    ASSERT_EQ(popups.calls().size(), c.frameOutside ? 1u : 0u);
+    if (c.frameOutside) {
+        EXPECT_EQ(popups.calls()[0].title, QStringLiteral("ATTENTION!"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, TeachMean,
                          ::testing::Values(TeachMeanCase{0, 0, 0, {115, 200, 20, 510, 30}},
                                            TeachMeanCase{0, 0, 1, {115, 200, 15, 510, 10}},
                                            TeachMeanCase{0, 1, 2, {115, 200, 35, 510, 40}},
-                                           TeachMeanCase{1, 0, 3, {115, 200, 7, 510, 9}},
+                                           // siTO 7 and MTO 9 hold neither frame.
+                                           TeachMeanCase{1, 0, 3, {115, 200, 7, 510, 9}, true},
                                            TeachMeanCase{
                                                0, 2, 1, {115, 200, 40, 510, 10}},  // MIN DIST: 40
                                            // 3D: distance sqrt(15^2 + 10^2) = 18.03; cell 5 stays.
                                            TeachMeanCase{2, 0, 2, {115, 200, 510, 38, 9}},
-                                           TeachMeanCase{3, 0, 3, {115, 200, 510, 9, 9}},
+                                           TeachMeanCase{3, 0, 3, {115, 200, 510, 9, 9}, true},
                                            TeachMeanCase{2, 2, 0, {115, 200, 510, 40, 9}}));
 
 TEST_F(MeanTeach, TeachAdvancesTheRowAndKeepsTheRowColour) {
@@ -206,6 +213,39 @@ TEST_F(MeanTeach, TeachAdvancesTheRowAndKeepsTheRowColour) {
     ASSERT_TRUE(FireEvent(g_ui.tp1.teach, EVENT_COMMIT));
     EXPECT_EQ(GetCtrlValInt(g_ui.teach.rowNo), 63);
     EXPECT_EQ(TeachRow(63)[0], 100);
+}
+
+// The row about to be taught is held against its own frames: (100, 200, 500) and (130, 200,
+// 520) lie 15 from the mean (115, 200, 510) in the colour plane and 10 in intensity, so CTO 14
+// holds neither, CTO 15 and ITO 10 hold both.
+TEST_F(MeanTeach, SpreadFramesAreNamedBeforeTheRowIsWritten) {
+    Capture(100, 200, 500);
+    Capture(130, 200, 520);
+    SetCtrlVal(g_ui.teach.rowNo, 6);
+    SetCtrlVal(g_ui.teach.autoInc, 1);
+    SetCtrlVal(g_ui.tp1.valueCto, 14);
+    SetCtrlVal(g_ui.tp1.valueIto, 10);
+    popups.AnswerConfirm(0);
+    ASSERT_TRUE(FireEvent(g_ui.tp1.teach, EVENT_COMMIT));
+    ASSERT_EQ(popups.calls().size(), 1u);
+    EXPECT_EQ(popups.calls()[0].kind, PopupKind::Confirm);
+    EXPECT_EQ(popups.calls()[0].title, QStringLiteral("ATTENTION!"));
+    EXPECT_EQ(popups.calls()[0].text,
+              QStringLiteral("2 OF 2 CAPTURED FRAMES LIE OUTSIDE THE TOLERANCE OF ROW 6. \n"
+                             "CTO 15 AND ITO 10 WOULD HOLD THEM ALL. \n\n"
+                             "Do you want to teach the row anyway?"));
+    EXPECT_EQ(TeachRow(6), (std::array<int, 5>{1, 1, 1, 1, 1}));  // cancelled: nothing written
+    EXPECT_EQ(GetCtrlValInt(g_ui.teach.rowNo), 6);
+
+    popups.AnswerConfirm(1);
+    ASSERT_TRUE(FireEvent(g_ui.tp1.teach, EVENT_COMMIT));
+    EXPECT_EQ(TeachRow(6), (std::array<int, 5>{115, 200, 14, 510, 10}));
+    EXPECT_EQ(GetCtrlValInt(g_ui.teach.rowNo), 7);
+
+    SetCtrlVal(g_ui.tp1.valueCto, 15);  // holds both: no question
+    ASSERT_TRUE(FireEvent(g_ui.tp1.teach, EVENT_COMMIT));
+    EXPECT_EQ(popups.calls().size(), 2u);
+    EXPECT_EQ(TeachRow(7), (std::array<int, 5>{115, 200, 15, 510, 10}));
 }
 
 TEST_F(MeanTeach, CloseStopsTheLoopAndShowsTheDataPanel) {

@@ -1,0 +1,196 @@
+// check and replay: the teach table's overlapping rows, and a record file classified again
+// against another parameter set, with the window's classification and replay code.
+
+#include <QSaveFile>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "RecordReplay.h"
+#include "TeachOverlap.h"
+
+namespace {
+
+constexpr std::size_t kReadPiece = 1 << 20;
+
+// Notes on what a set's evaluation mode makes of the check and of a replay.
+void NoteEvaluation(const ParameterBlock& block, bool replaying) {
+    const std::uint16_t mode = block.general[kPwEvalMode];
+    if (!replaying && mode == kEvalMinDist)
+        CliError("MIN DIST does not bound a row by its colour tolerance: no regions to overlap");
+    if (!replaying && IsThresholdMode(mode))
+        CliError("a threshold mode compares RED, GREEN, BLUE with thresholds: no regions");
+    if (replaying && block.general[kPwPowerMode] == kPowerDyn) {
+        CliError(
+            "POWER MODE DYN: the INT M column holds the transmitter power, not the intensity "
+            "the sensor compared");
+    }
+}
+
+void PrintOverlaps(const std::vector<RowOverlap>& overlaps, const ParameterBlock& block) {
+    const bool threeD = IsThreeDimensional(block.general[kPwCalcMode]);
+    for (const RowOverlap& o : overlaps) {
+        std::printf("%d %d depth %d", o.rowA, o.rowB, static_cast<int>(o.depth));
+        if (!threeD) std::printf(" intensity %d", static_cast<int>(o.intensityDepth));
+        std::printf(" groups %u %u\n", static_cast<unsigned>(block.row(o.rowA, kRwGroup)),
+                    static_cast<unsigned>(block.row(o.rowB, kRwGroup)));
+    }
+}
+
+struct ReplayOptions {
+    std::string record;
+    std::string params;  // --params FILE
+    std::string from;    // --from ram:N|eeprom:N
+    std::string output;  // -o; empty: standard output
+};
+
+bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--params") {
+            if (!TakeValue(args, i, options.params)) return false;
+        } else if (arg == "--from") {
+            if (!TakeValue(args, i, options.from)) return false;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!TakeValue(args, i, options.output)) return false;
+        } else if (options.record.empty() && !arg.empty() && arg[0] != '-') {
+            options.record = arg;
+        } else {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        }
+    }
+    if (options.record.empty()) {
+        CliError("a RECORD file is needed");
+        return false;
+    }
+    if (options.params.empty() == options.from.empty()) {
+        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
+        return false;
+    }
+    if (!options.from.empty() && !ParseBlockOperand(options.from).sensor) {
+        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + options.from + "'");
+        return false;
+    }
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Whether the file starts as a record file does, looking at its first piece only, so a wrong
+// file is refused before the sensor is asked for anything.
+bool StartsAsRecordFile(std::FILE* file) {
+    std::string piece(kRecordHeaderLinesMax * 512, '\0');
+    piece.resize(std::fread(piece.data(), 1, piece.size(), file));
+    const bool whole = std::feof(file) != 0;
+    std::rewind(file);
+    RecordReplay probe = StartRecordReplay(EvaluationTable{});
+    std::string ignored;
+    if (!FeedRecordReplay(probe, piece, ignored)) return false;
+    if (whole) return FinishRecordReplay(probe, ignored);
+    return probe.state == ReplayState::kData;
+}
+
+void PrintReplayReport(const std::string& record, const ReplayTally& tally) {
+    for (std::uint64_t line : tally.malformedLines) {
+        CliError(record + ":" + std::to_string(line) +
+                 ": not a data line of the record file, copied unchanged");
+    }
+    if (tally.malformed > tally.malformedLines.size()) {
+        CliError(record + ": " + std::to_string(tally.malformed - tally.malformedLines.size()) +
+                 " more lines that are not data lines, copied unchanged");
+    }
+    std::fprintf(stderr, "%s\nrow\tbefore\tafter\n", ReplaySummaryText(tally).c_str());
+    for (const ReplayRowCount& row : ReplayRowCounts(tally)) {
+        std::fprintf(stderr, "%u\t%llu\t%llu\n", static_cast<unsigned>(row.color),
+                     static_cast<unsigned long long>(row.before),
+                     static_cast<unsigned long long>(row.after));
+    }
+}
+
+}  // namespace
+
+int RunCheck(const CliCommandLine& line) {
+    if (line.args.size() != 1 || (!line.args[0].empty() && line.args[0][0] == '-')) {
+        CliError("check needs one parameter set: a parameter file, ram:N or eeprom:N");
+        return kExitUsage;
+    }
+    ParameterBlock block;
+    if (const int code = ReadEvaluatedBlock(line, ParseBlockOperand(line.args[0]), block);
+        code != kExitOk) {
+        return code;
+    }
+    NoteEvaluation(block, false);
+    const std::vector<RowOverlap> overlaps = FindOverlaps(PrepareEvaluation(block));
+    PrintOverlaps(overlaps, block);
+    return overlaps.empty() ? kExitOk : kExitLink;
+}
+
+int RunReplay(const CliCommandLine& line) {
+    ReplayOptions options;
+    if (!ParseReplayOptions(line.args, options)) return kExitUsage;
+    FileHandle in(std::fopen(options.record.c_str(), "rb"));
+    if (!in) {
+        CliError(options.record + ": cannot be read");
+        return kExitFile;
+    }
+    if (!StartsAsRecordFile(in.get())) {
+        CliError(options.record + ": not a record file");
+        return kExitFile;
+    }
+    BlockOperand source;
+    if (options.params.empty())
+        source = ParseBlockOperand(options.from);
+    else
+        source.path = options.params;
+    ParameterBlock block;
+    if (const int code = ReadEvaluatedBlock(line, source, block); code != kExitOk) return code;
+    NoteEvaluation(block, true);
+
+    const bool toStdout = options.output.empty() || options.output == "-";
+    QSaveFile saved(QString::fromStdString(options.output));
+    if (!toStdout && !saved.open(QIODevice::WriteOnly)) {
+        CliError(options.output + ": cannot be written");
+        return kExitFile;
+    }
+    const auto flushOut = [&](std::string& text) {
+        const bool ok = toStdout ? std::fwrite(text.data(), 1, text.size(), stdout) == text.size()
+                                 : saved.write(text.data(), static_cast<qint64>(text.size())) ==
+                                       static_cast<qint64>(text.size());
+        text.clear();
+        return ok;
+    };
+
+    RecordReplay replay = StartRecordReplay(PrepareEvaluation(block));
+    std::string piece(kReadPiece, '\0');
+    std::string out;
+    out.reserve(kReadPiece + kReadPiece / 4);
+    bool written = true;
+    bool recordFile = true;
+    for (;;) {
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), in.get());
+        if (n == 0) break;
+        recordFile = FeedRecordReplay(replay, std::string_view(piece.data(), n), out);
+        written = flushOut(out) && written;
+        if (!recordFile) break;
+    }
+    const bool readFailed = std::ferror(in.get()) != 0;
+    if (recordFile) recordFile = FinishRecordReplay(replay, out);
+    written = flushOut(out) && written;
+    if (readFailed || !recordFile) {
+        CliError(options.record + (readFailed ? ": cannot be read" : ": not a record file"));
+        return kExitFile;
+    }
+    if (toStdout ? std::fflush(stdout) != 0 || !written : !written || !saved.commit()) {
+        CliError((toStdout ? std::string("standard output") : options.output) +
+                 ": cannot be written");
+        return kExitFile;
+    }
+    PrintReplayReport(options.record, replay.tally);
+    return kExitOk;
+}
