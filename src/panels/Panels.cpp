@@ -143,7 +143,9 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     // its key, as it ignores a click.
     const std::pair<QPushButton*, Qt::Key> keys[] = {
         {m.send, Qt::Key_F9}, {m.get, Qt::Key_F10}, {m.go, Qt::Key_F11}, {m.stop, Qt::Key_F12}};
-    for (const auto& [button, key] : keys) {
+    for (const auto& entry : keys) {
+        QPushButton* const button = entry.first;
+        const Qt::Key key = entry.second;
         auto* shortcut = new QShortcut(QKeySequence(key), button);
         QObject::connect(shortcut, &QShortcut::activated, button, [button] {
             if (button->isEnabled() && button->isVisible()) button->click();

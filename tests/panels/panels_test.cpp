@@ -815,7 +815,7 @@ TEST_F(PanelsTest, WheelChangesAValueOnlyWhenTheControlHasTheFocus) {
     };
     for (const auto& [control, value] : controls) {
         SCOPED_TRACE(control->objectName().toStdString());
-        const auto wheel = [control] {
+        const auto wheel = [control = control] {
             QWheelEvent event(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(),
                               QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                               false);
