@@ -98,10 +98,11 @@ def parameter_seeds():
         text += f"\r\n[TEACH VECTOR {row}]\r\n"
         text += "".join(f"CELL {c} = {(row * 37 + c * 11) % 4096}\r\n" for c in range(6))
         text += f"GROUP  = {row % 4}\r\nHOLD  = {10 + row}\r\n"
-    write("fuzz_parameter_file", "complete.ini", text)
+    # Prefix: the refusal rule of the target's value check (0: every value accepted).
+    write("fuzz_parameter_file", "complete.ini", b"\x00" + text.encode())
     write("fuzz_parameter_file", "out_of_range.ini",
-          "[PARAMETER]\nPOWER = 70000\nGAIN = -1\nTRIGGER = x\nLED MODE = 99\n"
-          "[TEACH VECTOR 63]\nCELL 0 = 5\n[TEACH VECTOR 64]\nCELL 0 = 5\n")
+          b"\x03[PARAMETER]\nPOWER = 70000\nGAIN = -1\nTRIGGER = x\nLED MODE = 99\n"
+          b"[TEACH VECTOR 63]\nCELL 0 = 5\n[TEACH VECTOR 64]\nCELL 0 = 5\n")
 
 
 def panel_settings_seeds():
