@@ -4,7 +4,8 @@
 //     (target: at least 0.9);
 //  2. frames per second over a pty with the simulator pacing 115200 baud, divided by the wire
 //     limit of 205.7 frames per second (8-byte request, 48-byte reply, 10 bits per byte;
-//     target: at least 0.97);
+//     target: at least 0.97), and the program's processor time meanwhile (target: at most 3 %
+//     of a core);
 //  3. resident memory during a long GO run (default 60 s): it must stay flat.
 // Rates leave out exchanges that a pause of the host machine stretched (see FramePeriods);
 // the whole-run rates are printed beside them.
@@ -144,12 +145,18 @@ void ReportHostPauses(double seconds) {
         seconds, pauses, lost * 1000.0, longest * 1000.0);
 }
 
-// Processor time (user and system) the program has used so far.
-double CpuSeconds() {
+// Processor time (user and system) the program has used so far, and how often it was switched
+// out (it went to sleep, or another process took the processor).
+struct CpuUse {
+    double seconds = 0.0;
+    long switches = 0;
+};
+CpuUse CpuNow() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 long ResidentKiB(const char* key = "VmRSS:") {
@@ -341,13 +348,22 @@ void BenchPty() {
         if (minimal.OpenSerial(ptySim.ptyPath().toStdString(), 4))
             TimeClientRoundTrips(minimal, 5.0, client);
     }
-    double cpuShare = 0.0;
+    double cpuShare = 0.0, cpuPerFrame = 0.0, switchesPerFrame = 0.0, bareCpuShare = 0.0;
     if (g_link.openResult >= 0) {
-        const double cpuBefore = CpuSeconds();
+        const CpuUse before = CpuNow();
+        const std::uint32_t framesBefore = g_goFramesShown;
         const double start = Timer();
         RunGo(10.0, {}, &go);
-        cpuShare = (CpuSeconds() - cpuBefore) / (Timer() - start);
+        const CpuUse after = CpuNow();
+        const double frames = std::max<double>(1.0, g_goFramesShown - framesBefore);
+        cpuShare = (after.seconds - before.seconds) / (Timer() - start);
+        cpuPerFrame = (after.seconds - before.seconds) / frames;
+        switchesPerFrame = static_cast<double>(after.switches - before.switches) / frames;
+        const CpuUse bareBefore = CpuNow();
+        const double bareStart = Timer();
         TimeTransactions(5.0, bare);
+        const CpuUse bareAfter = CpuNow();
+        bareCpuShare = (bareAfter.seconds - bareBefore.seconds) / (Timer() - bareStart);
     }
     CloseComPort();
     const double wireMs = 1000.0 / kWireLimit;
@@ -358,17 +374,19 @@ void BenchPty() {
         client.Rate() / kWireLimit);
     std::printf(
         "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f; median "
-        "exchange %.3f ms), ratio %.3f\n",
+        "exchange %.3f ms), ratio %.3f; processor time %.1f %%\n",
         bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Median() * 1e3,
-        bare.Rate() / kWireLimit);
+        bare.Rate() / kWireLimit, bareCpuShare * 100.0);
     std::printf(
         "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f; median frame %.3f ms), "
         "wire limit %.1f, ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone "
-        "%.3f, GO / minimal client %.3f; the program's processor time during GO %.0f %%\n",
+        "%.3f, GO / minimal client %.3f; the program's processor time during GO %.1f %% (target "
+        "<= 3 %%; %.0f us and %.1f switches a frame)\n",
         go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Median() * 1e3, kWireLimit,
         go.Rate() / kWireLimit, go.WholeRate() / kWireLimit,
         bare.Rate() > 0 ? go.Rate() / bare.Rate() : 0.0,
-        client.Rate() > 0 ? go.Rate() / client.Rate() : 0.0, cpuShare * 100.0);
+        client.Rate() > 0 ? go.Rate() / client.Rate() : 0.0, cpuShare * 100.0, cpuPerFrame * 1e6,
+        switchesPerFrame);
 }
 
 // 3. Memory during a long GO run over TCP.
