@@ -12,8 +12,8 @@
 // With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
 // page and of GRAPHP (run it under Xvfb to see what an operator sees).
 //
-// Usage: live_go_bench [--part tcp|pty|memory] [--memory-seconds N] [--screens DIR]
-// (--part runs just that measure; without it all three run).
+// Usage: live_go_bench [--part tcp|pty|memory] [--rounds N] [--memory-seconds N] [--screens DIR]
+// (--part runs just that measure, without it all three run; --rounds sets the TCP rounds, 9).
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,7 +55,7 @@ namespace {
 
 constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
 constexpr double kRoundSeconds = 1.0;
-constexpr int kRounds = 9;
+constexpr int kRounds = 9;  // TCP rounds unless --rounds says otherwise
 
 // The virtual machines this runs on are paused by their host now and then, for a few to
 // tens of milliseconds at a time, whatever runs inside. Every rate is therefore taken from
@@ -289,9 +289,9 @@ int Screens(const QString& dir, quint16 port) {
 
 // 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and of
 // GO, so that all three see the machine in the same state.
-bool BenchTcp(quint16 port) {
+bool BenchTcp(quint16 port, int rounds) {
     FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
         // The order within a round alternates, so that no measure always comes first.
         const bool goFirst = round % 2 == 1;
@@ -419,6 +419,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     double memorySeconds = 60.0;
+    int rounds = kRounds;
     QString screensDir;
     std::string part;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -428,6 +429,8 @@ int main(int argc, char** argv) {
             screensDir = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--part") == 0)
             part = argv[++i];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[++i]));
     }
     if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
         std::fprintf(stderr, "--part takes tcp, pty or memory\n");
@@ -449,7 +452,7 @@ int main(int argc, char** argv) {
 
     g_ui.mainp->show();
     ReportHostPauses(1.0);
-    if (runs("tcp") && !BenchTcp(tcpSim.port())) return 1;
+    if (runs("tcp") && !BenchTcp(tcpSim.port(), rounds)) return 1;
     if (runs("pty")) BenchPty();
     if (runs("memory") && !BenchMemory(tcpSim.port(), memorySeconds)) return 1;
     return 0;
