@@ -11,20 +11,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# Each stage's time, printed at the end also when a stage fails.
 timings=()
+report() { printf '%s\n' "${timings[@]}"; }
+trap report EXIT
 stage() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
   echo "== $name"
-  "$@"
-  timings+=("$(printf '%-18s %5d s' "$name" $((SECONDS - start)))")
+  "$@" || status=$?
+  timings+=("$(printf '%-18s %5d s' "$name" $((SECONDS - start)))$([ $status = 0 ] || echo ' FAILED')")
+  return "$status"
 }
 
 # The programs, benchmarks and core check; the test executables are left to the sanitizer build.
 plain_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
   local targets
-  targets=$(ninja -C build -t targets all | sed -n 's#^\([^ ]*/all\): phony$#\1#p' | grep -v '^tests')
+  targets=$(ninja -C build -t targets all | sed -n 's#^\([^ ]*/all\): phony$#\1#p' | grep -v '^tests') || return 1
   # shellcheck disable=SC2086
   cmake --build build --parallel "$(nproc)" --target $targets
 }
@@ -52,13 +56,14 @@ bench_smoke() {
 install_check() {
   local prefix
   prefix=$(mktemp -d)
-  cmake --install build --prefix "$prefix" >/dev/null
+  cmake --install build --prefix "$prefix" >/dev/null || return 1
   for f in bin/kolvex-dodid bin/kolvex-cli bin/kolvex-sim bin/logoBV.bmp \
     share/applications/kolvex-dodid.desktop share/icons/hicolor/scalable/apps/kolvex-dodid.svg; do
     [ -e "$prefix/$f" ] || { echo "install: $f missing"; return 1; }
   done
-  grep -qx "Exec=$prefix/bin/kolvex-dodid" "$prefix/share/applications/kolvex-dodid.desktop"
-  "$prefix/bin/kolvex-cli" --help >/dev/null
+  grep -qx "Exec=$prefix/bin/kolvex-dodid" "$prefix/share/applications/kolvex-dodid.desktop" ||
+    { echo "install: the desktop entry names another program"; return 1; }
+  "$prefix/bin/kolvex-cli" --help >/dev/null || { echo "install: kolvex-cli does not start"; return 1; }
   rm -rf "$prefix"
   echo "install: complete"
 }
@@ -69,4 +74,3 @@ stage "install" install_check
 stage "sanitizer build" bash scripts/sanitize.sh --build-only
 stage "tests" bash scripts/sanitize.sh
 stage "fuzz" bash scripts/fuzz.sh
-printf '%s\n' "${timings[@]}"
