@@ -3,7 +3,7 @@
 #  1. the plain build (build/) of the programs and benchmarks, and what only it can show: every
 #     benchmark runs (briefly), and the installed layout is complete;
 #  2. the sanitizer build (build-asan/, scripts/sanitize.sh) and every test tier in it;
-#  3. every fuzz target briefly, from that same build (scripts/fuzz.sh).
+#  3. every fuzz target for 10 s (FUZZ_SECONDS), from that same build (scripts/fuzz.sh).
 # Each test runs once, under AddressSanitizer and UndefinedBehaviorSanitizer. The plain build's
 # tests are a developer's quick look (scripts/build.sh, then ctest --test-dir build -L core).
 # The time of each stage is printed at the end.
@@ -73,4 +73,4 @@ stage "benchmarks" bench_smoke
 stage "install" install_check
 stage "sanitizer build" bash scripts/sanitize.sh --build-only
 stage "tests" bash scripts/sanitize.sh
-stage "fuzz" bash scripts/fuzz.sh
+stage "fuzz" env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh
