@@ -24,5 +24,6 @@ fi
 cmake --build "$dir" --parallel "$(nproc)"
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# The sanitizers slow every test down: allow each twice the normal time.
-(cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@")
+# The sanitizers slow every test down: allow each twice the normal time. Most tests spend most
+# of their time waiting (for the simulator, for a time-out), so two run per processor.
+(cd "$dir" && ctest --output-on-failure --parallel "$(($(nproc) * 2))" --timeout 600 "$@")

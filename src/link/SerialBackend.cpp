@@ -248,18 +248,17 @@ class SerialBackend final : public LinkBackend {
         }
         if (direct_ && got < room) got += ReadDevice(into + got, room - got);
         if (got > 0) {
-            // All the bytes a wait expected, read once their time was over, crossed the line
-            // at that time (a reply's bytes follow each other): the next ones are counted from
-            // there, not from when the program came round to read them. Part of them means
-            // the rest is still crossing: counted from now.
             const double now = Timer();
             reply_.Received(into, got);
             const bool all = expected_ > 0 && got >= expected_;
             if (firstAfterRequest_ && (all || now >= quietUntil_))
                 LearnTurnaround(all ? now - quietUntil_ : 0.0, all);
             firstAfterRequest_ = false;
-            // The bytes still missing keep their place in the flow of the reply: read early,
-            // the rest is still due when the whole was; read late, it is counted from now.
+            // Where the line stands, for the bytes after these (a reply's bytes follow each
+            // other): all that was expected, read once its time was over, crossed the line
+            // then, not when the program came round to read it; of a part read early, the
+            // rest is still due when the whole was; of a part read late, the rest still has
+            // to cross from now.
             if (all)
                 lineFreeAt_ = std::min(now, quietUntil_);
             else if (now < quietUntil_)
@@ -276,9 +275,9 @@ class SerialBackend final : public LinkBackend {
     // 115200 baud, 48 wake-ups for one data frame. So the wait does not watch the line until
     // the bytes it waits for can have crossed it at the line rate (counted from the end of the
     // request that went out, or from the bytes before them); then it reads them from the device
-    // itself (and waits for the time of any still missing). Only when nothing came does it
-    // watch the line, with the system asked to report it readable
-    // once all of them are in. Operator events run meanwhile as in any wait.
+    // itself, and waits for the time of any still missing. Only when nothing came does it watch
+    // the line, with the system asked to report it readable once all of them are in. Operator
+    // events run meanwhile as in any wait.
     void WaitForBytes(int count, double deadline) override {
         if (!IsOpen()) return;
         const double now = Timer();
