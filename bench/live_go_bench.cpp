@@ -4,15 +4,16 @@
 //     (target: at least 0.9);
 //  2. frames per second over a pty with the simulator pacing 115200 baud, divided by the wire
 //     limit of 205.7 frames per second (8-byte request, 48-byte reply, 10 bits per byte;
-//     target: at least 0.97);
+//     target: at least 0.97), and the program's processor time meanwhile (target: at most 3 %
+//     of a core);
 //  3. resident memory during a long GO run (default 60 s): it must stay flat.
 // Rates leave out exchanges that a pause of the host machine stretched (see FramePeriods);
 // the whole-run rates are printed beside them.
 // With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
 // page and of GRAPHP (run it under Xvfb to see what an operator sees).
 //
-// Usage: live_go_bench [--part tcp|pty|memory] [--memory-seconds N] [--screens DIR]
-// (--part runs just that measure; without it all three run).
+// Usage: live_go_bench [--part tcp|pty|memory] [--rounds N] [--memory-seconds N] [--screens DIR]
+// (--part runs just that measure, without it all three run; --rounds sets the TCP rounds, 9).
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +55,7 @@ namespace {
 
 constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
 constexpr double kRoundSeconds = 1.0;
-constexpr int kRounds = 9;
+constexpr int kRounds = 9;  // TCP rounds unless --rounds says otherwise
 
 // The virtual machines this runs on are paused by their host now and then, for a few to
 // tens of milliseconds at a time, whatever runs inside. Every rate is therefore taken from
@@ -144,12 +145,18 @@ void ReportHostPauses(double seconds) {
         seconds, pauses, lost * 1000.0, longest * 1000.0);
 }
 
-// Processor time (user and system) the program has used so far.
-double CpuSeconds() {
+// Processor time (user and system) the program has used so far, and how often it was switched
+// out (it went to sleep, or another process took the processor).
+struct CpuUse {
+    double seconds = 0.0;
+    long switches = 0;
+};
+CpuUse CpuNow() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 long ResidentKiB(const char* key = "VmRSS:") {
@@ -282,9 +289,9 @@ int Screens(const QString& dir, quint16 port) {
 
 // 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and of
 // GO, so that all three see the machine in the same state.
-bool BenchTcp(quint16 port) {
+bool BenchTcp(quint16 port, int rounds) {
     FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
         // The order within a round alternates, so that no measure always comes first.
         const bool goFirst = round % 2 == 1;
@@ -341,13 +348,22 @@ void BenchPty() {
         if (minimal.OpenSerial(ptySim.ptyPath().toStdString(), 4))
             TimeClientRoundTrips(minimal, 5.0, client);
     }
-    double cpuShare = 0.0;
+    double cpuShare = 0.0, cpuPerFrame = 0.0, switchesPerFrame = 0.0, bareCpuShare = 0.0;
     if (g_link.openResult >= 0) {
-        const double cpuBefore = CpuSeconds();
+        const CpuUse before = CpuNow();
+        const std::uint32_t framesBefore = g_goFramesShown;
         const double start = Timer();
         RunGo(10.0, {}, &go);
-        cpuShare = (CpuSeconds() - cpuBefore) / (Timer() - start);
+        const CpuUse after = CpuNow();
+        const double frames = std::max<double>(1.0, g_goFramesShown - framesBefore);
+        cpuShare = (after.seconds - before.seconds) / (Timer() - start);
+        cpuPerFrame = (after.seconds - before.seconds) / frames;
+        switchesPerFrame = static_cast<double>(after.switches - before.switches) / frames;
+        const CpuUse bareBefore = CpuNow();
+        const double bareStart = Timer();
         TimeTransactions(5.0, bare);
+        const CpuUse bareAfter = CpuNow();
+        bareCpuShare = (bareAfter.seconds - bareBefore.seconds) / (Timer() - bareStart);
     }
     CloseComPort();
     const double wireMs = 1000.0 / kWireLimit;
@@ -358,17 +374,19 @@ void BenchPty() {
         client.Rate() / kWireLimit);
     std::printf(
         "pty 115200: Transact alone (no displays) %.1f frames/s (%s; whole run %.1f; median "
-        "exchange %.3f ms), ratio %.3f\n",
+        "exchange %.3f ms), ratio %.3f; processor time %.1f %%\n",
         bare.Rate(), bare.Pauses().c_str(), bare.WholeRate(), bare.Median() * 1e3,
-        bare.Rate() / kWireLimit);
+        bare.Rate() / kWireLimit, bareCpuShare * 100.0);
     std::printf(
         "pty 115200: GO with displays %.1f frames/s (%s; whole run %.1f; median frame %.3f ms), "
         "wire limit %.1f, ratio %.3f (target >= 0.97), whole run %.3f; GO / Transact alone "
-        "%.3f, GO / minimal client %.3f; the program's processor time during GO %.0f %%\n",
+        "%.3f, GO / minimal client %.3f; the program's processor time during GO %.1f %% (target "
+        "<= 3 %%; %.0f us and %.1f switches a frame)\n",
         go.Rate(), go.Pauses().c_str(), go.WholeRate(), go.Median() * 1e3, kWireLimit,
         go.Rate() / kWireLimit, go.WholeRate() / kWireLimit,
         bare.Rate() > 0 ? go.Rate() / bare.Rate() : 0.0,
-        client.Rate() > 0 ? go.Rate() / client.Rate() : 0.0, cpuShare * 100.0);
+        client.Rate() > 0 ? go.Rate() / client.Rate() : 0.0, cpuShare * 100.0, cpuPerFrame * 1e6,
+        switchesPerFrame);
 }
 
 // 3. Memory during a long GO run over TCP.
@@ -401,6 +419,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     double memorySeconds = 60.0;
+    int rounds = kRounds;
     QString screensDir;
     std::string part;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -410,6 +429,8 @@ int main(int argc, char** argv) {
             screensDir = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--part") == 0)
             part = argv[++i];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[++i]));
     }
     if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
         std::fprintf(stderr, "--part takes tcp, pty or memory\n");
@@ -431,7 +452,7 @@ int main(int argc, char** argv) {
 
     g_ui.mainp->show();
     ReportHostPauses(1.0);
-    if (runs("tcp") && !BenchTcp(tcpSim.port())) return 1;
+    if (runs("tcp") && !BenchTcp(tcpSim.port(), rounds)) return 1;
     if (runs("pty")) BenchPty();
     if (runs("memory") && !BenchMemory(tcpSim.port(), memorySeconds)) return 1;
     return 0;

@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes, cut into arbitrary chunks, to the transaction's receive path over a
-// real TCP connection: one of the request kinds the program makes, then the frames the sensor
-// sends unasked, each waited for until the bytes run out and the connection closes.
+// Feeds arbitrary bytes, cut into arbitrary chunks, to the transaction's receive path over the
+// line in memory: one of the request kinds the program makes, then the frames the sensor sends
+// unasked, each waited for until the bytes run out and the line goes dead.
 //
 // Input: byte 0 picks the request, bytes 1-2 seed the chunk sizes, byte 3 bounds them; the
 // rest is what the "sensor" sends.
@@ -9,17 +9,15 @@
 
 #include "DataFrame.h"
 #include "Link.h"
+#include "MemoryFeed.h"
 #include "Request.h"
-#include "TcpFeed.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    TcpFeedSetUp();
-    g_link.receivedCount = 0;
     const std::uint8_t pick = data[0];
     const std::uint16_t seed = static_cast<std::uint16_t>(data[1] | data[2] << 8);
     const std::size_t maxChunk = 1 + data[3] % 64 * 40;  // 1 .. 2521 bytes
-    if (!TcpFeedConnect(data + 4, size - 4, seed, maxChunk)) return 0;
+    MemoryFeedStart(data + 4, size - 4, seed, maxChunk);
 
     switch (pick % 5) {
         case 0: {
@@ -47,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RequestBaudrateChange(pick >> 3 & 7);
             break;
     }
-    // Whatever follows the reply is taken as unasked frames until the connection closes.
+    // Whatever follows the reply is taken as unasked frames until the line is dead and its
+    // bytes are used up.
     const std::int16_t running = 1;
-    for (int i = 0; i < 64 && g_link.tcpConnected; ++i) {
-        if (ReceiveFrame(&running).status != 1 && !g_link.tcpConnected) break;
+    for (int i = 0; i < 64; ++i) {
+        if (ReceiveFrame(&running).status != 1 && !LinkUsable()) break;
     }
-    TcpFeedDisconnect();
     return 0;
 }

@@ -1,25 +1,62 @@
-// Feeds arbitrary bytes as a parameter file to the reader, and checks its contract: every
-// general word ends up a value its control can hold (the file's value or the word's default).
+// Feeds arbitrary bytes as a parameter file to its reader (the core reader, no panels) and checks
+// the reader's contract against the INI store itself: every general word is the low 16 bits of
+// its key's integer when the key holds one its descriptor accepts, else the word's default, and
+// the report lists parameters exactly when one was defaulted.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "IniText.h"
-#include "PanelsOnce.h"
 #include "ParameterBlock.h"
 #include "ParameterDescriptors.h"
 #include "ParameterFile.h"
 
+namespace {
+
+// One private folder per process for the input file, on a memory file system where there is one.
+const std::string& InputPath() {
+    static const std::string* path = [] {
+        const char* base = std::getenv("TMPDIR");
+        if (!base || !*base) base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string folder = std::string(base) + "/fuzz-parameter-XXXXXX";
+        if (!::mkdtemp(folder.data())) std::abort();
+        static const std::string dir = folder;
+        std::atexit([] {
+            ::unlink((dir + "/Parameter.ini").c_str());
+            ::rmdir(dir.c_str());
+        });
+        return new std::string(folder + "/Parameter.ini");
+    }();
+    return *path;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PanelsSetUp();
-    const QByteArray path = WriteInputFile("Parameter.ini", data, size).toLocal8Bit();
+    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
+    if (!file) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    if (std::fclose(file) != 0) std::abort();
+
     IniText* ini = Ini_New(0);
     if (!ini) return 0;
-    Ini_ReadFromFile(ini, path.constData());
+    Ini_ReadFromFile(ini, InputPath().c_str());
     ParameterBlock block = DefaultParameterBlock();
-    ReadParameterSections(ini, block);
-    Ini_Dispose(ini);
+    const ParameterReadReport report = ReadParameterSections(ini, block);
+    bool anyDefaulted = false;
     for (std::size_t w = 0; w < kGeneralWords; ++w) {
-        if (!DescriptorOfWord(w).Accepts(block.general[w])) std::abort();
+        std::int32_t value = 0;
+        const bool present = Ini_GetInt(ini, "PARAMETER", GeneralWordName(w), &value) == 1;
+        const auto low = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+        const bool taken = present && DescriptorOfWord(w).Accepts(low);
+        if (block.general[w] != (taken ? low : kGeneralDefaults[w])) std::abort();
+        anyDefaulted |= !taken;
     }
+    if (anyDefaulted == report.missingParameters.empty()) std::abort();
+    Ini_Dispose(ini);
     return 0;
 }

@@ -1,10 +1,76 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite with CTest; then builds it a second time with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/) and runs it again there; then
-# fuzzes every reader of outside input for a bounded time under the same sanitizers.
+# The whole check, as CI runs it (.ci/run). Sets up what is missing, then:
+#  1. the plain build (build/) of the programs and benchmarks, and what only it can show: every
+#     benchmark runs (briefly), and the installed layout is complete;
+#  2. the sanitizer build (build-asan/, scripts/sanitize.sh) and every test tier in it;
+#  3. every fuzz target for 10 s (FUZZ_SECONDS), from that same build (scripts/fuzz.sh).
+# Each test runs once, under AddressSanitizer and UndefinedBehaviorSanitizer. The plain build's
+# tests are a developer's quick look (scripts/build.sh, then ctest --test-dir build -L core).
+# The time of each stage is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
-bash scripts/sanitize.sh
-bash scripts/fuzz.sh
+bash scripts/setup.sh
+
+# Each stage's time, printed at the end also when a stage fails.
+timings=()
+report() { printf '%s\n' "${timings[@]}"; }
+trap report EXIT
+stage() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  echo "== $name"
+  "$@" || status=$?
+  timings+=("$(printf '%-18s %5d s' "$name" $((SECONDS - start)))$([ $status = 0 ] || echo ' FAILED')")
+  return "$status"
+}
+
+# The programs, benchmarks and core check; the test executables are left to the sanitizer build.
+plain_build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
+  local targets
+  targets=$(ninja -C build -t targets all | sed -n 's#^\([^ ]*/all\): phony$#\1#p' | grep -v '^tests') || return 1
+  # shellcheck disable=SC2086
+  cmake --build build --parallel "$(nproc)" --target $targets
+}
+
+# Each benchmark once, as short as it goes: it must run to its end against the simulator. The
+# longest runs beside the others.
+bench_smoke() {
+  local b=build/bench failed=0 long
+  export QT_QPA_PLATFORM=offscreen
+  "$b/teach_record_bench" >/dev/null &
+  long=$!
+  "$b/sim_roundtrip_bench" --benchmark_min_time=0.05 >/dev/null || failed=1
+  "$b/link_bench" >/dev/null || failed=1
+  "$b/live_go_bench" --part tcp --rounds 1 >/dev/null || failed=1
+  "$b/cli_bench" --rounds 1 >/dev/null || failed=1
+  "$b/scope_bench" --rounds 1 >/dev/null || failed=1
+  "$b/recorder_bench" --part tcp --seconds 1 >/dev/null || failed=1
+  "$b/responsiveness_bench" --rounds 1 >/dev/null || failed=1
+  wait "$long" || failed=1
+  [ "$failed" = 0 ] || { echo "benchmarks: a run failed"; return 1; }
+  echo "benchmarks: all ran"
+}
+
+# The installed programs, logo, desktop entry and icon, and the entry names the program there.
+install_check() {
+  local prefix
+  prefix=$(mktemp -d)
+  cmake --install build --prefix "$prefix" >/dev/null || return 1
+  for f in bin/kolvex-dodid bin/kolvex-cli bin/kolvex-sim bin/logoBV.bmp \
+    share/applications/kolvex-dodid.desktop share/icons/hicolor/scalable/apps/kolvex-dodid.svg; do
+    [ -e "$prefix/$f" ] || { echo "install: $f missing"; return 1; }
+  done
+  grep -qx "Exec=$prefix/bin/kolvex-dodid" "$prefix/share/applications/kolvex-dodid.desktop" ||
+    { echo "install: the desktop entry names another program"; return 1; }
+  "$prefix/bin/kolvex-cli" --help >/dev/null || { echo "install: kolvex-cli does not start"; return 1; }
+  rm -rf "$prefix"
+  echo "install: complete"
+}
+
+stage "plain build" plain_build
+stage "benchmarks" bench_smoke
+stage "install" install_check
+stage "sanitizer build" bash scripts/sanitize.sh --build-only
+stage "tests" bash scripts/sanitize.sh
+stage "fuzz" env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh

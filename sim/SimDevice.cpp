@@ -161,58 +161,51 @@ void SimDevice::SaveEeprom() {
 void SimDevice::ResetSession() {
     triggeredOutput_ = false;
     scan_.active = false;
-    rx_.clear();
+    rx_.Clear();
 }
 
 void SimDevice::Receive(const std::uint8_t* data, std::size_t size, double now,
                         std::vector<Outgoing>& out) {
-    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.clear();
+    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
     if (size > 0) lastRx_ = now;
-    rx_.insert(rx_.end(), data, data + size);
+    rx_.Push(data, size);
     for (;;) {
         // Resynchronise on the sync byte: anything before it is line noise.
-        const auto sync = std::find(rx_.begin(), rx_.end(), kFrameSync);
-        rx_.erase(rx_.begin(), sync);
-        if (rx_.size() < kHeaderSize) return;
-        if (!HeaderIsValid(rx_.data())) {
-            Outgoing reply;
-            reply.frame = ErrorReply(kErrCommunication);
-            reply.requestCommand = rx_[1];
-            out.push_back(reply);
-            rx_.clear();  // the length field cannot be trusted: drop what has arrived
+        rx_.SkipToSync();
+        const FrameScan scan = rx_.Scan();
+        if (scan.Incomplete()) return;
+        Outgoing refusal;
+        refusal.frame = ErrorReply(kErrCommunication);
+        if (scan.state == FrameScan::State::kBadHeader) {
+            refusal.requestCommand = rx_.data()[1];
+            out.push_back(refusal);
+            rx_.Clear();  // the length field cannot be trusted: drop what has arrived
             return;
         }
-        const std::size_t length = Le16(rx_.data() + 4);
-        if (rx_.size() < kHeaderSize + length) return;
-        std::uint8_t header[kHeaderSize];
-        std::memcpy(header, rx_.data(), kHeaderSize);
-        std::vector<std::uint8_t> body(rx_.begin() + kHeaderSize,
-                                       rx_.begin() + static_cast<long>(kHeaderSize + length));
-        rx_.erase(rx_.begin(), rx_.begin() + static_cast<long>(kHeaderSize + length));
-        if (length > 0 && Crc8(body.data(), 0, length) != header[6]) {
-            Outgoing reply;
-            reply.frame = ErrorReply(kErrCommunication);
-            reply.requestCommand = header[1];
-            reply.requestParameter = Le16(header + 2);
-            reply.requestLength = static_cast<std::uint16_t>(length);
-            out.push_back(reply);
+        const std::vector<std::uint8_t> request(rx_.data(), rx_.data() + scan.needed);
+        rx_.Drop(scan.needed);
+        if (scan.state == FrameScan::State::kBadData) {
+            refusal.requestCommand = scan.header.command;
+            refusal.requestParameter = scan.header.parameter;
+            refusal.requestLength = scan.header.length;
+            out.push_back(refusal);
             continue;
         }
-        Handle(header, body.data(), now, out);
+        Handle(request, scan.header, now, out);
     }
 }
 
-void SimDevice::Handle(const std::uint8_t* header, const std::uint8_t* data, double now,
-                       std::vector<Outgoing>& out) {
-    const std::uint8_t command = header[1];
-    const std::uint16_t parameter = Le16(header + 2);
-    const std::uint16_t length = Le16(header + 4);
+void SimDevice::Handle(const std::vector<std::uint8_t>& request, const ReplyFields& fields,
+                       double now, std::vector<Outgoing>& out) {
+    const std::uint8_t command = fields.command;
+    const std::uint16_t parameter = fields.parameter;
+    const std::uint16_t length = fields.length;
+    const std::uint8_t* data = request.data() + kHeaderSize;
     Outgoing reply;
     reply.requestCommand = command;
     reply.requestParameter = parameter;
     reply.requestLength = length;
-    reply.request.assign(header, header + kHeaderSize);
-    reply.request.insert(reply.request.end(), data, data + length);
+    reply.request = request;
     auto words = [data](std::size_t i) { return Le16(data + 2 * i); };
     auto ack = [command](std::uint16_t p) { return MakeFrame(command, p, nullptr, 0); };
 
@@ -463,7 +456,7 @@ void SimDevice::ScopeSample(double t, std::vector<Outgoing>& out) {
 }
 
 void SimDevice::Advance(double now, std::vector<Outgoing>& out) {
-    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.clear();
+    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
     if (triggeredOutput_) {
         for (double edge = model_.NextIn0Rise(lastAdvance_); edge <= now;
              edge = model_.NextIn0Rise(edge)) {

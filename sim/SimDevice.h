@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameAssembler.h"
 #include "FrameCodec.h"
 #include "SensorModel.h"
 #include "SensorParams.h"
@@ -80,7 +81,7 @@ class SimDevice {
     void Advance(double now, std::vector<Outgoing>& out);
     // When Advance next has something to do (infinity: nothing pending).
     double NextEventTime(double now) const;
-    void DiscardInput() { rx_.clear(); }
+    void DiscardInput() { rx_.Clear(); }
     // Forgets a waiting scan and triggered output (the line has gone away).
     void ResetSession();
 
@@ -93,7 +94,8 @@ class SimDevice {
     std::string eepromWarning() const { return eepromWarning_; }
 
   private:
-    void Handle(const std::uint8_t* header, const std::uint8_t* data, double now,
+    // One checked request: its bytes (header and data) and its header's fields.
+    void Handle(const std::vector<std::uint8_t>& request, const ReplyFields& fields, double now,
                 std::vector<Outgoing>& out);
     void SaveEeprom();
     int LoadRamFromEeprom();
@@ -120,7 +122,7 @@ class SimDevice {
     EepromImage eeprom_;
     std::string eepromWarning_;
     int baudIndex_ = kDefaultBaudIndex;
-    std::vector<std::uint8_t> rx_;
+    FrameAssembler rx_;
     double lastRx_ = 0;
     bool triggeredOutput_ = false;
     double lastAdvance_ = 0;

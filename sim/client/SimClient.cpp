@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "FrameAssembler.h"
 #include "FrameCodec.h"
 
 namespace {
@@ -150,19 +151,26 @@ bool SimClient::ReadExact(std::size_t n, std::vector<std::uint8_t>& out, int tim
 
 std::optional<SimReply> SimClient::ReadFrame(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::vector<std::uint8_t> header;
-    if (!ReadExact(kHeaderSize, header, timeoutMs)) return std::nullopt;
-    std::copy(header.begin(), header.end(), lastHeader_.begin());
-    if (!HeaderIsValid(header.data())) return std::nullopt;
+    // Exactly the bytes the frame needs are read, header first: what follows it stays unread.
+    FrameAssembler frame;
+    std::vector<std::uint8_t> part;
+    FrameScan scan = frame.Scan();
+    while (scan.Incomplete()) {
+        if (!ReadExact(scan.needed - frame.size(), part, RemainingMs(deadline)))
+            return std::nullopt;
+        frame.Push(part.data(), part.size());
+        if (frame.size() == kHeaderSize)
+            std::copy(frame.data(), frame.data() + kHeaderSize, lastHeader_.begin());
+        scan = frame.Scan();
+    }
+    if (scan.state == FrameScan::State::kBadHeader) return std::nullopt;
     SimReply reply;
     reply.header = lastHeader_;
-    reply.command = header[1];
-    reply.parameter = static_cast<std::uint16_t>(header[2] | (header[3] << 8));
-    reply.length = static_cast<std::uint16_t>(header[4] | (header[5] << 8));
-    if (reply.length > 0) {
-        if (!ReadExact(reply.length, reply.data, RemainingMs(deadline))) return std::nullopt;
-        reply.dataCrcOk = Crc8(reply.data.data(), 0, reply.length) == header[6];
-    }
+    reply.command = scan.header.command;
+    reply.parameter = scan.header.parameter;
+    reply.length = scan.header.length;
+    reply.data.assign(frame.data() + kHeaderSize, frame.data() + scan.needed);
+    reply.dataCrcOk = scan.state == FrameScan::State::kFrame;
     return reply;
 }
 

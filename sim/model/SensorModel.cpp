@@ -192,7 +192,10 @@ std::size_t SensorModel::ActiveSet(const std::array<ParameterSet, kParameterSets
 
 double SensorModel::NoiseAt(double t, int channel, double amplitude) const {
     if (amplitude <= 0) return 0;
-    const auto cycle = static_cast<std::uint64_t>(t / kBaseCycleSec);
+    // The min/max words look back before the start, where t is negative: a floating value
+    // outside the unsigned range has no defined conversion, a signed one wraps.
+    const auto cycle =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(t / kBaseCycleSec)));
     const std::uint64_t h = Mix(seed * 0x9E3779B97F4A7C15ULL ^ (cycle * 4 + channel));
     const double u = double(h >> 11) / double(1ULL << 53);  // 0..1
     return (2 * u - 1) * amplitude * 1.7320508;  // uniform, standard deviation = amplitude

@@ -8,6 +8,15 @@
 
 #include "FrameCodec.h"
 
+class LinkBackend;
+
+// The link's waits as the sensor protocol fixes them, in seconds: the defaults of the settings
+// below.
+inline constexpr double kReplyHeaderWait = 3.0;
+inline constexpr double kReplyDataWait = 3.0;
+inline constexpr double kSerialIoTimeout = 2.0;
+inline constexpr int kTcpConnectTimeoutMs = 5000;
+
 enum LinkProtocol : std::int16_t { kProtocolRs232 = 0, kProtocolTcp = 1 };
 
 // Connection settings (one instance), loaded at start-up and edited on the connection page.
@@ -19,6 +28,13 @@ struct LinkSettings {
     char portText[32] = "10001";
     std::int32_t tcpPort = 0;  // atoi(portText) at each connection attempt
     QString serialDevice;      // device path picked or typed by the operator (may be empty)
+    // How long the link waits, in seconds: for a reply's header from the end of sending, for
+    // its data part from the accepted header, and for a TCP connection to be made. Not
+    // persisted: every start has the protocol's values; tests that are not about a time-out
+    // shorten them.
+    double replyHeaderWait = kReplyHeaderWait;
+    double replyDataWait = kReplyDataWait;
+    double tcpConnectWait = kTcpConnectTimeoutMs / 1000.0;
 };
 
 // Run-time state of the link (one instance).
@@ -55,12 +71,6 @@ inline constexpr const char* kMsgPortError =
 inline constexpr const char* kMsgBadHeader = "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!";
 inline constexpr const char* kMsgBadData = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
 
-// Fixed transport timing, in seconds.
-inline constexpr double kReplyHeaderWait = 3.0;
-inline constexpr double kReplyDataWait = 3.0;
-inline constexpr double kSerialIoTimeout = 2.0;
-inline constexpr int kTcpConnectTimeoutMs = 5000;
-
 // Operator text for a negative serial open result (-1 .. -99; others "RS-232 error!").
 const char* SerialOpenErrorText(int code);
 // Operator text for a negative TCP connect result (-1 .. -20; below that "Connection to
@@ -88,6 +98,15 @@ enum TcpEvent : int { kTcpConnect = 1, kTcpDisconnect = 2, kTcpDataReady = 3 };
 // connected flag. Events for a handle other than the current one are ignored. Returns 0.
 int OnTcpEvent(std::int32_t handle, int event, int error);
 
+// Runs every transaction over `backend` instead of the transport the protocol setting names
+// (nullptr: back to that one). For tests and fuzzing, with the line in memory (MemoryBackend.h).
+void SetLinkBackend(LinkBackend* backend);
+// The transport the transactions use now (see LinkBackend.h): whether bytes can still arrive,
+// whether its loss has been reported already, whether frames behind a bad one can be read.
+bool LinkUsable();
+bool LinkLossReported();
+bool LinkGoesOnAfterBadFrame();
+
 // Sends the first n bytes of the outgoing frame and waits for a checked reply: 1 or -1
 // (the failure already reported). Bytes left from earlier exchanges are dropped first. The
 // request path (Request.h) is the way to use it.
@@ -96,16 +115,16 @@ int Transact(int n);
 // dropped and no reply is awaited (its reply comes behind the unasked frames still on their
 // way; take them with ReceiveFrame). 1 when sent; -1 when the transport is gone (reported).
 int SendKeepingInput(int n);
-// Waits up to 3 s for a reply header in the receive area and checks it (an error reply is
-// reported and still returns 1). Then waits up to 3 s for its data part and checks that.
+// Waits up to the reply header wait for a reply header in the receive area and checks it (an
+// error reply is reported and still returns 1). Then waits up to the reply data wait for its
+// data part and checks that.
 int WaitReplyHeader();
 int ReceiveReplyData();
 
-// Sleeps in the event loop until count bytes have been placed into the receive area (the
-// serial transport moves what its input queue holds there while waiting, as the TCP data
-// callback does). Returns 1 when they are there; 0 when *running (if given) drops to 0; -1 when
-// the deadline (a Timer() value) passes, the serial port reports an error or the transport is
-// gone.
+// Sleeps in the event loop until count bytes have been placed into the receive area (the wait
+// moves what the transport has received there, as the TCP data callback does). Returns 1 when
+// they are there; 0 when *running (if given) drops to 0; -1 when the deadline (a Timer() value,
+// possibly infinite) passes, the serial port reports an error or the transport is gone.
 int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline);
 
 // Notes that the first `bytes` of the receive area hold the frame just handed out.

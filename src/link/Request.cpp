@@ -51,7 +51,7 @@ LinkReply ReceiveFrame(const std::int16_t* running) {
     if (waited == 0) return ReplyOf(0);
     if (waited < 0) {
         // A server-side close has been reported by the TCP callback already.
-        if (g_linkSettings.protocol != kProtocolTcp || g_link.tcpConnected) {
+        if (!LinkLossReported()) {
             SetLinkMessage(kMsgPortError);
             ReportLinkError();
         }

@@ -24,10 +24,12 @@ void (*g_goFrameShownHook)() = nullptr;
 
 namespace {
 
-// 20 paints a second: as often as an operator can read a changing number, and smooth enough
-// for the strip charts. Each paint (writing the widgets, replotting, painting) costs a few
-// milliseconds; over a fast link every one of them is time the loop does not poll the sensor.
-constexpr int kWindowPaintIntervalMs = 50;
+// 10 paints a second: as often as an operator can read a changing number, and smooth enough
+// for the strip charts. Each paint (writing the widgets, replotting, painting) costs a
+// millisecond or more of processor time; over a fast link every one of them is time the loop
+// does not poll the sensor, and at the serial line's 200 frames a second the paints are most
+// of what GO costs the processor (20 a second took it to about 5 % of a core).
+constexpr int kWindowPaintIntervalMs = 100;
 // A paint starts this long after a request went out. Painting at once would hold the
 // processor that the system needs right then to carry the request onto the line (on a
 // pseudo-terminal it does that in a worker of its own), and the reply would come late by as

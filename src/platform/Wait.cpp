@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "Clock.h"
@@ -27,10 +28,13 @@ void WaitForEventsUntil(double deadline) {
         t->setTimerType(Qt::PreciseTimer);
         return t;
     }();
-    wakeUp->start(static_cast<int>(std::ceil(remaining * 1000.0)));
+    // A finite wait longer than a day wakes after a day (a timer's milliseconds would overflow);
+    // its caller, waiting for a condition, waits again.
+    const bool bounded = std::isfinite(remaining);
+    if (bounded) wakeUp->start(static_cast<int>(std::ceil(std::min(remaining, 86400.0) * 1000.0)));
     QCoreApplication::sendPostedEvents();
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    wakeUp->stop();
+    if (bounded) wakeUp->stop();
 }
 
 void DelayWithEvents(double seconds) {

@@ -7,7 +7,8 @@ void ProcessSystemEvents();
 
 // Sleeps in the event loop until at least one event has been processed or the monotonic
 // clock (Timer()) reaches deadline, whichever comes first. Returns at once when the
-// deadline has already passed (after running the pending events).
+// deadline has already passed (after running the pending events); an infinite deadline waits
+// for the next event alone.
 void WaitForEventsUntil(double deadline);
 
 // Keeps processing events until Timer() reaches deadline (a plain delay that keeps the UI alive).

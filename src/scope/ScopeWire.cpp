@@ -5,16 +5,6 @@
 
 ScopeState g_scope;
 
-namespace {
-
-// The serial line is still usable after a failed frame unless the port reported an error or
-// went away; only then does the wait for the remaining frames end.
-bool SerialPortFailed() {
-    return !ComPortIsOpen() || g_link.portErrorStatus > 0;
-}
-
-}  // namespace
-
 double MeasureCycleTime() {
     const LinkReply reply = Request(kCmdCycleTime, 0);
     if (!reply.Ok()) return 0.0;
@@ -30,19 +20,22 @@ int SendScanStart(const DodidSettings& settings) {
 
 ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
                              const std::int16_t* scanning) {
-    const bool tcp = g_linkSettings.protocol == kProtocolTcp;
+    // A serial line is still usable after a failed frame unless the port reported an error or
+    // went away; only then does the wait for the remaining frames end. Over TCP a failed frame
+    // ends the scan.
+    const bool goesOn = LinkGoesOnAfterBadFrame();
     std::uint16_t words[kTraceFrameWords];
     for (std::size_t i = 0; i < kTraceCount; ++i) {
         const LinkReply frame = ReceiveFrame(scanning);
         // A BREAK inside the wait has had its own exchange; whatever came in then is not a trace.
         if (frame.status == 0 || (scanning && *scanning == 0)) return ScanResult::kStopped;
         if (frame.status < 0) {
-            if (tcp || SerialPortFailed()) return ScanResult::kFailed;
+            if (!goesOn || !LinkUsable()) return ScanResult::kFailed;
             continue;  // reported; this trace keeps its values
         }
         if (frame.header.length == 0) {
             // A frame without data carries no trace: over TCP it ends the scan like a bad header.
-            if (tcp) {
+            if (!goesOn) {
                 SetLinkMessage(kMsgBadHeader);
                 ReportLinkError();
                 return ScanResult::kFailed;

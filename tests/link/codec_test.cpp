@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameAssembler.h"
 #include "FrameCodec.h"
 
 namespace {
@@ -195,6 +196,97 @@ TEST_F(CodecTest, DataFrameTakesExactlyTwentyWords) {
     EXPECT_EQ(frame.words[0], 100);
     EXPECT_EQ(frame.words[19], 119);
     EXPECT_EQ(frame.deltaC(), -1);
+}
+
+// The documented scope-start frame read as a reply: header, then its ten data bytes.
+Bytes ScopeFrame() {
+    Bytes frame = kValidHeader;
+    const Bytes data = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00};
+    frame.insert(frame.end(), data.begin(), data.end());
+    return frame;
+}
+
+Bytes Prefix(const Bytes& bytes, std::size_t n) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+Bytes Flipped(Bytes bytes, std::size_t at) {
+    bytes[at] ^= 0x01;
+    return bytes;
+}
+
+struct ScanCase {
+    const char* name;
+    Bytes bytes;
+    FrameScan::State state;
+    std::size_t needed;
+    friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FrameScanTable : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(FrameScanTable, JudgesTheFrontOfTheStream) {
+    const ScanCase& c = GetParam();
+    const FrameScan scan = ScanFrame(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(scan.state, c.state);
+    EXPECT_EQ(scan.needed, c.needed);
+    if (scan.HeaderPassed() && c.needed == 18) {
+        EXPECT_EQ(scan.header.command, 110);
+        EXPECT_EQ(scan.header.parameter, 1);
+        EXPECT_EQ(scan.header.length, 10);
+        EXPECT_EQ(scan.header.dataCrc, 0x89);
+    }
+}
+
+using State = FrameScan::State;
+
+INSTANTIATE_TEST_SUITE_P(
+    Assembler, FrameScanTable,
+    ::testing::Values(
+        ScanCase{"Nothing", {}, State::kNeedHeader, 8},
+        ScanCase{"SevenBytes", Prefix(ScopeFrame(), 7), State::kNeedHeader, 8},
+        // Once the header has passed, its length tells how much the frame takes.
+        ScanCase{"HeaderAlone", Prefix(ScopeFrame(), 8), State::kNeedData, 18},
+        ScanCase{"OneDataByteShort", Prefix(ScopeFrame(), 17), State::kNeedData, 18},
+        ScanCase{"WholeFrame", ScopeFrame(), State::kFrame, 18},
+        ScanCase{"WholeFrameAndTheNextHeader",
+                 [] {
+                     Bytes b = ScopeFrame();
+                     for (std::uint8_t x : {0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52})
+                         b.push_back(x);
+                     return b;
+                 }(),
+                 State::kFrame, 18},
+        ScanCase{"DataByteChanged", Flipped(ScopeFrame(), 12), State::kBadData, 18},
+        // A bad header is judged at once, with no data awaited: its length cannot be trusted.
+        ScanCase{"HeaderCrcChanged", Flipped(ScopeFrame(), 7), State::kBadHeader, 8},
+        ScanCase{"NoSyncByte", Flipped(ScopeFrame(), 0), State::kBadHeader, 8},
+        // 2041 data bytes announced, the header CRC right: more than the receive area holds.
+        ScanCase{
+            "Oversize", {0x55, 0x08, 0x00, 0x00, 0xF9, 0x07, 0xAA, 0x1B}, State::kBadHeader, 8},
+        // No data part: complete after the header, byte 6 not examined.
+        ScanCase{
+            "EmptyDataPart", {0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52}, State::kFrame, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The simulator's reader: line noise in front of a frame is skipped, frames come off the
+// front one after the other, and a frame cut in two waits for its second half.
+TEST(FrameAssemblerTest, SkipsNoiseAndHandsOutFramesInTurn) {
+    FrameAssembler assembler;
+    const Bytes noise = {0xF0, 0x07, 0xAA};
+    const Bytes frame = ScopeFrame();
+    assembler.Push(noise.data(), noise.size());
+    assembler.Push(frame.data(), 11);
+    assembler.SkipToSync();
+    EXPECT_EQ(assembler.Scan().state, State::kNeedData);
+    assembler.Push(frame.data() + 11, frame.size() - 11);
+    assembler.Push(frame.data(), 5);  // the start of the next one
+    FrameScan scan = assembler.Scan();
+    ASSERT_EQ(scan.state, State::kFrame);
+    EXPECT_EQ(Bytes(assembler.data(), assembler.data() + scan.needed), frame);
+    assembler.Drop(scan.needed);
+    EXPECT_EQ(assembler.size(), 5u);
+    EXPECT_EQ(assembler.Scan().state, State::kNeedHeader);
 }
 
 }  // namespace

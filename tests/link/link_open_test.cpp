@@ -281,6 +281,7 @@ TEST_F(TcpConnectTest, UnansweredConnectIsTimeOutError) {
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
     SetHost("127.0.0.1", std::to_string(ntohs(addr.sin_port)).c_str());
+    g_linkSettings.tcpConnectWait = 0.5;  // what is reported counts here, not how long it took
     ConnectTcpServer();
     close(filler);
     close(listener);

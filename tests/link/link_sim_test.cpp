@@ -154,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
+// The other tests here (and the fault matrix) shorten the waits; these keep the protocol's: a
+// header 2.5 s after the request, and its data part 2.5 s after the header, are taken (each wait
+// is a window of its own), while a sensor that stays silent is given up 3 s after the request
+// and no sooner.
+TEST_F(SimLinkTest, RepliesAreAwaitedForTheProtocolsThreeSeconds) {
+    ConnectTcp({QStringLiteral("delay-header:2500@cmd=7@count=1"),
+                QStringLiteral("delay-data:2500@cmd=7@count=1"), QStringLiteral("silent@cmd=8")});
+    ASSERT_EQ(ReadVersion(), 1);
+    ExpectVersionReply();
+    const double start = Timer();
+    EXPECT_EQ(Request(8, 0).status, -1);
+    EXPECT_GE(Timer() - start, 3.0);
+    EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
+}
+
 TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
     ConnectTcp({QStringLiteral("close@count=1")});
     EXPECT_EQ(ReadVersion(), -1);
@@ -321,6 +336,7 @@ std::vector<bool> g_busyCalls;
 // moment for a reply that is slow or never comes; quick replies (GO's thousands a second)
 // leave the cursor alone.
 TEST_F(SimLinkTest, SlowRepliesAndConnectsTellTheBusySink) {
+    ShortenLinkWaits();
     g_busyCalls.clear();
     SetLinkBusySink([](bool busy) { g_busyCalls.push_back(busy); });
     ConnectTcp({QStringLiteral("delay-header:400@cmd=7@count=1"), QStringLiteral("silent@cmd=8")});

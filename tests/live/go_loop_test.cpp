@@ -46,6 +46,7 @@ class GoLoop : public LiveUiTest {
         CollectedLinkReports().clear();
         SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
+        ShortenLinkWaits();
         g_link = LinkState{};
         for (int r = 0; r < kTeachRowCount; ++r) {
             for (int c = 0; c < kTeachValueColumns; ++c)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
+#include <limits>
 
 #include "Clock.h"
 #include "TestApp.h"
@@ -59,15 +60,18 @@ TEST(WaitTest, PostedEventWakesTheWaitEarly) {
     EXPECT_LT(Timer(), deadline);
 }
 
+// Also with no deadline at all: the wait sleeps until the event.
 TEST(WaitTest, TimerWakesTheWaitEarly) {
     TestApp();
-    bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
-    const double deadline = Timer() + 30.0;
-    while (!fired && Timer() < deadline)
-        WaitForEventsUntil(deadline);
-    EXPECT_TRUE(fired);
-    EXPECT_LT(Timer(), deadline);
+    for (const double timeLimit : {30.0, std::numeric_limits<double>::infinity()}) {
+        bool fired = false;
+        QTimer::singleShot(10, [&] { fired = true; });
+        const double start = Timer();
+        while (!fired && Timer() - start < 30.0)
+            WaitForEventsUntil(start + timeLimit);
+        EXPECT_TRUE(fired) << timeLimit;
+        EXPECT_LT(Timer() - start, 30.0) << timeLimit;
+    }
 }
 
 TEST(WaitTest, PassedDeadlineReturnsAtOnceAfterPendingEvents) {

@@ -47,11 +47,16 @@ struct Fault {
     bool persists = false;
 };
 
+// The link waits 1 s for a header and 2 s for a data part (ShortenLinkWaits): late is half a
+// second past that; late within the time-out leaves a busy machine (the sanitizers, other
+// builds beside) three quarters of a second and more to spare.
+static_assert(kShortHeaderWait == 1.0 && kShortDataWait == 2.0,
+              "the delays below are set for these waits");
 const Fault kFaults[] = {
-    {"HeaderLate", "delay-header:3500", Effect::kTimeout, true},
-    {"HeaderLateWithinTimeOut", "delay-header:1500", Effect::kNone, false},
-    {"DataLate", "delay-data:3500", Effect::kDataTimeout, true},
-    {"DataLateWithinTimeOut", "delay-data:1500", Effect::kNone, false},
+    {"HeaderLate", "delay-header:1500", Effect::kTimeout, true},
+    {"HeaderLateWithinTimeOut", "delay-header:250", Effect::kNone, false},
+    {"DataLate", "delay-data:2500", Effect::kDataTimeout, true},
+    {"DataLateWithinTimeOut", "delay-data:750", Effect::kNone, false},
     {"Drop", "drop", Effect::kTimeout, true},
     {"BadHeaderCrc", "bad-header-crc", Effect::kBadHeader, false},
     {"BadDataCrc", "bad-data-crc", Effect::kBadData, false},

@@ -62,6 +62,8 @@ class ReliabilityFixture : public ConnectionFixture {
         const StartOptions start = ParseStartOptions(args);
         ASSERT_EQ(start.error, QString());
         InitApplication(start);
+        // The start loaded the protocol's waits; the rows use short ones (see kFaults).
+        ShortenLinkWaits();
         ASSERT_FALSE(Firmware().isEmpty());
         ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "SensorModel.h"
+#include "SensorParams.h"
 
 namespace {
 
@@ -164,6 +167,22 @@ TEST(SensorScene, ParsesPatchesAndRejectsNonsense) {
                             "ff0000 00ff00", "1234567"})
         EXPECT_FALSE(ParseScene(bad, scene, error)) << bad;
     EXPECT_EQ(scene.exactRaw, (Coords{10, 20, 4095}));  // a refused line changes nothing
+}
+
+// The first data frame after the start: its minima and maxima look back over 32 cycles to
+// before the start, where the scene's noise is read at negative times. Each minimum stays at or
+// below its value and each maximum at or above.
+TEST(SensorFrame, FirstFrameLooksBackBeforeTheStart) {
+    SensorModel model;
+    std::string error;
+    ASSERT_TRUE(ParseScene("808080:1000 noise=20", model.scene, error));
+    const std::array<ParameterSet, kParameterSets> sets = {FactoryParameterSet(),
+                                                           FactoryParameterSet()};
+    const DataFrame frame = model.Frame(sets, 0.001);
+    for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_LE(frame.words[kDwMinMax0 + ch], frame.words[kDwRed + ch]) << ch;
+        EXPECT_GE(frame.words[kDwMinMax0 + 3 + ch], frame.words[kDwRed + ch]) << ch;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Base of the tests that talk to the simulated sensor through the program's link: one Qt
-// application, fresh link settings, link state and loop flags for every test, the link's
-// reports collected, and a simulator reached over loopback TCP whose trace tells which
-// requests arrived.
+// application, fresh link settings (with short waits, see ShortenLinkWaits), link state and loop
+// flags for every test, the link's reports collected, and a simulator reached over loopback TCP
+// whose trace tells which requests arrived.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,7 @@ class SimLinkFixture : public ::testing::Test {
         CollectedLinkReports().clear();
         SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
+        ShortenLinkWaits();
         g_link = LinkState{};
         g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         g_app.memoryTarget = kMemRam;

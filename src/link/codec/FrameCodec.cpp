@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "FrameAssembler.h"
+
 namespace {
 
 constexpr std::array<std::uint8_t, 256> MakeCrcTable() {
@@ -91,12 +93,9 @@ std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16
 }
 
 FrameCheck CheckReplyHeader(FrameBuffers& buffers) {
-    const std::uint8_t* header = buffers.rxArea;
-    if (!HeaderIsValid(header)) return FrameCheck::kBadHeader;
-    buffers.reply.command = header[1];
-    buffers.reply.parameter = Le16(header + 2);
-    buffers.reply.length = Le16(header + 4);
-    buffers.reply.dataCrc = header[6];
+    const FrameScan scan = ScanFrame(buffers.rxArea, kHeaderSize);
+    if (!scan.HeaderPassed()) return FrameCheck::kBadHeader;
+    buffers.reply = scan.header;
     return FrameCheck::kGood;
 }
 
