@@ -15,11 +15,11 @@
 #include <cstdio>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Live.h"
@@ -35,8 +35,6 @@
 #include "UnsentWork.h"
 #include "Wiring.h"
 
-AppActions g_appActions;
-
 namespace {
 
 bool g_quitRequested = false;
@@ -49,8 +47,8 @@ bool CanCreateFilesIn(const QString& dir) {
 }
 
 constexpr char kUsageLine[] =
-    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]\n"
-    "       kolvex-dodid --help | --version";
+    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]\n       "
+    "kolvex-dodid --help | --version";
 
 QString PerUserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -92,6 +90,25 @@ void KeepStripChartTracesShown() {
     show(d.rgbChart3d);
 }
 
+// What a page needs when the operator brings it to the front.
+void MainPageChanged(int page, int /*previousPage*/) {
+    switch (page) {
+        case kPageRecorder:
+            RecorderPageShown();
+            break;
+        case kPageConnection:
+            g_run.goRunning = 0;
+            DimConnectionButtons(true);
+            break;
+        case kPageScope:
+            g_run.goRunning = 0;
+            ShowChildPanel(g_ui.scopep);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 QString ResolveProjectDirectory(const StartOptions& options, const QString& executableDir) {
@@ -117,29 +134,21 @@ QString UsageText() {
     const QString perUser = PerUserDataFolder();
     return QString::fromLatin1(kUsageLine) +
            QStringLiteral(
-               "\n"
-               "\n"
-               "The configuration and monitoring program for the KOLVEX colour sensor: connects\n"
-               "over RS-232 or TCP, reads and writes the parameter set (RAM, EEPROM, parameter\n"
-               "file), shows the live colour values and graphs, teaches colours, records data\n"
-               "frames, runs scope scans and calibrates the sensor. It needs a desktop (or a\n"
-               "virtual display).\n"
-               "\n"
-               "  --home DIR         folder for the program's files (also KOLVEX_HOME)\n"
-               "  --tcp HOST:PORT    connect over TCP for this run\n"
-               "  --serial DEVICE    connect over this serial device for this run\n"
-               "                     (COM n alone: /dev/ttyS(n-1))\n"
-               "  --baud INDEX       baud rate for this run: 0..4 = 9600, 19200, 38400, "
-               "57600, 115200\n"
-               "  --help             print this text\n"
-               "  --version          print the program's version\n"
-               "\n"
-               "The program's files (PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\n"
-               "TableAttributes.ini and HardwareInitialFile.ini unless other files are chosen)\n"
-               "go to the --home folder, else to KOLVEX_HOME, else to the program's own folder\n"
-               "when files can be created there (a copy built or unpacked by its user), else to\n"
-               "the user's data folder, made on first use:\n"
-               "  %1\n")
+               "\n\nThe configuration and monitoring program for the KOLVEX colour sensor: "
+               "connects\nover RS-232 or TCP, reads and writes the parameter set (RAM, EEPROM, "
+               "parameter\nfile), shows the live colour values and graphs, teaches colours, "
+               "records data\nframes, runs scope scans and calibrates the sensor. It needs a "
+               "desktop (or a\nvirtual display).\n\n  --home DIR         folder for the program's "
+               "files (also KOLVEX_HOME)\n  --tcp HOST:PORT    connect over TCP for this run\n  "
+               "--serial DEVICE    connect over this serial device for this run\n                  "
+               "   (COM n alone: /dev/ttyS(n-1))\n  --baud INDEX       baud rate for this run: "
+               "0..4 = 9600, 19200, 38400, 57600, 115200\n  --help             print this text\n  "
+               "--version          print the program's version\n\nThe program's files "
+               "(PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\nTableAttributes.ini and "
+               "HardwareInitialFile.ini unless other files are chosen)\ngo to the --home folder, "
+               "else to KOLVEX_HOME, else to the program's own folder\nwhen files can be created "
+               "there (a copy built or unpacked by its user), else to\nthe user's data folder, "
+               "made on first use:\n  %1\n")
                .arg(perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
 }
 
@@ -208,7 +217,8 @@ void InitApplication(const StartOptions& options) {
     // The tables' built-in context menus never show (the binder hands right clicks to the
     // callbacks); the password field and the IP history field are converted by LoadPanels.
     InstallLinkReportPresentation();
-    BindControl(g_ui.mainp, g_ui.main.tab, &CBF_TabMain1);
+    BindCommands(g_ui.mainp, {{g_ui.main.tab, "Select TAB-window.", &MainPageChanged,
+                               EVENT_ACTIVE_TAB_CHANGE}});
     BindPanel(g_ui.mainp, &CBF_MAINP);
     BindConnectionCallbacks();
     BindTableAttributeCallbacks();
@@ -221,7 +231,7 @@ void InitApplication(const StartOptions& options) {
 
     ControlsToParameterBlock();
 
-    if (g_appActions.loadPanelSettings) g_appActions.loadPanelSettings();
+    LoadPanelSettings();
 
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
     SetActiveTabPage(g_ui.data.tab, 3);
@@ -235,7 +245,7 @@ void InitApplication(const StartOptions& options) {
     ShowChildPanel(g_ui.datap);
     g_ui.mainp->show();
 
-    if (g_appActions.loadCommunicationSettings) g_appActions.loadCommunicationSettings();
+    LoadCommunicationSettings();
     ApplyStartOptions(options);
     ApplyProtocolVisibility();
 
@@ -258,32 +268,11 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
             StopScopeScan();
-            if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
+            SavePanelSettings();
             QuitUserInterface();
             break;
         case EVENT_PANEL_SIZE:
             KeepStripChartTracesShown();
-            break;
-        default:
-            break;
-    }
-    return 0;
-}
-
-int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
-    if (ShowHelpOnRightClick(event, "Select TAB-window.")) return 0;
-    if (event != EVENT_ACTIVE_TAB_CHANGE) return 0;
-    switch (eventData1) {
-        case kPageRecorder:
-            if (g_appActions.recorderPageShown) g_appActions.recorderPageShown();
-            break;
-        case kPageConnection:
-            g_run.goRunning = 0;
-            DimConnectionButtons(true);
-            break;
-        case kPageScope:
-            g_run.goRunning = 0;
-            ShowChildPanel(g_ui.scopep);
             break;
         default:
             break;
@@ -312,8 +301,8 @@ int RunProgram(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qWarning(
-            "kolvex-dodid: no display found (DISPLAY is not set). Start it on a desktop, "
-            "or under a virtual display: xvfb-run -a kolvex-dodid ...");
+            "kolvex-dodid: no display found (DISPLAY is not set). Start it on a desktop, or under "
+            "a virtual display: xvfb-run -a kolvex-dodid ...");
         return -1;
     }
 #endif

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "BusyCursor.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -29,14 +29,6 @@
 
 namespace {
 
-constexpr const char* kHelpReplay =
-    "Select a record file. \nEvery recorded line is classified again with the TEACH TABLE "
-    "as it is shown now. \nThe table below lists for every row how many lines it had when "
-    "recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D graphs show the lines "
-    "\nin the colour of their new row.";
-constexpr const char* kHelpReplayClear = "Remove the replayed lines from the table and graphs.";
-constexpr const char* kHelpReplayTable =
-    "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH TABLE shown.";
 constexpr qint64 kReadPiece = 1 << 20;
 
 // The record file the last replay read; the file dialog starts there.
@@ -150,8 +142,8 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
         needed << IntensityTolCaption(calcMode) + QStringLiteral(" %1").arg(check.intensityTol);
     const QString text =
         QStringLiteral(
-            "%1 OF %2 %3 LIE OUTSIDE THE TOLERANCE OF ROW %4. \n"
-            "%5 WOULD HOLD THEM ALL. \n\nDo you want to teach the row anyway?")
+            "%1 OF %2 %3 LIE OUTSIDE THE TOLERANCE OF ROW %4. \n%5 WOULD HOLD THEM ALL. \n\nDo you "
+            "want to teach the row anyway?")
             .arg(check.outside)
             .arg(frames.size())
             .arg(recorded ? QStringLiteral("RECORDED VALUES") : QStringLiteral("CAPTURED FRAMES"))
@@ -160,19 +152,21 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
     return ConfirmPopup(QStringLiteral("ATTENTION!"), text) == 1;
 }
 
-int CBF_ButtonReplay(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReplay)) return 0;
-    if (event == EVENT_COMMIT) ReplayRecordFile();
-    return 0;
-}
-
-int CBF_ButtonReplayClear(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReplayClear)) return 0;
-    if (event == EVENT_COMMIT) ClearReplay();
-    return 0;
-}
-
-int CBF_GridReplay(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpReplayTable);
-    return 0;
+void BindReplayControls() {
+    const TeachPageUi& t = g_ui.teach;
+    QWidget* page = g_ui.main.pages[kPageTeach];
+    BindCommands(
+        page,
+        {
+            {t.replay,
+             "Select a record file. \nEvery recorded line is classified again with the TEACH TABLE "
+             "as it is shown now. \nThe table below lists for every row how many lines it had when "
+             "recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D graphs show the "
+             "lines \nin the colour of their new row.",
+             &ReplayRecordFile},
+            {t.replayClear, "Remove the replayed lines from the table and graphs.", &ClearReplay},
+        });
+    BindHelp(page, {{t.replayTable,
+                     "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH "
+                     "TABLE shown."}});
 }

@@ -21,3 +21,16 @@ void SetRowColourAutomatically(int row, std::uint32_t rgb);
 bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachValuesPerRow> cells,
                                  std::span<const Measurement> frames, int calcMode, int evalMode,
                                  bool recorded);
+
+// The parts of the teach pages and panels, each bound where its work is done.
+void BindTeachPage();         // teach table, No.:, TEACH DATA TO, the three table resets
+void BindReplayControls();    // REPLAY, CLEAR REPLAY and the replay table
+void BindMeanTeachPanel();    // its opening button and TEACHP1
+void BindRecordTeachPanel();  // its opening button and TEACHP2
+
+// Teaches the current values of g_dataFrame into the row chosen in "No.:", then captures the
+// block and redraws the taught regions.
+void TeachValuesToSelectedRow();
+
+// CLOSE of either teach panel: ends a running loop and shows DATAP.
+void CloseTeachPanel();

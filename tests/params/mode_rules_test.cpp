@@ -382,8 +382,7 @@ TEST_F(PanelsFixture, EveryParameterControlShowsItsHelpText) {
         const char* firstLine;
     } longTexts[] = {
         {p.digOutmode, "Select how to control the 2 digital outputs. "},
-        {p.evalMode,
-         "HIT = Current detected signal lies within a taught row in the teach table. "},
+        {p.evalMode, "HIT = Current detected signal lies within a taught row in the teach table. "},
         {p.exteach, "Select external teach mode. "},
         {p.trigger, "Select the trigger mode for the sensor. "},
     };

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -16,10 +17,12 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
 #include "HistoryCombo.h"
+#include "Popups.h"
 #include "TestApp.h"
 
 namespace {
@@ -429,6 +432,112 @@ TEST_F(PlotBinderTest, RightClickAndLeftDoubleClick) {
     EXPECT_EQ(Count(EVENT_RIGHT_CLICK), 1);
     QTest::mouseDClick(plot, Qt::LeftButton, {}, Pixel(5, 10));
     EXPECT_EQ(Count(EVENT_LEFT_DOUBLE_CLICK), 1);
+}
+
+// ---- the page binders: tables of help and command rows
+
+std::vector<const char*> g_ran;
+
+void RunSend() {
+    g_ran.push_back("send");
+}
+void RunEdited() {
+    g_ran.push_back("edited");
+}
+void RunMenu() {
+    g_ran.push_back("menu");
+}
+void RunOther() {
+    g_ran.push_back("other");
+}
+
+// Real input on a page bound by rows: a right click shows the row's help and runs nothing, the
+// row's event runs its command and shows nothing; a control without help keeps its right click
+// for its own rows.
+TEST_F(BinderTest, HelpAndCommandRowsAnswerRealInput) {
+    g_ran.clear();
+    ScriptedPopups popups;
+    BindCommands(&panel, {
+                             {button, "Send it. \nNow.", &RunSend},
+                             {table, nullptr, &RunEdited, EVENT_VAL_CHANGED},
+                             {table, nullptr, &RunMenu, EVENT_RIGHT_CLICK},
+                         });
+    BindHelp(&panel, {{spin, "A number."}});
+    BindHelp(&panel, {{check, "On or off."}}, "Info");
+
+    QTest::mouseClick(button, Qt::RightButton);
+    QTest::mouseClick(spin, Qt::RightButton);
+    QTest::mouseClick(check, Qt::RightButton);
+    EXPECT_TRUE(g_ran.empty());
+    ASSERT_EQ(popups.calls().size(), 3u);
+    const std::pair<const char*, const char*> shown[] = {
+        {"INFO!", "Send it. \nNow."}, {"INFO!", "A number."}, {"Info", "On or off."}};
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        EXPECT_EQ(popups.calls()[i].kind, PopupKind::Message);
+        EXPECT_EQ(popups.calls()[i].title, QString::fromLatin1(shown[i].first));
+        EXPECT_EQ(popups.calls()[i].text, QString::fromLatin1(shown[i].second));
+    }
+
+    popups.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(spin, Qt::LeftButton);  // help only: nothing runs
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(g_ran, (std::vector<const char*>{"send", "menu"}));
+    EXPECT_TRUE(popups.calls().empty());
+}
+
+// Operator edits of a table cell run the row of EVENT_VAL_CHANGED; the events a control raises
+// without a row of their own run nothing.
+TEST_F(BinderTest, OnlyTheRowsEventRunsItsCommand) {
+    g_ran.clear();
+    BindCommands(&panel, {{spin, "A number.", &RunEdited, EVENT_VAL_CHANGED}});
+    QTest::mouseClick(spin, Qt::LeftButton);  // a click: EVENT_LEFT_CLICK only
+    EXPECT_TRUE(g_ran.empty());
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Up);  // EVENT_VAL_CHANGED, then EVENT_COMMIT
+    EXPECT_EQ(g_ran, (std::vector<const char*>{"edited"}));
+}
+
+// A table bound again replaces what the control did; a row without a control is passed over.
+TEST_F(BinderTest, BindingAgainReplacesTheRows) {
+    g_ran.clear();
+    ScriptedPopups popups;
+    BindCommands(&panel, {{button, "Old help.", &RunSend}});
+    BindCommands(&panel, {{nullptr, "Nobody's help.", &RunMenu}, {button, "New help.", &RunOther}});
+    FireEvent(button, EVENT_RIGHT_CLICK);
+    FireEvent(button, EVENT_COMMIT);
+    EXPECT_EQ(g_ran, (std::vector<const char*>{"other"}));
+    ASSERT_EQ(popups.calls().size(), 1u);
+    EXPECT_EQ(popups.calls()[0].text, QStringLiteral("New help."));
+
+    BindHelp(&panel, {{button, "Help alone."}});  // the command goes with the old rows
+    g_ran.clear();
+    FireEvent(button, EVENT_COMMIT);
+    EXPECT_TRUE(g_ran.empty());
+}
+
+QPushButton* g_doomed = nullptr;
+void DeleteDoomedButton() {
+    g_ran.push_back("deleted");
+    delete g_doomed;
+    g_doomed = nullptr;
+}
+
+// A command may take its own control with it (a panel discarded while the program ends): the
+// rows bound to that control go too, and nothing touches them afterwards.
+TEST_F(BinderTest, CommandMayDeleteItsControl) {
+    g_ran.clear();
+    g_doomed = new QPushButton("CLOSE", &panel);
+    QPointer<QPushButton> watch(g_doomed);
+    BindCommands(&panel, {
+                             {g_doomed, "Closes.", &DeleteDoomedButton},
+                             {g_doomed, "Closes.", &RunOther},
+                         });
+    EXPECT_TRUE(FireEvent(g_doomed, EVENT_COMMIT));
+    EXPECT_TRUE(watch.isNull());
+    // Both rows of the event ran from the table as it stood when the event came.
+    EXPECT_EQ(g_ran, (std::vector<const char*>{"deleted", "other"}));
 }
 
 }  // namespace

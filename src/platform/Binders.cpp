@@ -1,0 +1,84 @@
+#include "Binders.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+#include "Popups.h"
+
+namespace {
+
+constexpr char kRowsName[] = "kolvexControlRows";
+
+// What the rows of one table say about one control; lives as long as the control.
+class ControlRows : public QObject {
+  public:
+    ControlRows(QWidget* control, const char* title) : QObject(control), title_(title) {
+        setObjectName(kRowsName);
+    }
+
+    void Add(const char* help) {
+        if (help) help_ = help;
+    }
+    void Add(const CommandRow& row) {
+        Add(row.help);
+        if (row.command || row.dataCommand) commands_.push_back(row);
+    }
+
+    void Run(int event, int eventData1, int eventData2) const {
+        if (event == EVENT_RIGHT_CLICK && help_) {
+            MessagePopup(QString::fromLatin1(title_), QString::fromLatin1(help_));
+            return;
+        }
+        // A command may take the control, and these rows, with it: run from a copy.
+        const std::vector<CommandRow> commands = commands_;
+        for (const CommandRow& row : commands) {
+            if (row.event != event) continue;
+            if (row.command)
+                row.command();
+            else
+                row.dataCommand(eventData1, eventData2);
+        }
+    }
+
+  private:
+    const char* title_;
+    const char* help_ = nullptr;
+    std::vector<CommandRow> commands_;
+};
+
+int RunRows(QWidget*, QWidget*, int event, void* rows, int eventData1, int eventData2) {
+    static_cast<const ControlRows*>(rows)->Run(event, eventData1, eventData2);
+    return 0;
+}
+
+// The rows of this table for control; the rows of an earlier table go.
+ControlRows* RowsFor(QWidget* panel, QWidget* control, const char* title,
+                     std::vector<std::pair<QWidget*, ControlRows*>>& bound) {
+    for (const auto& [known, rows] : bound) {
+        if (known == control) return rows;
+    }
+    delete control->findChild<ControlRows*>(kRowsName, Qt::FindDirectChildrenOnly);
+    auto* rows = new ControlRows(control, title);
+    BindControl(panel, control, &RunRows, rows);
+    bound.emplace_back(control, rows);
+    return rows;
+}
+
+}  // namespace
+
+void BindHelp(QWidget* panel, std::initializer_list<HelpRow> rows, const char* title) {
+    std::vector<std::pair<QWidget*, ControlRows*>> bound;
+    for (const HelpRow& row : rows) {
+        if (row.control) RowsFor(panel, row.control, title, bound)->Add(row.help);
+    }
+}
+
+void BindCommands(QWidget* panel, std::initializer_list<CommandRow> rows, const char* title) {
+    std::vector<std::pair<QWidget*, ControlRows*>> bound;
+    for (const CommandRow& row : rows) {
+        if (row.control) RowsFor(panel, row.control, title, bound)->Add(row);
+    }
+}
