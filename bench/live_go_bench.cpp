@@ -50,6 +50,8 @@
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
@@ -323,11 +325,7 @@ bool BenchTcp(quint16 port) {
 // transactions.
 void BenchPty() {
     SimProcess ptySim;
-    SimProcess::Options pty;
-    pty.pty = true;
-    pty.pace = true;
-    pty.baudIndex = 4;
-    if (!ptySim.start(pty)) {
+    if (!StartPacedPtySim(ptySim)) {
         std::printf("pty 115200: simulator did not start\n");
         return;
     }
@@ -396,21 +394,11 @@ bool BenchMemory(quint16 port, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    double memorySeconds = 60.0;
-    QString screensDir;
-    std::string part;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--memory-seconds") == 0)
-            memorySeconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--screens") == 0)
-            screensDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--part") == 0)
-            part = argv[++i];
-    }
+    const double memorySeconds = OptionNumber(argc, argv, "--memory-seconds", 60.0);
+    const QString screensDir = OptionText(argc, argv, "--screens");
+    const std::string part = OptionText(argc, argv, "--part").toStdString();
     if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
         std::fprintf(stderr, "--part takes tcp, pty or memory\n");
         return 2;
