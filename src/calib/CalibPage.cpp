@@ -60,16 +60,6 @@ constexpr const char* kMsgPassed =
 constexpr const char* kMsgConfirmWithSend = "Confirm calibration factors with SEND CF.";
 constexpr const char* kMsgWrongPassword = "Wrong password. \nPlease try again.";
 
-constexpr const char* kHelpFactor =
-    "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum value is 0. \nMaximum "
-    "value is 4096.";
-constexpr const char* kHelpRaw = "Displays the RAW values of RED, GREEN and BLUE.";
-constexpr const char* kHelpCalibrated =
-    "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: CALIBRATED DATA = (RAW DATA "
-    "* CF) / 1024 ";
-constexpr const char* kHelpOffsetEdit = "Edit Box for the offset values. ";
-constexpr const char* kHelpOffsetDisplay = "Displays the offset values. ";
-
 constexpr const char* kLogNoFile = "ATTENTION!   NO FILE WAS SELECTED!\n\n";
 constexpr const char* kLogSaved = "HARDWARE INI FILE HAS BEEN SAVED TO:\n";
 constexpr const char* kLogNotSaved = "ATTENTION!   HARDWARE INI FILE COULD NOT BE SAVED TO:\n";
@@ -339,24 +329,20 @@ void BindCalibCallbacks() {
             {c.decoration, nullptr, &ShowAccessPanel, EVENT_RIGHT_DOUBLE_CLICK},
         });
     BindHelp(page, {
-                       {c.cfRed, kHelpFactor},
-                       {c.cfGreen, kHelpFactor},
-                       {c.cfBlue, kHelpFactor},
+                       {{c.cfRed, c.cfGreen, c.cfBlue},
+                        "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum "
+                        "value is 0. \nMaximum value is 4096."},
                        {c.setValue, "Choose the setvalue for RED,GREEN and BLUE. "},
                        {c.maxDelta, "Choose the maximum DELTA value of RED,GREEN and BLUE. "},
-                       {c.rawRed, kHelpRaw},
-                       {c.rawGreen, kHelpRaw},
-                       {c.rawBlue, kHelpRaw},
-                       {c.rawBarRed, kHelpRaw},
-                       {c.rawBarGreen, kHelpRaw},
-                       {c.rawBarBlue, kHelpRaw},
+                       {{c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed, c.rawBarGreen, c.rawBarBlue},
+                        "Displays the RAW values of RED, GREEN and BLUE."},
                        {c.rawDelta,
                         "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is "
                         "the peak to peak value of the lowest number of RED, GREEN or BLUE \nand "
                         "the highest number of RED, GREEN or BLUE of the RAW-DATAS."},
-                       {c.barRed, kHelpCalibrated},
-                       {c.barGreen, kHelpCalibrated},
-                       {c.barBlue, kHelpCalibrated},
+                       {{c.barRed, c.barGreen, c.barBlue},
+                        "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: "
+                        "CALIBRATED DATA = (RAW DATA * CF) / 1024 "},
                    });
 
     BindCommands(g_ui.passwordp, {{g_ui.password.password, nullptr, &CheckPassword}});
@@ -376,12 +362,9 @@ void BindCalibCallbacks() {
              &CalculateOffsetsOnCoveredReceiver},
             {o.close, kHelpCloseChildPanel, &CloseOffsetPage},
         });
-    BindHelp(offsetPage, {
-                             {o.editRed, kHelpOffsetEdit},
-                             {o.editGreen, kHelpOffsetEdit},
-                             {o.editBlue, kHelpOffsetEdit},
-                             {o.dispRed, kHelpOffsetDisplay},
-                             {o.dispGreen, kHelpOffsetDisplay},
-                             {o.dispBlue, kHelpOffsetDisplay},
-                         });
+    BindHelp(offsetPage,
+             {
+                 {{o.editRed, o.editGreen, o.editBlue}, "Edit Box for the offset values. "},
+                 {{o.dispRed, o.dispGreen, o.dispBlue}, "Displays the offset values. "},
+             });
 }

@@ -158,8 +158,6 @@ void ChangeBaudrate() {
 
 namespace {
 
-constexpr const char* kHelpComPort = "Select a serial COM-PORT.";
-
 void RunAction(ConnectionAction action) {
     if (action) action();
 }
@@ -214,8 +212,7 @@ void BindConnectionCallbacks() {
         g_ui.main.pages[kPageConnection],
         {
             {c.protocol, "Select RS232 or TCP/IP Interface. ", &ChangeProtocol},
-            {c.comPort, kHelpComPort, &DimAllConnectionButtons},
-            {c.serialDevice, kHelpComPort, &DimAllConnectionButtons},
+            {{c.comPort, c.serialDevice}, "Select a serial COM-PORT.", &DimAllConnectionButtons},
             {c.baudRate,
              "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust "
              "work with the same Baudrate. ",

@@ -23,10 +23,6 @@ constexpr const char* kHelpGraphRgb =
     "Displays RED, GREEN, BLUE. \nLeft double click starts zooming. \nLeft click stops zooming.";
 constexpr const char* kHelpGraphInt =
     "Displays intensity INT. \nLeft double click starts zooming. \nLeft click stops zooming.";
-constexpr const char* kHelpGraph2d = "The two graphs diplay the color and the intensity.";
-constexpr const char* kHelpGraph3d =
-    "The four graphs display a 3 sides view of the 3 dimensional color/intensity sphere \nplus the "
-    "intensity of RED, GREEN, BLUE in an extra graph.";
 
 void SetManualScale(QCustomPlot* chart, double top) {
     SetAxisAutoscale(chart->yAxis, false);
@@ -139,18 +135,13 @@ void BindLiveCallbacks() {
             // A left click fixes the value axis, a left double click scales it.
             {d.rgbChart, kHelpGraphRgb, &ScaleRgbChartByHand, EVENT_LEFT_CLICK},
             {d.rgbChart, kHelpGraphRgb, &AutoscaleRgbChart, EVENT_LEFT_DOUBLE_CLICK},
+            {d.intCharts, kHelpGraphInt, &ScaleIntChartsByHand, EVENT_LEFT_CLICK},
+            {d.intCharts, kHelpGraphInt, &AutoscaleIntCharts, EVENT_LEFT_DOUBLE_CLICK},
             // No help: a right double click empties the connection log.
             {d.status, nullptr, &ClearConnectionLog, EVENT_RIGHT_DOUBLE_CLICK},
         });
     BindCommands(g_ui.main.pages[kPageConnection],
                  {{g_ui.conn.log, nullptr, &ClearConnectionLog, EVENT_RIGHT_DOUBLE_CLICK}});
-    for (QCustomPlot* chart : d.intCharts) {
-        BindCommands(datap,
-                     {
-                         {chart, kHelpGraphInt, &ScaleIntChartsByHand, EVENT_LEFT_CLICK},
-                         {chart, kHelpGraphInt, &AutoscaleIntCharts, EVENT_LEFT_DOUBLE_CLICK},
-                     });
-    }
     BindHelp(
         datap,
         {
@@ -167,23 +158,16 @@ void BindLiveCallbacks() {
             {d.ledTrig,
              "Displays whether the sensor is triggered (LED=green) or not(LED=black). \nSensor is "
              "triggered, when IN0 is +24V or when the sensor self triggers (TRIGGER=SELF)."},
-            {d.red, kHelpRgb},
-            {d.green, kHelpRgb},
-            {d.blue, kHelpRgb},
-            {d.graph2dXy, kHelpGraph2d},
-            {d.graph2dInt, kHelpGraph2d},
-            {d.graph3dXy, kHelpGraph3d},
-            {d.graph3dXi, kHelpGraph3d},
-            {d.graph3dYi, kHelpGraph3d},
-            {d.rgbChart3d, kHelpGraph3d},
+            {{d.red, d.green, d.blue}, kHelpRgb},
+            {d.rgbPageValues, kHelpRgb},
+            {d.intPageValues, kHelpRgb},
+            {d.page2dValues, kHelpRgb},
+            {d.minMax, "Displays the minimum and maximum values of RED, GREEN and BLUE."},
+            {{d.graph2dXy, d.graph2dInt}, "The two graphs diplay the color and the intensity."},
+            {{d.graph3dXy, d.graph3dXi, d.graph3dYi, d.rgbChart3d},
+             "The four graphs display a 3 sides view of the 3 dimensional color/intensity sphere "
+             "\nplus the intensity of RED, GREEN, BLUE in an extra graph."},
         });
-    for (const auto* values : {&d.rgbPageValues, &d.intPageValues, &d.page2dValues}) {
-        for (QSpinBox* display : *values)
-            BindHelp(datap, {{display, kHelpRgb}});
-    }
-    for (QSpinBox* display : d.minMax)
-        BindHelp(datap,
-                 {{display, "Displays the minimum and maximum values of RED, GREEN and BLUE."}});
 
     const GraphPanelUi& g = g_ui.graph;
     BindPanel(g_ui.graphp, CBF_GRAPHP);
@@ -193,8 +177,7 @@ void BindLiveCallbacks() {
             {g.signal, "Select Signal to be displayed in the graph. ", &ShowSelectedSignalGraph},
             {g.close, kHelpCloseChildPanel, [] { ShowChildPanel(g_ui.datap); }},
         });
-    for (QCustomPlot* plot : g.graphs)
-        BindHelp(g_ui.graphp, {{plot, "Displays the signals selected with SIGNAL. "}});
+    BindHelp(g_ui.graphp, {{g.graphs, "Displays the signals selected with SIGNAL. "}});
 
     BindPanel(g_ui.colbigp, CBF_COLBIGP);
     BindPanel(g_ui.grpbigp, CBF_GRPBIGP);

@@ -28,9 +28,6 @@ namespace {
 
 constexpr const char* kHelpPower =
     "Select the intensity of the transmitter LED. \n0 = no intensity,  1000 = full intensity.";
-constexpr const char* kHelpDynWin =
-    "Select a window for dynamic \nregaluation when PMOD = DYNAMIC.";
-constexpr const char* kHelpHold = "Select the minimum pulse length when a digital output changes.";
 
 constexpr const char* kHelpSelectMem =
     "Select source respectively the target for the parameter transfer.";
@@ -302,8 +299,8 @@ void BindParameterCallbacks() {
             {p.gain,
              "Select a amplification stage of the receicer. \nAMP1 is the lowest amplification. "
              "\nAMP8 is the highest amplification. "},
-            {p.dynWinLo, kHelpDynWin},
-            {p.dynWinHi, kHelpDynWin},
+            {{p.dynWinLo, p.dynWinHi},
+             "Select a window for dynamic \nregaluation when PMOD = DYNAMIC."},
             {p.average,
              "Select the number of scanning values (measured values) \nover which the raw signal "
              "is averaged (meanvalue!)."},
@@ -326,8 +323,8 @@ void BindParameterCallbacks() {
                  });
     BindHelp(g_ui.main.pages[kPageGroupHold],
              {
-                 {g.hold, kHelpHold},
-                 {g.holdTable, kHelpHold},
+                 {{g.hold, g.holdTable},
+                  "Select the minimum pulse length when a digital output changes."},
                  {g.resetHoldValue,
                   "Table Hold will be set to this value \nwhen Button RESET is pressed."},
              });

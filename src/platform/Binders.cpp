@@ -24,7 +24,8 @@ class ControlRows : public QObject {
     }
     void Add(const CommandRow& row) {
         Add(row.help);
-        if (row.command || row.dataCommand) commands_.push_back(row);
+        if (row.command || row.dataCommand)
+            commands_.push_back({row.event, row.command, row.dataCommand});
     }
 
     void Run(int event, int eventData1, int eventData2) const {
@@ -33,20 +34,26 @@ class ControlRows : public QObject {
             return;
         }
         // A command may take the control, and these rows, with it: run from a copy.
-        const std::vector<CommandRow> commands = commands_;
-        for (const CommandRow& row : commands) {
-            if (row.event != event) continue;
-            if (row.command)
-                row.command();
+        const std::vector<EventCommand> commands = commands_;
+        for (const EventCommand& c : commands) {
+            if (c.event != event) continue;
+            if (c.command)
+                c.command();
             else
-                row.dataCommand(eventData1, eventData2);
+                c.dataCommand(eventData1, eventData2);
         }
     }
 
   private:
+    struct EventCommand {
+        int event;
+        Command command;
+        DataCommand dataCommand;
+    };
+
     const char* title_;
     const char* help_ = nullptr;
-    std::vector<CommandRow> commands_;
+    std::vector<EventCommand> commands_;
 };
 
 int RunRows(QWidget*, QWidget*, int event, void* rows, int eventData1, int eventData2) {
@@ -72,13 +79,17 @@ ControlRows* RowsFor(QWidget* panel, QWidget* control, const char* title,
 void BindHelp(QWidget* panel, std::initializer_list<HelpRow> rows, const char* title) {
     std::vector<std::pair<QWidget*, ControlRows*>> bound;
     for (const HelpRow& row : rows) {
-        if (row.control) RowsFor(panel, row.control, title, bound)->Add(row.help);
+        for (QWidget* control : row.controls.list()) {
+            if (control) RowsFor(panel, control, title, bound)->Add(row.help);
+        }
     }
 }
 
 void BindCommands(QWidget* panel, std::initializer_list<CommandRow> rows, const char* title) {
     std::vector<std::pair<QWidget*, ControlRows*>> bound;
     for (const CommandRow& row : rows) {
-        if (row.control) RowsFor(panel, row.control, title, bound)->Add(row);
+        for (QWidget* control : row.controls.list()) {
+            if (control) RowsFor(panel, control, title, bound)->Add(row);
+        }
     }
 }

@@ -6,7 +6,7 @@
 //   the row names another event). A right click shows the help and runs nothing; a row
 //   without help text leaves the right click to the control's own rows (a table with a
 //   menu of its own, a box emptied by a right double click). Several rows may name one
-//   control, one row per event.
+//   control, one row per event, and one row may name several controls that share it.
 // A command that must keep a second sensor operation from starting dims the command controls
 // itself while it runs (RunWithButtonsDimmed in Panels.h).
 //
@@ -14,7 +14,11 @@
 // Rows with a null control are skipped (a control this build of the panels does not have).
 // Tests drive the rows as the operator does, with FireEvent.
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "Events.h"
 
@@ -29,18 +33,35 @@ inline constexpr const char* kHelpPopupTitle = "INFO!";
 using Command = void (*)();
 using DataCommand = void (*)(int eventData1, int eventData2);
 
+// The control of a row, or several controls that share it: {display}, {{red, green, blue}}, or
+// an array of controls of the panel records.
+class RowControls {
+  public:
+    RowControls(QWidget* control) : controls_{control} {}
+    RowControls(std::initializer_list<QWidget*> controls) : controls_(controls) {}
+    template <typename Control, std::size_t N>
+    RowControls(const std::array<Control*, N>& controls)
+        : controls_(controls.begin(), controls.end()) {}
+
+    const std::vector<QWidget*>& list() const { return controls_; }
+
+  private:
+    std::vector<QWidget*> controls_;
+};
+
 struct HelpRow {
-    QWidget* control;
+    RowControls controls;
     const char* help;
 };
 
 struct CommandRow {
-    CommandRow(QWidget* control, const char* help, Command command, int event = EVENT_COMMIT)
-        : control(control), help(help), command(command), event(event) {}
-    CommandRow(QWidget* control, const char* help, DataCommand command, int event = EVENT_COMMIT)
-        : control(control), help(help), dataCommand(command), event(event) {}
+    CommandRow(RowControls controls, const char* help, Command command, int event = EVENT_COMMIT)
+        : controls(std::move(controls)), help(help), command(command), event(event) {}
+    CommandRow(RowControls controls, const char* help, DataCommand command,
+               int event = EVENT_COMMIT)
+        : controls(std::move(controls)), help(help), dataCommand(command), event(event) {}
 
-    QWidget* control;
+    RowControls controls;
     const char* help;  // nullptr: no help popup
     Command command = nullptr;
     DataCommand dataCommand = nullptr;

@@ -51,8 +51,6 @@ constexpr const char* kMsgPathTooLong =
     "The path of the selected file is too long! \nRecording will not be done! ";
 
 constexpr const char* kHelpStartRecord = "Start data record.";
-constexpr const char* kHelpRecordTime =
-    "Displays the time for recording \nwhen all VALUES will be recorded.";
 
 // Frames recorded in the fixed-count and manual modes.
 std::uint16_t g_recordCount = 0;
@@ -337,10 +335,8 @@ void BindRecorderCallbacks() {
         });
     BindHelp(panel, {
                         {r.filePath, "Shows the path of the record file. "},
-                        {r.days, kHelpRecordTime},
-                        {r.hours, kHelpRecordTime},
-                        {r.minutes, kHelpRecordTime},
-                        {r.seconds, kHelpRecordTime},
+                        {{r.days, r.hours, r.minutes, r.seconds},
+                         "Displays the time for recording \nwhen all VALUES will be recorded."},
                         {r.recordedValues, "Displays how many values are already recorded."},
                         {r.remaining, "Displays how many values remain to be recorded."},
                     });

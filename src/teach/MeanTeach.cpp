@@ -30,9 +30,6 @@ MeanRow g_meanRecord = {};
 
 namespace {
 
-constexpr const char* kHelpRing =
-    "Choose to which value the tolerance \nshould be set in the TEACH TABLE.";
-
 constexpr std::uint32_t kResetMarkColor = 0xFF0000;
 constexpr std::uint16_t kMinDistColourTol = 40;
 
@@ -250,8 +247,8 @@ void BindMeanTeachPanel() {
                  {p.counter, "Displays the amount of captured frames. "},
                  {p.maxDeltaXy, "Displays the maximum distance to the mean values."},
                  {p.maxDeltaInt, "Displays the maximum intensity distance to mean value."},
-                 {p.ctoWith, kHelpRing},
-                 {p.itoWith, kHelpRing},
+                 {{p.ctoWith, p.itoWith},
+                  "Choose to which value the tolerance \nshould be set in the TEACH TABLE."},
                  {p.valueCto, "Select CTO respectively siTO respectively TOL. "},
                  {p.valueIto, "Select ITO respectively MTO. "},
              });
