@@ -217,8 +217,10 @@ void InitApplication(const StartOptions& options) {
     // The tables' built-in context menus never show (the binder hands right clicks to the
     // callbacks); the password field and the IP history field are converted by LoadPanels.
     InstallLinkReportPresentation();
-    BindCommands(g_ui.mainp, {{g_ui.main.tab, "Select TAB-window.", &MainPageChanged,
-                               EVENT_ACTIVE_TAB_CHANGE}});
+    BindPage(g_ui.mainp, {
+                             CommandRow(g_ui.main.tab, "Select TAB-window.", &MainPageChanged,
+                                        EVENT_ACTIVE_TAB_CHANGE),
+                         });
     BindPanel(g_ui.mainp, &CBF_MAINP);
     BindConnectionCallbacks();
     BindTableAttributeCallbacks();

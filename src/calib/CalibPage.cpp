@@ -314,57 +314,58 @@ void BindCalibCallbacks() {
 
     const CalibrationPageUi& c = g_ui.calib;
     QWidget* page = g_ui.main.pages[kPageCalibration];
-    BindCommands(
+    BindPage(
         page,
         {
-            {c.sendCF,
-             "Calibration factors for RED,GREEN and BLUE will be send to the EEPROM of the sensor.",
-             WithButtonsDimmed<&SendFactors>},
-            {c.getCF, "Calibration factors for RED,GREEN and BLUE will be read from the sensor.",
-             WithButtonsDimmed<&ReadFactors>},
-            {c.calcCF, "Calculate the calibration factors for RED, GREEN and BLUE. ",
-             &CalculateFactorsOnWhiteTarget},
-            {c.selfCal, " Sensor calculates the calibration factors for RED, GREEN and BLUE. ",
-             &StartSelfCalibration},
-            {c.decoration, nullptr, &ShowAccessPanel, EVENT_RIGHT_DOUBLE_CLICK},
+            HelpRow({c.cfRed, c.cfGreen, c.cfBlue},
+                    "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum value "
+                    "is 0. \nMaximum value is 4096."),
+            HelpRow(c.setValue, "Choose the setvalue for RED,GREEN and BLUE. "),
+            HelpRow(c.maxDelta, "Choose the maximum DELTA value of RED,GREEN and BLUE. "),
+            HelpRow({c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed, c.rawBarGreen, c.rawBarBlue},
+                    "Displays the RAW values of RED, GREEN and BLUE."),
+            HelpRow(c.rawDelta,
+                    "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is the "
+                    "peak to peak value of the lowest number of RED, GREEN or BLUE \nand the "
+                    "highest number of RED, GREEN or BLUE of the RAW-DATAS."),
+            HelpRow({c.barRed, c.barGreen, c.barBlue},
+                    "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: CALIBRATED "
+                    "DATA = (RAW DATA * CF) / 1024 "),
+            CommandRow(c.sendCF,
+                       "Calibration factors for RED,GREEN and BLUE will be send to the EEPROM of "
+                       "the sensor.",
+                       WithButtonsDimmed<&SendFactors>),
+            CommandRow(c.getCF,
+                       "Calibration factors for RED,GREEN and BLUE will be read from the sensor.",
+                       WithButtonsDimmed<&ReadFactors>),
+            CommandRow(c.calcCF, "Calculate the calibration factors for RED, GREEN and BLUE. ",
+                       &CalculateFactorsOnWhiteTarget),
+            CommandRow(c.selfCal,
+                       " Sensor calculates the calibration factors for RED, GREEN and BLUE. ",
+                       &StartSelfCalibration),
+            CommandRow(c.decoration, nullptr, &ShowAccessPanel, EVENT_RIGHT_DOUBLE_CLICK),
         });
-    BindHelp(page, {
-                       {{c.cfRed, c.cfGreen, c.cfBlue},
-                        "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum "
-                        "value is 0. \nMaximum value is 4096."},
-                       {c.setValue, "Choose the setvalue for RED,GREEN and BLUE. "},
-                       {c.maxDelta, "Choose the maximum DELTA value of RED,GREEN and BLUE. "},
-                       {{c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed, c.rawBarGreen, c.rawBarBlue},
-                        "Displays the RAW values of RED, GREEN and BLUE."},
-                       {c.rawDelta,
-                        "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is "
-                        "the peak to peak value of the lowest number of RED, GREEN or BLUE \nand "
-                        "the highest number of RED, GREEN or BLUE of the RAW-DATAS."},
-                       {{c.barRed, c.barGreen, c.barBlue},
-                        "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: "
-                        "CALIBRATED DATA = (RAW DATA * CF) / 1024 "},
-                   });
 
-    BindCommands(g_ui.passwordp, {{g_ui.password.password, nullptr, &CheckPassword}});
+    BindPage(g_ui.passwordp, {
+                                 CommandRow(g_ui.password.password, nullptr, &CheckPassword),
+                             });
     BindPanel(g_ui.passwordp, &CBF_PASSWORDP);
 
     const OffsetPageUi& o = g_ui.offset;
     QWidget* offsetPage = g_ui.main.pages[kPageOffset];
-    BindCommands(
+    BindPage(
         offsetPage,
         {
-            {o.send,
-             "Offset values for RED,GREEN and BLUE will be send to the EEPROM of the sensor.",
-             WithButtonsDimmed<&SendOffsets>},
-            {o.get, "Offset values for RED,GREEN and BLUE will be read from the sensor.",
-             WithButtonsDimmed<&ReadFactors>},
-            {o.calc, "Detect the offset values for RED, GREEN and BLUE. ",
-             &CalculateOffsetsOnCoveredReceiver},
-            {o.close, kHelpCloseChildPanel, &CloseOffsetPage},
+            HelpRow({o.editRed, o.editGreen, o.editBlue}, "Edit Box for the offset values. "),
+            HelpRow({o.dispRed, o.dispGreen, o.dispBlue}, "Displays the offset values. "),
+            CommandRow(
+                o.send,
+                "Offset values for RED,GREEN and BLUE will be send to the EEPROM of the sensor.",
+                WithButtonsDimmed<&SendOffsets>),
+            CommandRow(o.get, "Offset values for RED,GREEN and BLUE will be read from the sensor.",
+                       WithButtonsDimmed<&ReadFactors>),
+            CommandRow(o.calc, "Detect the offset values for RED, GREEN and BLUE. ",
+                       &CalculateOffsetsOnCoveredReceiver),
+            CommandRow(o.close, kHelpCloseChildPanel, &CloseOffsetPage),
         });
-    BindHelp(offsetPage,
-             {
-                 {{o.editRed, o.editGreen, o.editBlue}, "Edit Box for the offset values. "},
-                 {{o.dispRed, o.dispGreen, o.dispBlue}, "Displays the offset values. "},
-             });
 }

@@ -208,26 +208,28 @@ void GenerateHardwareFileFromPage() {
 
 void BindConnectionCallbacks() {
     const ConnectionPageUi& c = g_ui.conn;
-    BindCommands(
+    BindPage(
         g_ui.main.pages[kPageConnection],
         {
-            {c.protocol, "Select RS232 or TCP/IP Interface. ", &ChangeProtocol},
-            {{c.comPort, c.serialDevice}, "Select a serial COM-PORT.", &DimAllConnectionButtons},
-            {c.baudRate,
-             "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust "
-             "work with the same Baudrate. ",
-             &DimAcceptButton},
-            {c.ipAddress, "Select a Server by name or IP address.", &ChangeIpAddress},
-            {c.portNumber, "Select a port number.", &DimAcceptButton},
-            {c.tryConnect, "Try to connect sensor.", &TryToConnectFromPage},
-            {c.accept, "Accept settings for communication \nand switch to parapanel. ",
-             &AcceptSettings},
-            {c.changeBaud,
-             "Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND.",
-             WithButtonsDimmed<&ChangeBaudrateFromPage>},
-            {c.genHwFile,
-             "Save Hardware Initial File to disk. \nSend this file to your supplier for "
-             "assistance.",
-             WithButtonsDimmed<&GenerateHardwareFileFromPage>},
+            CommandRow(c.protocol, "Select RS232 or TCP/IP Interface. ", &ChangeProtocol),
+            CommandRow({c.comPort, c.serialDevice}, "Select a serial COM-PORT.",
+                       &DimAllConnectionButtons),
+            CommandRow(c.baudRate,
+                       "Select the Baudrate for data transfer. \n\nAttention! Sensor and user "
+                       "surface \nmust work with the same Baudrate. ",
+                       &DimAcceptButton),
+            CommandRow(c.ipAddress, "Select a Server by name or IP address.", &ChangeIpAddress),
+            CommandRow(c.portNumber, "Select a port number.", &DimAcceptButton),
+            CommandRow(c.tryConnect, "Try to connect sensor.", &TryToConnectFromPage),
+            CommandRow(c.accept, "Accept settings for communication \nand switch to parapanel. ",
+                       &AcceptSettings),
+            CommandRow(
+                c.changeBaud,
+                "Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND.",
+                WithButtonsDimmed<&ChangeBaudrateFromPage>),
+            CommandRow(c.genHwFile,
+                       "Save Hardware Initial File to disk. \nSend this file to your supplier for "
+                       "assistance.",
+                       WithButtonsDimmed<&GenerateHardwareFileFromPage>),
         });
 }

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <array>
 
 #include "AppState.h"
 #include "Binders.h"
@@ -49,6 +50,16 @@ void SetWord(QWidget* control, std::uint16_t value) {
     SetCtrlVal(control, static_cast<int>(value));
 }
 
+// The control of each general word, in word order (the order of GeneralWord). HOLD FAIL has
+// none: it is the first cell of the HOLD table.
+std::array<QWidget*, kGeneralWords> GeneralWordControls() {
+    const ParameterPageUi& p = g_ui.param;
+    const GroupHoldPageUi& g = g_ui.groupHold;
+    return {p.power,    p.powerMode,  p.average, p.evalMode, nullptr,    p.intlim,
+            p.maxVecNo, p.digOutmode, p.trigger, p.exteach,  p.calcMode, p.dynWinLo,
+            p.dynWinHi, g.colorGroup, p.ledMode, p.gain,     p.integral};
+}
+
 void RunHook(void (*hook)()) {
     if (hook) hook();
 }
@@ -67,25 +78,10 @@ void ControlsToParameterBlock() {
 }
 
 void CaptureControls(ParameterBlock& b) {
-    const ParameterPageUi& p = g_ui.param;
     const GroupHoldPageUi& g = g_ui.groupHold;
-    b.general[kPwPower] = Word(p.power);
-    b.general[kPwPowerMode] = Word(p.powerMode);
-    b.general[kPwAverage] = Word(p.average);
-    b.general[kPwEvalMode] = Word(p.evalMode);
-    b.general[kPwHoldFail] = Cell(g.holdTable, 0, 0);
-    b.general[kPwIntlim] = Word(p.intlim);
-    b.general[kPwMaxVecNo] = Word(p.maxVecNo);
-    b.general[kPwDigOutmode] = Word(p.digOutmode);
-    b.general[kPwTrigger] = Word(p.trigger);
-    b.general[kPwExteach] = Word(p.exteach);
-    b.general[kPwCalcMode] = Word(p.calcMode);
-    b.general[kPwDynWinLo] = Word(p.dynWinLo);
-    b.general[kPwDynWinHi] = Word(p.dynWinHi);
-    b.general[kPwColorGroup] = Word(g.colorGroup);
-    b.general[kPwLedMode] = Word(p.ledMode);
-    b.general[kPwGain] = Word(p.gain);
-    b.general[kPwIntegral] = Word(p.integral);
+    const std::array<QWidget*, kGeneralWords> controls = GeneralWordControls();
+    for (std::size_t w = 0; w < kGeneralWords; ++w)
+        b.general[w] = w == kPwHoldFail ? Cell(g.holdTable, 0, 0) : Word(controls[w]);
     for (int n = 0; n < static_cast<int>(kTeachRows); ++n) {
         b.row(n, kRwGroup) = Cell(g.groupTable, n, 0);
         b.row(n, kRwHold) = Cell(g.holdTable, n + 1, 0);
@@ -96,28 +92,19 @@ void CaptureControls(ParameterBlock& b) {
 }
 
 void ParameterBlockToControls() {
-    const ParameterPageUi& p = g_ui.param;
     const GroupHoldPageUi& g = g_ui.groupHold;
     const ParameterBlock& b = g_parameterBlock;
-    SetWord(p.exteach, b.general[kPwExteach]);
+    SetWord(g_ui.param.exteach, b.general[kPwExteach]);
     ApplyTriggerListRule(b.general[kPwExteach]);
-    SetPowerControl(b.general[kPwPower]);
-    SetWord(p.powerMode, b.general[kPwPowerMode]);
-    SetWord(p.average, b.general[kPwAverage]);
-    SetWord(p.evalMode, b.general[kPwEvalMode]);
-    SetTableCellVal(g.holdTable, 0, 0, static_cast<int>(b.general[kPwHoldFail]));
-    SetWord(p.intlim, b.general[kPwIntlim]);
-    SetWord(p.maxVecNo, b.general[kPwMaxVecNo]);
-    SetWord(p.digOutmode, b.general[kPwDigOutmode]);
-    SetWord(p.trigger, b.general[kPwTrigger]);
-    SetWord(p.exteach, b.general[kPwExteach]);
-    SetWord(p.calcMode, b.general[kPwCalcMode]);
-    SetWord(p.dynWinLo, b.general[kPwDynWinLo]);
-    SetWord(p.dynWinHi, b.general[kPwDynWinHi]);
-    SetWord(g.colorGroup, b.general[kPwColorGroup]);
-    SetWord(p.ledMode, b.general[kPwLedMode]);
-    SetWord(p.gain, b.general[kPwGain]);
-    SetWord(p.integral, b.general[kPwIntegral]);
+    const std::array<QWidget*, kGeneralWords> controls = GeneralWordControls();
+    for (std::size_t w = 0; w < kGeneralWords; ++w) {
+        if (w == kPwPower)
+            SetPowerControl(b.general[w]);
+        else if (w == kPwHoldFail)
+            SetTableCellVal(g.holdTable, 0, 0, static_cast<int>(b.general[w]));
+        else
+            SetWord(controls[w], b.general[w]);
+    }
     for (int n = 0; n < static_cast<int>(kTeachRows); ++n) {
         SetTableCellVal(g.groupTable, n, 0, static_cast<int>(b.row(n, kRwGroup)));
         SetTableCellVal(g.holdTable, n + 1, 0, static_cast<int>(b.row(n, kRwHold)));
@@ -204,156 +191,170 @@ void SelectParameterSet(int set) {
 
 void BindParameterCallbacks() {
     const ParameterPageUi& p = g_ui.param;
-    BindCommands(
+    BindPage(
         g_ui.main.pages[kPageParameters],
         {
-            {p.powerValue, kHelpPower, &TypePower},
-            {p.powerMode,
-             "Select the operating mode of the transmitter unit. \n\nSTAT: Transmitter power is "
-             "constantly kept at the POWER-SLIDER value. \n\nDYN : Transmitter power is "
-             "dynamically tuned in accordance with the amount of radiation that \n      is "
-             "diffusely reflected from the target. Sensor should not exceed the dynamic range. \n  "
-             "    The dynamic range can be selected with DYN WIN LO and DYN WIN HI.",
-             &ApplyModeRules},
-            {p.ledMode,
-             "Select the LED operation mode. \nDC: Light source is permanant on. \nAC: Light "
-             "source is modulated. \nPULSE: Light source is pulsed. \nOFF: Light source is off.",
-             &ApplyModeRules},
-            {p.maxVecNo,
-             "Select the number of color vectors which should be \nchecked in the TEACH TABLE "
-             "beginning with row 0. \n\nAktive rows in the TEACH TABLE are \nlabelled green, "
-             "inactive are labelled red.",
-             &ApplyModeRules},
-            {p.digOutmode,
-             "Select how to control the 2 digital outputs. \n\nBINARY: \nIf color group is "
-             "disabled, the maximum number of colors to be taught is 3. \nIf a color (row 0-2 in "
-             "the TEACH TABLE) is detected, this color is displayed in C-No: \nand is set binary "
-             "to the digital outputs (OUT0 and OUT1). \nIf no color is detected, C-No: is 255. The "
-             "digital outputs (OUT0 and OUT1) are set to HI. \nIf color group is enabled, the "
-             "maximum number of colors to be taught is 64, but only 3 groups are possible. "
-             "\n\nDIRECT LO: \nIf color group is disabled, the maximum number of colors to be "
-             "taught is 2. \nIf a color (row 0 or 1 in the TEACH TABLE) is detected, the special "
-             "digital output is set to LO, all others are HI. \nIf no color is detected, C-No: is "
-             "255. The digital outputs (OUT0 and OUT1) are set to HI. \nIf color group is enabled, "
-             "the maximum number of colors to be taught is 64, but only 2 groups are possible. "
-             "\nIf a group is detected, the digital output is set to LO, all others are HI. "
-             "\n\nDIRECT HI: \nIf color group is disabled, the maximum number of colors to be "
-             "taught is 2. \nIf a color (row 0 or 1 in the TEACH TABLE) is detected, the special "
-             "digital output is set to HI, all others are LO. \nIf no color is detected, C-No: is "
-             "255. The digital outputs (OUT0 and OUT1) are set to LO. \nIf color group is enabled, "
-             "the maximum number of colors to be taught is 64, but only 2 groups are possible. "
-             "\nIf a group is detected, the digital output is set to HI, all others are LO.",
-             &ApplyModeRules},
-            {p.evalMode,
-             "HIT = Current detected signal lies within a taught row in the teach table. \n\nFIRST "
-             "HIT: First HIT in the teach table will be output. \n\nBEST HIT: Best HIT (shortest "
-             "distance to the taught colors) will be output. \n\nMIN DIST: Shortest distance to "
-             "the centre of all taught colors will be output when INT (M) lies within ITO (MTO). "
-             "\n\nCOL2: Color 0 and 1 can be output simultaneously. \n\nTHD Red Green: \nOUT0=HI "
-             "when the red signal is higher than row0/columnTHD in the teach table, otherwise "
-             "OUT0=LO \nOUT1=HI when the green signal is higher than row1/columnTHD in the teach "
-             "table, otherwise OUT1=LO \nDitto THD Red Blue, THD Green Blue.",
-             &ApplyModeRules},
-            {p.calcMode,
-             "Select a calculation mode: \nX Y INT - 2D = X/Y pairs and intensity. \ns i   M - 2D "
-             "= s/i pairs and M. \nX Y INT - 3D = X/Y/INT pairs. \ns i   M - 3D = s/i/M pairs.",
-             &ChangeCalculationMode},
-            {p.exteach,
-             "Select external teach mode. \n\nOFF: No external teach. \n\nON: External teach to "
-             "all rows of the teach table (See manual). \nATTENTION! The taught values are stored "
-             "into the EEPROM of the sensor. \nIf you are in the GO mode during an external teach, "
-             "\nyou will get a TIMEOUT, because of the EEPROM transfer. \n\nSTAT1: External teach "
-             "to row 0 of the teach table. \nTransmitter power is the power selected with the "
-             "power slider. \nThe taught values are stored into the RAM of the sensor. \n\nDYN1: "
-             "External teach to row 0 of the teach table. \nThe transmitter power is adjusted "
-             "dynamically, when IN0 goes high. \nAfter the power is adjusted, the sensor works on "
-             "static with this detected power value. \nThe taught values are stored into the RAM "
-             "of the sensor. \nNOTE! DYN1 is not available in combination with LED MODE=OFF. "
-             "\n\nNOTE! Colors will be teached up to MAXCOL-No: when EVALUATION MODE is FIRST HIT. "
-             "\n\nNOTE! When EVALUATION MODE is THD Red Green, THD Red Blue, THD Green Blue, \na "
-             "maximum and a minimum for each channel will be detected while IN0 is high. \nThe "
-             "threshold for the selected channels is set to (MAX+MIN)/2. \nThe taught thresholds "
-             "will be stored in the EEPROM when EXTEACH=ON. \nThe taught thresholds will be stored "
-             "in the RAM when EXTEACH=STAT1 or DYN1.",
-             &ApplyModeRules},
-            {p.trigger,
-             "Select the trigger mode for the sensor. \n\nCONT: Continuous color detection (no "
-             "trigger event required). \n\nSELF: Self Trigger! 'Trigger' is given, when the actual "
-             "color is anything else than color 0. \n      Color detection as long as trigger "
-             "(color is not color 0). \n      When trigger goes low (redetection of color 0), the "
-             "most detected color will be hold at the output. \n\nEXT1: Color detection as long as "
-             "trigger (IN0) is high. \n      When trigger goes low, the most detected color will "
-             "be hold at the output. \n\nEXT2: Color detection as long as trigger (IN0) is high. "
-             "\n      When trigger goes low, the last detected color will be hold at the output. "
-             "\n\nEXT3: Color detection as long as trigger (IN0) is high. \n      When trigger "
-             "goes low, fail condition is output. \n\nTRANS: Transmitter is active when trigger "
-             "(IN0) is high. \n\nPARA: Sensor works with ParaSet0 when trigger (IN0) is low. \n    "
-             "  Sensor works with ParaSet1 when trigger (IN0) is high. \n\nLED TRIG is green when "
-             "the sensor is triggered.",
-             &ApplyModeRules},
-        });
-    BindHelp(
-        g_ui.main.pages[kPageParameters],
-        {
-            {p.power, kHelpPower},
-            {p.gain,
-             "Select a amplification stage of the receicer. \nAMP1 is the lowest amplification. "
-             "\nAMP8 is the highest amplification. "},
-            {{p.dynWinLo, p.dynWinHi},
-             "Select a window for dynamic \nregaluation when PMOD = DYNAMIC."},
-            {p.average,
-             "Select the number of scanning values (measured values) \nover which the raw signal "
-             "is averaged (meanvalue!)."},
-            {p.integral,
-             "Select the number (0...250) of values \nover which the raw signal is integrated."},
-            {p.intlim,
-             "Select an intensity limit. \nColor evaluation is stopped, if the current intensity "
-             "INT or M falls below this limit. \nERROR STATE is output. \n\n ATTENTION: If POWER "
-             "MODE = DYN. Display INT or M shows the transmitter power. \n The sensor still "
-             "calculates the real INT or M and compares it with INTLIM."},
+            HelpRow(p.power, kHelpPower),
+            CommandRow(p.powerValue, kHelpPower, &TypePower),
+            CommandRow(
+                p.powerMode,
+                "Select the operating mode of the transmitter unit. \n\nSTAT: Transmitter power is "
+                "constantly kept at the POWER-SLIDER value. \n\nDYN : Transmitter power is "
+                "dynamically tuned in accordance with the amount of radiation that \n      is "
+                "diffusely reflected from the target. Sensor should not exceed the dynamic range. "
+                "\n      The dynamic range can be selected with DYN WIN LO and DYN WIN HI.",
+                &ApplyModeRules),
+            CommandRow(
+                p.ledMode,
+                "Select the LED operation mode. \nDC: Light source is permanant on. \nAC: Light "
+                "source is modulated. \nPULSE: Light source is pulsed. \nOFF: Light source is off.",
+                &ApplyModeRules),
+            HelpRow(p.gain,
+                    "Select a amplification stage of the receicer. \nAMP1 is the lowest "
+                    "amplification. \nAMP8 is the highest amplification. "),
+            HelpRow({p.dynWinLo, p.dynWinHi},
+                    "Select a window for dynamic \nregaluation when PMOD = DYNAMIC."),
+            HelpRow(p.average,
+                    "Select the number of scanning values (measured values) \nover which the raw "
+                    "signal is averaged (meanvalue!)."),
+            HelpRow(
+                p.integral,
+                "Select the number (0...250) of values \nover which the raw signal is integrated."),
+            CommandRow(p.maxVecNo,
+                       "Select the number of color vectors which should be \nchecked in the TEACH "
+                       "TABLE beginning with row 0. \n\nAktive rows in the TEACH TABLE are "
+                       "\nlabelled green, inactive are labelled red.",
+                       &ApplyModeRules),
+            CommandRow(
+                p.digOutmode,
+                "Select how to control the 2 digital outputs. \n\nBINARY: \nIf color group is "
+                "disabled, the maximum number of colors to be taught is 3. \nIf a color (row 0-2 "
+                "in the TEACH TABLE) is detected, this color is displayed in C-No: \nand is set "
+                "binary to the digital outputs (OUT0 and OUT1). \nIf no color is detected, C-No: "
+                "is 255. The digital outputs (OUT0 and OUT1) are set to HI. \nIf color group is "
+                "enabled, the maximum number of colors to be taught is 64, but only 3 groups are "
+                "possible. \n\nDIRECT LO: \nIf color group is disabled, the maximum number of "
+                "colors to be taught is 2. \nIf a color (row 0 or 1 in the TEACH TABLE) is "
+                "detected, the special digital output is set to LO, all others are HI. \nIf no "
+                "color is detected, C-No: is 255. The digital outputs (OUT0 and OUT1) are set to "
+                "HI. \nIf color group is enabled, the maximum number of colors to be taught is 64, "
+                "but only 2 groups are possible. \nIf a group is detected, the digital output is "
+                "set to LO, all others are HI. \n\nDIRECT HI: \nIf color group is disabled, the "
+                "maximum number of colors to be taught is 2. \nIf a color (row 0 or 1 in the TEACH "
+                "TABLE) is detected, the special digital output is set to HI, all others are LO. "
+                "\nIf no color is detected, C-No: is 255. The digital outputs (OUT0 and OUT1) are "
+                "set to LO. \nIf color group is enabled, the maximum number of colors to be taught "
+                "is 64, but only 2 groups are possible. \nIf a group is detected, the digital "
+                "output is set to HI, all others are LO.",
+                &ApplyModeRules),
+            HelpRow(
+                p.intlim,
+                "Select an intensity limit. \nColor evaluation is stopped, if the current "
+                "intensity INT or M falls below this limit. \nERROR STATE is output. \n\n "
+                "ATTENTION: If POWER MODE = DYN. Display INT or M shows the transmitter power. \n "
+                "The sensor still calculates the real INT or M and compares it with INTLIM."),
+            CommandRow(p.evalMode,
+                       "HIT = Current detected signal lies within a taught row in the teach table. "
+                       "\n\nFIRST HIT: First HIT in the teach table will be output. \n\nBEST HIT: "
+                       "Best HIT (shortest distance to the taught colors) will be output. \n\nMIN "
+                       "DIST: Shortest distance to the centre of all taught colors will be output "
+                       "when INT (M) lies within ITO (MTO). \n\nCOL2: Color 0 and 1 can be output "
+                       "simultaneously. \n\nTHD Red Green: \nOUT0=HI when the red signal is higher "
+                       "than row0/columnTHD in the teach table, otherwise OUT0=LO \nOUT1=HI when "
+                       "the green signal is higher than row1/columnTHD in the teach table, "
+                       "otherwise OUT1=LO \nDitto THD Red Blue, THD Green Blue.",
+                       &ApplyModeRules),
+            CommandRow(p.calcMode,
+                       "Select a calculation mode: \nX Y INT - 2D = X/Y pairs and intensity. \ns i "
+                       "  M - 2D = s/i pairs and M. \nX Y INT - 3D = X/Y/INT pairs. \ns i   M - 3D "
+                       "= s/i/M pairs.",
+                       &ChangeCalculationMode),
+            CommandRow(
+                p.exteach,
+                "Select external teach mode. \n\nOFF: No external teach. \n\nON: External teach to "
+                "all rows of the teach table (See manual). \nATTENTION! The taught values are "
+                "stored into the EEPROM of the sensor. \nIf you are in the GO mode during an "
+                "external teach, \nyou will get a TIMEOUT, because of the EEPROM transfer. "
+                "\n\nSTAT1: External teach to row 0 of the teach table. \nTransmitter power is the "
+                "power selected with the power slider. \nThe taught values are stored into the RAM "
+                "of the sensor. \n\nDYN1: External teach to row 0 of the teach table. \nThe "
+                "transmitter power is adjusted dynamically, when IN0 goes high. \nAfter the power "
+                "is adjusted, the sensor works on static with this detected power value. \nThe "
+                "taught values are stored into the RAM of the sensor. \nNOTE! DYN1 is not "
+                "available in combination with LED MODE=OFF. \n\nNOTE! Colors will be teached up "
+                "to MAXCOL-No: when EVALUATION MODE is FIRST HIT. \n\nNOTE! When EVALUATION MODE "
+                "is THD Red Green, THD Red Blue, THD Green Blue, \na maximum and a minimum for "
+                "each channel will be detected while IN0 is high. \nThe threshold for the selected "
+                "channels is set to (MAX+MIN)/2. \nThe taught thresholds will be stored in the "
+                "EEPROM when EXTEACH=ON. \nThe taught thresholds will be stored in the RAM when "
+                "EXTEACH=STAT1 or DYN1.",
+                &ApplyModeRules),
+            CommandRow(
+                p.trigger,
+                "Select the trigger mode for the sensor. \n\nCONT: Continuous color detection (no "
+                "trigger event required). \n\nSELF: Self Trigger! 'Trigger' is given, when the "
+                "actual color is anything else than color 0. \n      Color detection as long as "
+                "trigger (color is not color 0). \n      When trigger goes low (redetection of "
+                "color 0), the most detected color will be hold at the output. \n\nEXT1: Color "
+                "detection as long as trigger (IN0) is high. \n      When trigger goes low, the "
+                "most detected color will be hold at the output. \n\nEXT2: Color detection as long "
+                "as trigger (IN0) is high. \n      When trigger goes low, the last detected color "
+                "will be hold at the output. \n\nEXT3: Color detection as long as trigger (IN0) is "
+                "high. \n      When trigger goes low, fail condition is output. \n\nTRANS: "
+                "Transmitter is active when trigger (IN0) is high. \n\nPARA: Sensor works with "
+                "ParaSet0 when trigger (IN0) is low. \n      Sensor works with ParaSet1 when "
+                "trigger (IN0) is high. \n\nLED TRIG is green when the sensor is triggered.",
+                &ApplyModeRules),
         });
 
     const GroupHoldPageUi& g = g_ui.groupHold;
-    BindCommands(g_ui.main.pages[kPageGroupHold],
-                 {
-                     {g.colorGroup, "Activate color groups. \nNot possible when EVALMODE=COL2.",
-                      &ApplyModeRules},
-                     // The table has a right-click menu of its own: no help popup.
-                     {g.groupTable, nullptr, &EditGroups, EVENT_VAL_CHANGED},
-                 });
-    BindHelp(g_ui.main.pages[kPageGroupHold],
+    BindPage(
+        g_ui.main.pages[kPageGroupHold],
+        {
+            CommandRow(g.colorGroup, "Activate color groups. \nNot possible when EVALMODE=COL2.",
+                       &ApplyModeRules),
+            // The table has a right-click menu of its own: no help popup.
+            CommandRow(g.groupTable, nullptr, &EditGroups, EVENT_VAL_CHANGED),
+            HelpRow(g.resetHoldValue,
+                    "Table Hold will be set to this value \nwhen Button RESET is pressed."),
+            HelpRow({g.hold, g.holdTable},
+                    "Select the minimum pulse length when a digital output changes."),
+        });
+
+    BindPage(g_ui.main.pages[kPageConnection],
              {
-                 {{g.hold, g.holdTable},
-                  "Select the minimum pulse length when a digital output changes."},
-                 {g.resetHoldValue,
-                  "Table Hold will be set to this value \nwhen Button RESET is pressed."},
+                 CommandRow(g_ui.conn.sensorId,
+                            "Insert sensor identification. \nThis ID will be displayed in some "
+                            "panels of the software.",
+                            &ShowSensorId),
              });
 
-    BindCommands(g_ui.main.pages[kPageConnection], {{g_ui.conn.sensorId,
-                                                     "Insert sensor identification. \nThis ID will "
-                                                     "be displayed in some panels of the software.",
-                                                     &ShowSensorId}});
-
     const MainUi& m = g_ui.main;
-    BindCommands(
+    BindPage(
         g_ui.mainp,
         {
-            {m.send,
-             "All the parameters of the PC-User-Interface are transferred to the sensor or to a "
-             "selectable file. \nThe target of the parameter transfer is determined by the select "
-             "button (RAM, EEPROM, FILE). \n\nShortcut Key: F9. ",
-             &Send},
-            {m.get,
-             "Sensor or file parameters are transferred to the PC-User-Interface. \nThe source of "
-             "the parameter transfer is determined by the select button (RAM, EEPROM, FILE). "
-             "\n\nShortcut Key: F10. ",
-             &Get},
-            {m.memRam, kHelpSelectMem, [] { SelectMemoryTarget(kMemRam); }, EVENT_VAL_CHANGED},
-            {m.memEeprom, kHelpSelectMem, [] { SelectMemoryTarget(kMemEeprom); },
-             EVENT_VAL_CHANGED},
-            {m.memFile, kHelpSelectMem, [] { SelectMemoryTarget(kMemFile); }, EVENT_VAL_CHANGED},
-            {m.paraSet0, kHelpSelectParaSet, [] { SelectParameterSet(0); }, EVENT_VAL_CHANGED},
-            {m.paraSet1, kHelpSelectParaSet, [] { SelectParameterSet(1); }, EVENT_VAL_CHANGED},
+            CommandRow(
+                m.send,
+                "All the parameters of the PC-User-Interface are transferred to the sensor or to a "
+                "selectable file. \nThe target of the parameter transfer is determined by the "
+                "select button (RAM, EEPROM, FILE). \n\nShortcut Key: F9. ",
+                &Send),
+            CommandRow(m.get,
+                       "Sensor or file parameters are transferred to the PC-User-Interface. \nThe "
+                       "source of the parameter transfer is determined by the select button (RAM, "
+                       "EEPROM, FILE). \n\nShortcut Key: F10. ",
+                       &Get),
+            CommandRow(
+                m.memRam, kHelpSelectMem, [] { SelectMemoryTarget(kMemRam); }, EVENT_VAL_CHANGED),
+            CommandRow(
+                m.memEeprom, kHelpSelectMem, [] { SelectMemoryTarget(kMemEeprom); },
+                EVENT_VAL_CHANGED),
+            CommandRow(
+                m.memFile, kHelpSelectMem, [] { SelectMemoryTarget(kMemFile); }, EVENT_VAL_CHANGED),
+            CommandRow(
+                m.paraSet0, kHelpSelectParaSet, [] { SelectParameterSet(0); }, EVENT_VAL_CHANGED),
+            CommandRow(
+                m.paraSet1, kHelpSelectParaSet, [] { SelectParameterSet(1); }, EVENT_VAL_CHANGED),
         });
     WatchForUnsentWork();
 }

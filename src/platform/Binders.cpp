@@ -19,11 +19,8 @@ class ControlRows : public QObject {
         setObjectName(kRowsName);
     }
 
-    void Add(const char* help) {
-        if (help) help_ = help;
-    }
-    void Add(const CommandRow& row) {
-        Add(row.help);
+    void Add(const PageRow& row) {
+        if (!help_) help_ = row.help;
         if (row.command || row.dataCommand)
             commands_.push_back({row.event, row.command, row.dataCommand});
     }
@@ -76,18 +73,21 @@ ControlRows* RowsFor(QWidget* panel, QWidget* control, const char* title,
 
 }  // namespace
 
-void BindHelp(QWidget* panel, std::initializer_list<HelpRow> rows, const char* title) {
-    std::vector<std::pair<QWidget*, ControlRows*>> bound;
-    for (const HelpRow& row : rows) {
-        for (QWidget* control : row.controls.list()) {
-            if (control) RowsFor(panel, control, title, bound)->Add(row.help);
-        }
-    }
+PageRow HelpRow(RowControls controls, const char* help) {
+    return {std::move(controls), help};
 }
 
-void BindCommands(QWidget* panel, std::initializer_list<CommandRow> rows, const char* title) {
+PageRow CommandRow(RowControls controls, const char* help, Command command, int event) {
+    return {std::move(controls), help, command, nullptr, event};
+}
+
+PageRow CommandRow(RowControls controls, const char* help, DataCommand command, int event) {
+    return {std::move(controls), help, nullptr, command, event};
+}
+
+void BindPage(QWidget* panel, std::initializer_list<PageRow> rows, const char* title) {
     std::vector<std::pair<QWidget*, ControlRows*>> bound;
-    for (const CommandRow& row : rows) {
+    for (const PageRow& row : rows) {
         for (QWidget* control : row.controls.list()) {
             if (control) RowsFor(panel, control, title, bound)->Add(row);
         }

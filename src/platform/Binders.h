@@ -1,16 +1,17 @@
 #pragma once
-// The two ways a page binds its controls, each a table of rows:
-// - help rows: a control and its help text. A right click shows the text in a modal popup;
-//   the control does nothing else.
-// - command rows: a control, its help text and the command its event runs (a commit unless
-//   the row names another event). A right click shows the help and runs nothing; a row
-//   without help text leaves the right click to the control's own rows (a table with a
-//   menu of its own, a box emptied by a right double click). Several rows may name one
-//   control, one row per event, and one row may name several controls that share it.
-// A command that must keep a second sensor operation from starting dims the command controls
-// itself while it runs (RunWithButtonsDimmed in Panels.h).
+// A page binds its controls as one table of rows, each row made by one of two binders:
+// - HelpRow: a control and its help text. A right click shows the text in a modal popup; the
+//   control does nothing else.
+// - CommandRow: a control, its help text and the command its event runs (a commit unless the
+//   row names another event). A right click shows the help and runs nothing; a control without
+//   help text leaves the right click to its own rows (a table with a menu of its own, a box
+//   emptied by a right double click). Several rows may name one control, one row per event,
+//   the first of them with the control's help.
+// One row may name several controls that share it. A command that must keep a second sensor
+// operation from starting dims the command controls itself while it runs
+// (WithButtonsDimmed and RunWithButtonsDimmed in Panels.h).
 //
-// Binding a control again, by either table or by BindControl, replaces what it did before.
+// Binding a control again, by another table or by BindControl, replaces what it did before.
 // Rows with a null control are skipped (a control this build of the panels does not have).
 // Tests drive the rows as the operator does, with FireEvent.
 
@@ -33,8 +34,8 @@ inline constexpr const char* kHelpPopupTitle = "INFO!";
 using Command = void (*)();
 using DataCommand = void (*)(int eventData1, int eventData2);
 
-// The control of a row, or several controls that share it: {display}, {{red, green, blue}}, or
-// an array of controls of the panel records.
+// The control of a row, or several controls that share it: a control, {red, green, blue}, or an
+// array of controls of the panel records.
 class RowControls {
   public:
     RowControls(QWidget* control) : controls_{control} {}
@@ -49,26 +50,21 @@ class RowControls {
     std::vector<QWidget*> controls_;
 };
 
-struct HelpRow {
+// One row of a page's table; made by HelpRow or CommandRow.
+struct PageRow {
     RowControls controls;
-    const char* help;
-};
-
-struct CommandRow {
-    CommandRow(RowControls controls, const char* help, Command command, int event = EVENT_COMMIT)
-        : controls(std::move(controls)), help(help), command(command), event(event) {}
-    CommandRow(RowControls controls, const char* help, DataCommand command,
-               int event = EVENT_COMMIT)
-        : controls(std::move(controls)), help(help), dataCommand(command), event(event) {}
-
-    RowControls controls;
-    const char* help;  // nullptr: no help popup
+    const char* help;  // nullptr: none, or the one an earlier row of the control gave
     Command command = nullptr;
     DataCommand dataCommand = nullptr;
-    int event;
+    int event = EVENT_NONE;
 };
 
-void BindHelp(QWidget* panel, std::initializer_list<HelpRow> rows,
+PageRow HelpRow(RowControls controls, const char* help);
+PageRow CommandRow(RowControls controls, const char* help, Command command,
+                   int event = EVENT_COMMIT);
+PageRow CommandRow(RowControls controls, const char* help, DataCommand command,
+                   int event = EVENT_COMMIT);
+
+// Binds every control of the table to its rows, in panel; help popups carry title.
+void BindPage(QWidget* panel, std::initializer_list<PageRow> rows,
               const char* title = kHelpPopupTitle);
-void BindCommands(QWidget* panel, std::initializer_list<CommandRow> rows,
-                  const char* title = kHelpPopupTitle);

@@ -318,26 +318,26 @@ void RecorderPageShown() {
 void BindRecorderCallbacks() {
     QWidget* panel = g_ui.mainp;
     const RecorderPageUi& r = g_ui.recorder;
-    BindCommands(
+    BindPage(
         panel,
         {
-            {r.selectFile, "Select a record file for data save. ", &ChooseRecordFile},
-            {r.mode, "Select how to record data frame. ", &ChangeRecordMode},
-            {r.interval,
-             "Choose a interval in secondes for recording. \nMinimum interval is 0,25 second.",
-             &UpdateRecordTime},
-            {r.values, "Choose how many data frames should be recorded. ", &UpdateRecordTime},
-            {r.start, kHelpStartRecord, WithButtonsDimmed<&StartTimedRecording>},
-            {r.stop, "Stop data record.", &StopRecording},
-            {r.startTrig, kHelpStartRecord, &TriggeredRecording},
-            {r.manual, "Record one frame manually \nand append to existing file. ",
-             &RecordOneFrameManually},
+            CommandRow(r.selectFile, "Select a record file for data save. ", &ChooseRecordFile),
+            HelpRow(r.filePath, "Shows the path of the record file. "),
+            CommandRow(r.mode, "Select how to record data frame. ", &ChangeRecordMode),
+            CommandRow(
+                r.interval,
+                "Choose a interval in secondes for recording. \nMinimum interval is 0,25 second.",
+                &UpdateRecordTime),
+            CommandRow(r.values, "Choose how many data frames should be recorded. ",
+                       &UpdateRecordTime),
+            HelpRow({r.days, r.hours, r.minutes, r.seconds},
+                    "Displays the time for recording \nwhen all VALUES will be recorded."),
+            HelpRow(r.recordedValues, "Displays how many values are already recorded."),
+            HelpRow(r.remaining, "Displays how many values remain to be recorded."),
+            CommandRow(r.start, kHelpStartRecord, WithButtonsDimmed<&StartTimedRecording>),
+            CommandRow(r.stop, "Stop data record.", &StopRecording),
+            CommandRow(r.startTrig, kHelpStartRecord, &TriggeredRecording),
+            CommandRow(r.manual, "Record one frame manually \nand append to existing file. ",
+                       &RecordOneFrameManually),
         });
-    BindHelp(panel, {
-                        {r.filePath, "Shows the path of the record file. "},
-                        {{r.days, r.hours, r.minutes, r.seconds},
-                         "Displays the time for recording \nwhen all VALUES will be recorded."},
-                        {r.recordedValues, "Displays how many values are already recorded."},
-                        {r.remaining, "Displays how many values remain to be recorded."},
-                    });
 }

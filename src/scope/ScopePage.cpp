@@ -33,11 +33,6 @@ constexpr std::uint32_t kTraceColors[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 constexpr std::uint32_t kDigitalColor = 0x808080;
 constexpr int kThickLine = 2;
 
-constexpr const char* kHelpGraphScope =
-    "Displays record results.\nRed line is RED or X or s. \nGreen line is GREEN or Y or i. \nBlue "
-    "line is BLUE or INT or M. \n\nUpdate display deltaX and deltaY by moving the cursors. \nZoom "
-    "in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.";
-
 constexpr const char* kMsgNoPicture =
     "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that the folder for temporary "
     "files exists and can be written. \nNothing was printed.";
@@ -277,54 +272,62 @@ void StopScopeScan() {
 void BindScopeCallbacks() {
     ScopePageUi& s = g_ui.scopeSet;
     QWidget* page = s.scan->parentWidget();
-    BindCommands(
-        page, {
-                  {s.getCycleTime,
-                   "Get cycle time from sensor. \nDon't interrupt the sensor for 8 seconds \nthen "
-                   "press the button.",
-                   WithButtonsDimmed<&GetCycleTime>},
-                  {s.scan, "Start data recording and display the result in the graph.",
-                   WithButtonsDimmed<&Scan>},
-                  {s.breakScan, "Break data recording.", WithButtonsDimmed<&BreakScan>},
-                  {s.triggerMode,
-                   "Select trigger mode! \nSINGLE SHOT: Data recording starts after pushing SCAN. "
-                   "\nRISING EDGE: Data recording starts when blue line goes higher than TRIGGER "
-                   "LEVEL. \nFALLING EDGE: Data recording starts when blue line goes lower than "
-                   "TRIGGER LEVEL. \nINTERNAL C-No.0: Data recording starts when color number 0 is "
-                   "detected. \nEXTERNAL IN0: Data recording starts when IN0 goes high.",
-                   &ApplyTriggerModeDimming},
-                  {s.scanRate, "Record a value every SCAN RATE scan.", &RefreshCursorReadout},
-                  {s.print, "Print settings,scope graph and comment.", &PrintScopeReport},
-                  {s.comment, nullptr, &ClearComment, EVENT_RIGHT_DOUBLE_CLICK},
-              });
-    BindHelp(page, {
-                       {s.recSignal, "Select the signal which should be recorded."},
-                       {s.preTrig,
-                        "Number of recorded values \nwhich are stored before trigger occured."},
-                       {s.triggerLevel, "Record starts when blue line passes TRIGGER LEVEL."},
-                       {s.scanFreq,
-                        "Sensor scanfrequency. \nDon't interrupt the sensor for 8 seconds \nthen "
-                        "press the button."},
-                   });
+    BindPage(
+        page,
+        {
+            CommandRow(s.getCycleTime,
+                       "Get cycle time from sensor. \nDon't interrupt the sensor for 8 seconds "
+                       "\nthen press the button.",
+                       WithButtonsDimmed<&GetCycleTime>),
+            HelpRow(s.scanFreq,
+                    "Sensor scanfrequency. \nDon't interrupt the sensor for 8 seconds \nthen press "
+                    "the button."),
+            CommandRow(
+                s.triggerMode,
+                "Select trigger mode! \nSINGLE SHOT: Data recording starts after pushing SCAN. "
+                "\nRISING EDGE: Data recording starts when blue line goes higher than TRIGGER "
+                "LEVEL. \nFALLING EDGE: Data recording starts when blue line goes lower than "
+                "TRIGGER LEVEL. \nINTERNAL C-No.0: Data recording starts when color number 0 is "
+                "detected. \nEXTERNAL IN0: Data recording starts when IN0 goes high.",
+                &ApplyTriggerModeDimming),
+            HelpRow(s.recSignal, "Select the signal which should be recorded."),
+            HelpRow(s.preTrig,
+                    "Number of recorded values \nwhich are stored before trigger occured."),
+            HelpRow(s.triggerLevel, "Record starts when blue line passes TRIGGER LEVEL."),
+            CommandRow(s.scanRate, "Record a value every SCAN RATE scan.", &RefreshCursorReadout),
+            CommandRow(s.scan, "Start data recording and display the result in the graph.",
+                       WithButtonsDimmed<&Scan>),
+            CommandRow(s.breakScan, "Break data recording.", WithButtonsDimmed<&BreakScan>),
+            CommandRow(s.print, "Print settings,scope graph and comment.", &PrintScopeReport),
+            CommandRow(s.comment, nullptr, &ClearComment, EVENT_RIGHT_DOUBLE_CLICK),
+        });
+
     QObject::connect(s.comment, &QPlainTextEdit::textChanged, s.comment, &LimitCommentLength);
 
     ScopePanelUi& p = g_ui.scope;
-    BindCommands(
+    BindPage(
         g_ui.scopep,
         {
-            {p.close, kHelpCloseChildPanel, &ShowDataPanel},
-            {p.zoom11,
-             "Zoom in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.",
-             &SetScopeAxes},
-            {p.signal, "Select a signal which should be displayed in the graph.",
-             &PlotSelectedSignal},
-            {p.graph, kHelpGraphScope, &RefreshCursorReadout, EVENT_VAL_CHANGED},
-            {p.graph, kHelpGraphScope, &RefreshCursorReadout, EVENT_ZOOM},
+            CommandRow(p.close, kHelpCloseChildPanel, &ShowDataPanel),
+            CommandRow(p.signal, "Select a signal which should be displayed in the graph.",
+                       &PlotSelectedSignal),
+            CommandRow(p.graph,
+                       "Displays record results.\nRed line is RED or X or s. \nGreen line is GREEN "
+                       "or Y or i. \nBlue line is BLUE or INT or M. \n\nUpdate display deltaX and "
+                       "deltaY by moving the cursors. \nZoom in: <Ctrl>+Left Mouse Button (drag to "
+                       "select).\nZoom out: Press ZOOM 1:1.",
+                       &RefreshCursorReadout, EVENT_VAL_CHANGED),
+            CommandRow(p.graph, nullptr, &RefreshCursorReadout, EVENT_ZOOM),
+            HelpRow(p.deltaX,
+                    "Show delta X in [ms]. \nThe calculation is based on the cycle time shown\nin "
+                    "the display [ms] and the value of ScanRate."),
+            HelpRow(p.deltaY, "Show delta Y in [digit]."),
+            CommandRow(
+                p.zoom11,
+                "Zoom in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.",
+                &SetScopeAxes),
         });
-    BindHelp(g_ui.scopep, {{p.deltaX,
-                            "Show delta X in [ms]. \nThe calculation is based on the cycle time "
-                            "shown\nin the display [ms] and the value of ScanRate."},
-                           {p.deltaY, "Show delta Y in [digit]."}});
+
     BindPanel(g_ui.scopep, CBF_SCOPEP);
 
     // The trigger-level and pre-trigger controls follow the mode the ring shows from the start.

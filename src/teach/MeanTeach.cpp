@@ -195,8 +195,6 @@ void TeachMeanValuesToRow() {
     PlotTaughtRegions();
 }
 
-namespace {
-
 void OpenMeanTeachPanel() {
     ShowChildPanel(g_ui.teachp1);
     ApplyTeachPanelCaptions();
@@ -206,6 +204,8 @@ void OpenMeanTeachPanel() {
         RunGoLoop();
     });
 }
+
+namespace {
 
 int CBF_TEACHP1(QWidget*, int, void*, int, int) {
     return 0;
@@ -219,37 +219,32 @@ void CloseTeachPanel() {
 }
 
 void BindMeanTeachPanel() {
-    BindCommands(
-        g_ui.main.pages[kPageTeach],
-        {{g_ui.teach.teachMeanVal, "Opens a panel to teach mean values. ", &OpenMeanTeachPanel}});
     const TeachPanel1Ui& p = g_ui.tp1;
     BindPanel(g_ui.teachp1, CBF_TEACHP1);
-    BindCommands(
+    BindPage(
         g_ui.teachp1,
         {
-            {p.capture,
-             "Get frame of R,G,B,X,Y,INT \nrespectively R,G,B,s,i,M \nand assign to table. ",
-             &CaptureMeanFrame},
-            {p.undo, "Remove the last frame from table. ", &UndoMeanFrame},
-            {p.resetTable, "Set all table cells to 0.", &ResetMeanPanel},
-            {p.teach,
-             "Mean values are assigned to the \nTEACH TABLE row selected \nin the ROW No.: "
-             "function field.",
-             &TeachMeanValuesToRow},
-            {p.close, kHelpCloseChildPanel, &CloseTeachPanel},
+            CommandRow(
+                p.capture,
+                "Get frame of R,G,B,X,Y,INT \nrespectively R,G,B,s,i,M \nand assign to table. ",
+                &CaptureMeanFrame),
+            CommandRow(p.undo, "Remove the last frame from table. ", &UndoMeanFrame),
+            CommandRow(p.resetTable, "Set all table cells to 0.", &ResetMeanPanel),
+            CommandRow(p.teach,
+                       "Mean values are assigned to the \nTEACH TABLE row selected \nin the ROW "
+                       "No.: function field.",
+                       &TeachMeanValuesToRow),
+            CommandRow(p.close, kHelpCloseChildPanel, &CloseTeachPanel),
             // Hand-edited cells count.
-            {p.values, "Table to list the captured values. ", &ComputeMeanValues,
-             EVENT_VAL_CHANGED},
+            CommandRow(p.values, "Table to list the captured values. ", &ComputeMeanValues,
+                       EVENT_VAL_CHANGED),
+            HelpRow(p.mean, "Table to list the mean values. "),
+            HelpRow(p.counter, "Displays the amount of captured frames. "),
+            HelpRow(p.maxDeltaXy, "Displays the maximum distance to the mean values."),
+            HelpRow(p.maxDeltaInt, "Displays the maximum intensity distance to mean value."),
+            HelpRow({p.ctoWith, p.itoWith},
+                    "Choose to which value the tolerance \nshould be set in the TEACH TABLE."),
+            HelpRow(p.valueCto, "Select CTO respectively siTO respectively TOL. "),
+            HelpRow(p.valueIto, "Select ITO respectively MTO. "),
         });
-    BindHelp(g_ui.teachp1,
-             {
-                 {p.mean, "Table to list the mean values. "},
-                 {p.counter, "Displays the amount of captured frames. "},
-                 {p.maxDeltaXy, "Displays the maximum distance to the mean values."},
-                 {p.maxDeltaInt, "Displays the maximum intensity distance to mean value."},
-                 {{p.ctoWith, p.itoWith},
-                  "Choose to which value the tolerance \nshould be set in the TEACH TABLE."},
-                 {p.valueCto, "Select CTO respectively siTO respectively TOL. "},
-                 {p.valueIto, "Select ITO respectively MTO. "},
-             });
 }

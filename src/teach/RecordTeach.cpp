@@ -288,13 +288,13 @@ void SelectRecordAtCursor(int graph) {
     MoveCursorsTo(record);
 }
 
-namespace {
-
 void OpenRecordTeachPanel() {
     ShowChildPanel(g_ui.teachp2);
     ApplyTeachPanelCaptions();
     if (RecordCounter() == 0) SetInitialRanges();
 }
+
+namespace {
 
 void StartRecording() {
     ControlsToParameterBlock();
@@ -333,26 +333,22 @@ int CBF_TEACHP2(QWidget*, int, void*, int, int) {
 }  // namespace
 
 void BindRecordTeachPanel() {
-    BindCommands(g_ui.main.pages[kPageTeach],
-                 {{g_ui.teach.teachRecVal,
-                   "Opens a panel to teach, with help \nfrom a graph, recorded values. ",
-                   &OpenRecordTeachPanel}});
     const TeachPanel2Ui& p = g_ui.tp2;
     BindPanel(g_ui.teachp2, CBF_TEACHP2);
-    // A cursor let go in a graph picks the record under it.
-    BindCommands(g_ui.teachp2,
-                 {
-                     {p.start, "Start recording of values \nand displaying in the graphs.",
-                      WithButtonsDimmed<&StartRecording>},
-                     {p.reset, "Reset graphs and counter.", &ResetRecords},
-                     {p.teach,
-                      "Teach cursor position to the \nTEACH TABLE row selected \nin the ROW No.: "
-                      "function field.",
-                      &TeachRecordAtCursor},
-                     {p.close, kHelpCloseChildPanel, &CloseTeachPanel},
-                     {p.graphXy, kHelpGraph, [] { SelectRecordAtCursor(0); }},
-                     {p.graphXInt, kHelpGraph, [] { SelectRecordAtCursor(1); }},
-                     {p.graphYInt, kHelpGraph, [] { SelectRecordAtCursor(2); }},
-                 });
-    BindHelp(g_ui.teachp2, {{p.counter, "Displays the amount of recorded values. "}});
+    BindPage(g_ui.teachp2,
+             {
+                 CommandRow(p.start, "Start recording of values \nand displaying in the graphs.",
+                            WithButtonsDimmed<&StartRecording>),
+                 CommandRow(p.reset, "Reset graphs and counter.", &ResetRecords),
+                 CommandRow(p.teach,
+                            "Teach cursor position to the \nTEACH TABLE row selected \nin the ROW "
+                            "No.: function field.",
+                            &TeachRecordAtCursor),
+                 CommandRow(p.close, kHelpCloseChildPanel, &CloseTeachPanel),
+                 // A cursor let go in a graph picks the record under it.
+                 CommandRow(p.graphXy, kHelpGraph, [] { SelectRecordAtCursor(0); }),
+                 CommandRow(p.graphXInt, kHelpGraph, [] { SelectRecordAtCursor(1); }),
+                 CommandRow(p.graphYInt, kHelpGraph, [] { SelectRecordAtCursor(2); }),
+                 HelpRow(p.counter, "Displays the amount of recorded values. "),
+             });
 }

@@ -212,27 +212,28 @@ void LoadTableAttributes() {
 
 void BindTableAttributeCallbacks() {
     const AttributesPageUi& a = g_ui.attr;
-    BindCommands(
+    BindPage(
         g_ui.main.pages[kPageAttributes],
         {
-            {a.colorMode,
-             "Set mode for the row indicator colors. \n\nManually: Indicator colors can be set "
-             "manually. \n\nAutomatically: Indicator colors will be set automatically, \naccording "
-             "to the color detected from the sensor.",
-             &ApplyColourMode},
-            {a.row, "Select a row, which should be set.", &ApplyColourMode},
-            {a.color, "Select a indicator color.", &ApplyColourMode},
-            {a.setRowColor, "Assign selected color to row.", &SetRowColour},
-            {a.save,
-             "Indicator colors and row specifications \nwill be saved to a selectable file. "
-             "\nAttention! The table attributes will be stored \nat the hard disk and NOT in the "
-             "sensor.",
-             &SaveTableAttributes},
-            {a.load,
-             "Indicator colors and row specifications will be \nread from a selectable file from "
-             "the hard disk \nand assigned to the teach table and specification table.",
-             &LoadTableAttributes},
-            {a.reset, "Set default row colors.", &ResetTableAttributes},
+            CommandRow(a.colorMode,
+                       "Set mode for the row indicator colors. \n\nManually: Indicator colors can "
+                       "be set manually. \n\nAutomatically: Indicator colors will be set "
+                       "automatically, \naccording to the color detected from the sensor.",
+                       &ApplyColourMode),
+            CommandRow(a.row, "Select a row, which should be set.", &ApplyColourMode),
+            CommandRow(a.color, "Select a indicator color.", &ApplyColourMode),
+            CommandRow(a.setRowColor, "Assign selected color to row.", &SetRowColour),
+            CommandRow(a.save,
+                       "Indicator colors and row specifications \nwill be saved to a selectable "
+                       "file. \nAttention! The table attributes will be stored \nat the hard disk "
+                       "and NOT in the sensor.",
+                       &SaveTableAttributes),
+            CommandRow(
+                a.load,
+                "Indicator colors and row specifications will be \nread from a selectable file "
+                "from the hard disk \nand assigned to the teach table and specification table.",
+                &LoadTableAttributes),
+            CommandRow(a.reset, "Set default row colors.", &ResetTableAttributes),
         },
         kInfoTitle);
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "AppState.h"
-#include "Binders.h"
 #include "BusyCursor.h"
 #include "Controls.h"
 #include "Events.h"
@@ -150,23 +149,4 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
             .arg(row)
             .arg(needed.join(QStringLiteral(" AND ")));
     return ConfirmPopup(QStringLiteral("ATTENTION!"), text) == 1;
-}
-
-void BindReplayControls() {
-    const TeachPageUi& t = g_ui.teach;
-    QWidget* page = g_ui.main.pages[kPageTeach];
-    BindCommands(
-        page,
-        {
-            {t.replay,
-             "Select a record file. \nEvery recorded line is classified again with the TEACH TABLE "
-             "as it is shown now. \nThe table below lists for every row how many lines it had when "
-             "recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D graphs show the "
-             "lines \nin the colour of their new row.",
-             &ReplayRecordFile},
-            {t.replayClear, "Remove the replayed lines from the table and graphs.", &ClearReplay},
-        });
-    BindHelp(page, {{t.replayTable,
-                     "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH "
-                     "TABLE shown."}});
 }

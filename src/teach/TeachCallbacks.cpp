@@ -5,7 +5,6 @@
 
 void BindTeachCallbacks() {
     BindTeachPage();
-    BindReplayControls();
     BindMeanTeachPanel();
     BindRecordTeachPanel();
 }

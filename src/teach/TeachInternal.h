@@ -22,11 +22,15 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
                                  std::span<const Measurement> frames, int calcMode, int evalMode,
                                  bool recorded);
 
-// The parts of the teach pages and panels, each bound where its work is done.
-void BindTeachPage();         // teach table, No.:, TEACH DATA TO, the three table resets
-void BindReplayControls();    // REPLAY, CLEAR REPLAY and the replay table
-void BindMeanTeachPanel();    // its opening button and TEACHP1
-void BindRecordTeachPanel();  // its opening button and TEACHP2
+// The teach page with the resets of the GROUP and HOLD tables, and the two teach panels, each
+// bound where its work is done.
+void BindTeachPage();
+void BindMeanTeachPanel();
+void BindRecordTeachPanel();
+
+// The buttons of the teach page that open the two panels.
+void OpenMeanTeachPanel();
+void OpenRecordTeachPanel();
 
 // Teaches the current values of g_dataFrame into the row chosen in "No.:", then captures the
 // block and redraws the taught regions.

@@ -1,6 +1,6 @@
 // The teach table on the teach page: its context menu with the selection operations and the
-// teach-tolerance pair, TEACH DATA TO, the resets of the teach, GROUP and HOLD tables and the
-// help texts of the page.
+// teach-tolerance pair, TEACH DATA TO, the resets of the teach, GROUP and HOLD tables, and the
+// table of every control of the page with its help text.
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,28 +280,47 @@ void TeachValuesToSelectedRow() {
 
 void BindTeachPage() {
     const TeachPageUi& t = g_ui.teach;
-    BindCommands(
+    BindPage(
         g_ui.main.pages[kPageTeach],
         {
             // The table has its own right-click menu: no help popup.
-            {g_ui.teachTable, nullptr, &TableEdited, EVENT_VAL_CHANGED},
-            {g_ui.teachTable, nullptr, &OpenTableMenu, EVENT_RIGHT_CLICK},
-            {t.rowNo, "Select the current number of a row in the TEACH TABLE for TEACH DATA TO.",
-             &PlotSelectedIntensityBand},
-            {t.teachDataTo,
-             "Current measured values (X,Y,INT respectively s,i,M) are assigned \nto the TEACH "
-             "TABLE row selected in the No.: function field.",
-             &TeachShownValues},
-            {t.resetTable, "Reset the TEACH TABLE. \nAll cells are set to 1.",
-             &ResetTeachTableAfterAsking},
+            CommandRow(g_ui.teachTable, nullptr, &TableEdited, EVENT_VAL_CHANGED),
+            CommandRow(g_ui.teachTable, nullptr, &OpenTableMenu, EVENT_RIGHT_CLICK),
+            CommandRow(t.rowNo,
+                       "Select the current number of a row in the TEACH TABLE for TEACH DATA TO.",
+                       &PlotSelectedIntensityBand),
+            HelpRow(t.autoInc, "Auto increment of Edit Field No.:"),
+            CommandRow(t.teachDataTo,
+                       "Current measured values (X,Y,INT respectively s,i,M) are assigned \nto the "
+                       "TEACH TABLE row selected in the No.: function field.",
+                       &TeachShownValues),
+            CommandRow(t.resetTable, "Reset the TEACH TABLE. \nAll cells are set to 1.",
+                       &ResetTeachTableAfterAsking),
+            CommandRow(t.teachMeanVal, "Opens a panel to teach mean values. ", &OpenMeanTeachPanel),
+            CommandRow(t.teachRecVal,
+                       "Opens a panel to teach, with help \nfrom a graph, recorded values. ",
+                       &OpenRecordTeachPanel),
+            CommandRow(
+                t.replay,
+                "Select a record file. \nEvery recorded line is classified again with the TEACH "
+                "TABLE as it is shown now. \nThe table below lists for every row how many lines it "
+                "had when recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D "
+                "graphs show the lines \nin the colour of their new row.",
+                &ReplayRecordFile),
+            CommandRow(t.replayClear, "Remove the replayed lines from the table and graphs.",
+                       &ClearReplay),
+            HelpRow(t.replayTable,
+                    "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH "
+                    "TABLE shown."),
         });
-    BindHelp(g_ui.main.pages[kPageTeach], {{t.autoInc, "Auto increment of Edit Field No.:"}});
-    BindCommands(g_ui.main.pages[kPageGroupHold],
-                 {
-                     {g_ui.groupHold.resetGroup, "Reset the GROUP TABLE. \nAll cells are set to 0.",
-                      &ResetGroupTable},
-                     {g_ui.groupHold.resetHold,
-                      "Reset the HOLD TABLE. \nAll cells are set the value \nin the Edit Box.",
-                      &ResetHoldTable},
-                 });
+
+    BindPage(
+        g_ui.main.pages[kPageGroupHold],
+        {
+            CommandRow(g_ui.groupHold.resetGroup,
+                       "Reset the GROUP TABLE. \nAll cells are set to 0.", &ResetGroupTable),
+            CommandRow(g_ui.groupHold.resetHold,
+                       "Reset the HOLD TABLE. \nAll cells are set the value \nin the Edit Box.",
+                       &ResetHoldTable),
+        });
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <string>
 #include <vector>
 
 #include "Binders.h"
@@ -434,9 +435,9 @@ TEST_F(PlotBinderTest, RightClickAndLeftDoubleClick) {
     EXPECT_EQ(Count(EVENT_LEFT_DOUBLE_CLICK), 1);
 }
 
-// ---- the page binders: tables of help and command rows
+// ---- the page binders: a page's table of help and command rows
 
-std::vector<const char*> g_ran;
+std::vector<std::string> g_ran;
 
 void RunSend() {
     g_ran.push_back("send");
@@ -444,34 +445,35 @@ void RunSend() {
 void RunEdited() {
     g_ran.push_back("edited");
 }
-void RunMenu() {
-    g_ran.push_back("menu");
-}
 void RunOther() {
     g_ran.push_back("other");
 }
+void RunOnCell(int row, int column) {
+    g_ran.push_back("cell " + std::to_string(row) + " " + std::to_string(column));
+}
 
 // Real input on a page bound by rows: a right click shows the row's help and runs nothing, the
-// row's event runs its command and shows nothing; a control without help keeps its right click
-// for its own rows.
+// row's event runs its command (with the event's data when it takes them) and shows nothing;
+// a control without help keeps its right click for its own rows.
 TEST_F(BinderTest, HelpAndCommandRowsAnswerRealInput) {
     g_ran.clear();
     ScriptedPopups popups;
-    BindCommands(&panel, {
-                             {button, "Send it. \nNow.", &RunSend},
-                             {table, nullptr, &RunEdited, EVENT_VAL_CHANGED},
-                             {table, nullptr, &RunMenu, EVENT_RIGHT_CLICK},
-                         });
-    BindHelp(&panel, {{spin, "A number."}});
-    BindHelp(&panel, {{check, "On or off."}}, "Info");
+    table->setRowCount(3);
+    BindPage(&panel, {
+                         CommandRow(button, "Send it. \nNow.", &RunSend),
+                         HelpRow({spin, edit}, "A number."),
+                         CommandRow(table, nullptr, &RunOnCell, EVENT_RIGHT_CLICK),
+                     });
+    BindPage(&panel, {HelpRow(check, "On or off.")}, "Info");
 
-    QTest::mouseClick(button, Qt::RightButton);
-    QTest::mouseClick(spin, Qt::RightButton);
-    QTest::mouseClick(check, Qt::RightButton);
+    for (QWidget* control : std::initializer_list<QWidget*>{button, spin, edit, check})
+        QTest::mouseClick(control, Qt::RightButton);
     EXPECT_TRUE(g_ran.empty());
-    ASSERT_EQ(popups.calls().size(), 3u);
-    const std::pair<const char*, const char*> shown[] = {
-        {"INFO!", "Send it. \nNow."}, {"INFO!", "A number."}, {"Info", "On or off."}};
+    ASSERT_EQ(popups.calls().size(), 4u);
+    const std::pair<const char*, const char*> shown[] = {{"INFO!", "Send it. \nNow."},
+                                                         {"INFO!", "A number."},
+                                                         {"INFO!", "A number."},
+                                                         {"Info", "On or off."}};
     for (std::size_t i = 0; i < std::size(shown); ++i) {
         EXPECT_EQ(popups.calls()[i].kind, PopupKind::Message);
         EXPECT_EQ(popups.calls()[i].title, QString::fromLatin1(shown[i].first));
@@ -481,37 +483,42 @@ TEST_F(BinderTest, HelpAndCommandRowsAnswerRealInput) {
     popups.clear();
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(spin, Qt::LeftButton);  // help only: nothing runs
-    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    const QRect cell = table->visualRect(table->model()->index(2, 1));
     QTest::mouseClick(table->viewport(), Qt::RightButton, {}, cell.center());
-    EXPECT_EQ(g_ran, (std::vector<const char*>{"send", "menu"}));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"send", "cell 2 1"}));
     EXPECT_TRUE(popups.calls().empty());
 }
 
-// Operator edits of a table cell run the row of EVENT_VAL_CHANGED; the events a control raises
-// without a row of their own run nothing.
+// The events a control raises without a row of their own run nothing.
 TEST_F(BinderTest, OnlyTheRowsEventRunsItsCommand) {
     g_ran.clear();
-    BindCommands(&panel, {{spin, "A number.", &RunEdited, EVENT_VAL_CHANGED}});
+    BindPage(&panel, {CommandRow(spin, "A number.", &RunEdited, EVENT_VAL_CHANGED)});
     QTest::mouseClick(spin, Qt::LeftButton);  // a click: EVENT_LEFT_CLICK only
     EXPECT_TRUE(g_ran.empty());
     spin->setFocus();
     QTest::keyClick(spin, Qt::Key_Up);  // EVENT_VAL_CHANGED, then EVENT_COMMIT
-    EXPECT_EQ(g_ran, (std::vector<const char*>{"edited"}));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"edited"}));
 }
 
-// A table bound again replaces what the control did; a row without a control is passed over.
+// A control's further rows keep the help of its first; a table bound again replaces what the
+// control did; a row without a control is passed over.
 TEST_F(BinderTest, BindingAgainReplacesTheRows) {
     g_ran.clear();
     ScriptedPopups popups;
-    BindCommands(&panel, {{button, "Old help.", &RunSend}});
-    BindCommands(&panel, {{nullptr, "Nobody's help.", &RunMenu}, {button, "New help.", &RunOther}});
+    BindPage(&panel, {CommandRow(button, "Old help.", &RunSend)});
+    BindPage(&panel, {
+                         CommandRow(nullptr, "Nobody's help.", &RunEdited),
+                         CommandRow(button, "New help.", &RunOther),
+                         CommandRow(button, nullptr, &RunEdited, EVENT_RIGHT_DOUBLE_CLICK),
+                     });
     FireEvent(button, EVENT_RIGHT_CLICK);
     FireEvent(button, EVENT_COMMIT);
-    EXPECT_EQ(g_ran, (std::vector<const char*>{"other"}));
+    FireEvent(button, EVENT_RIGHT_DOUBLE_CLICK);
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"other", "edited"}));
     ASSERT_EQ(popups.calls().size(), 1u);
     EXPECT_EQ(popups.calls()[0].text, QStringLiteral("New help."));
 
-    BindHelp(&panel, {{button, "Help alone."}});  // the command goes with the old rows
+    BindPage(&panel, {HelpRow(button, "Help alone.")});  // the commands go with the old rows
     g_ran.clear();
     FireEvent(button, EVENT_COMMIT);
     EXPECT_TRUE(g_ran.empty());
@@ -530,14 +537,14 @@ TEST_F(BinderTest, CommandMayDeleteItsControl) {
     g_ran.clear();
     g_doomed = new QPushButton("CLOSE", &panel);
     QPointer<QPushButton> watch(g_doomed);
-    BindCommands(&panel, {
-                             {g_doomed, "Closes.", &DeleteDoomedButton},
-                             {g_doomed, "Closes.", &RunOther},
-                         });
+    BindPage(&panel, {
+                         CommandRow(g_doomed, "Closes.", &DeleteDoomedButton),
+                         CommandRow(g_doomed, nullptr, &RunOther),
+                     });
     EXPECT_TRUE(FireEvent(g_doomed, EVENT_COMMIT));
     EXPECT_TRUE(watch.isNull());
     // Both rows of the event ran from the table as it stood when the event came.
-    EXPECT_EQ(g_ran, (std::vector<const char*>{"deleted", "other"}));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"deleted", "other"}));
 }
 
 }  // namespace
