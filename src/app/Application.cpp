@@ -47,8 +47,8 @@ bool CanCreateFilesIn(const QString& dir) {
 }
 
 constexpr char kUsageLine[] =
-    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]\n       "
-    "kolvex-dodid --help | --version";
+    "usage: kolvex-dodid [--home DIR] [--tcp HOST:PORT | --serial DEVICE] [--baud INDEX]\n"
+    "       kolvex-dodid --help | --version";
 
 QString PerUserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -134,21 +134,29 @@ QString UsageText() {
     const QString perUser = PerUserDataFolder();
     return QString::fromLatin1(kUsageLine) +
            QStringLiteral(
-               "\n\nThe configuration and monitoring program for the KOLVEX colour sensor: "
-               "connects\nover RS-232 or TCP, reads and writes the parameter set (RAM, EEPROM, "
-               "parameter\nfile), shows the live colour values and graphs, teaches colours, "
-               "records data\nframes, runs scope scans and calibrates the sensor. It needs a "
-               "desktop (or a\nvirtual display).\n\n  --home DIR         folder for the program's "
-               "files (also KOLVEX_HOME)\n  --tcp HOST:PORT    connect over TCP for this run\n  "
-               "--serial DEVICE    connect over this serial device for this run\n                  "
-               "   (COM n alone: /dev/ttyS(n-1))\n  --baud INDEX       baud rate for this run: "
-               "0..4 = 9600, 19200, 38400, 57600, 115200\n  --help             print this text\n  "
-               "--version          print the program's version\n\nThe program's files "
-               "(PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\nTableAttributes.ini and "
-               "HardwareInitialFile.ini unless other files are chosen)\ngo to the --home folder, "
-               "else to KOLVEX_HOME, else to the program's own folder\nwhen files can be created "
-               "there (a copy built or unpacked by its user), else to\nthe user's data folder, "
-               "made on first use:\n  %1\n")
+               "\n"
+               "\n"
+               "The configuration and monitoring program for the KOLVEX colour sensor: connects\n"
+               "over RS-232 or TCP, reads and writes the parameter set (RAM, EEPROM, parameter\n"
+               "file), shows the live colour values and graphs, teaches colours, records data\n"
+               "frames, runs scope scans and calibrates the sensor. It needs a desktop (or a\n"
+               "virtual display).\n"
+               "\n"
+               "  --home DIR         folder for the program's files (also KOLVEX_HOME)\n"
+               "  --tcp HOST:PORT    connect over TCP for this run\n"
+               "  --serial DEVICE    connect over this serial device for this run\n"
+               "                     (COM n alone: /dev/ttyS(n-1))\n"
+               "  --baud INDEX       baud rate for this run: 0..4 = 9600, 19200, 38400, "
+               "57600, 115200\n"
+               "  --help             print this text\n"
+               "  --version          print the program's version\n"
+               "\n"
+               "The program's files (PanelSettings.cfg, and Parameter.ini, RecordFile.dat,\n"
+               "TableAttributes.ini and HardwareInitialFile.ini unless other files are chosen)\n"
+               "go to the --home folder, else to KOLVEX_HOME, else to the program's own folder\n"
+               "when files can be created there (a copy built or unpacked by its user), else to\n"
+               "the user's data folder, made on first use:\n"
+               "  %1\n")
                .arg(perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
 }
 
@@ -303,8 +311,8 @@ int RunProgram(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qWarning(
-            "kolvex-dodid: no display found (DISPLAY is not set). Start it on a desktop, or under "
-            "a virtual display: xvfb-run -a kolvex-dodid ...");
+            "kolvex-dodid: no display found (DISPLAY is not set). Start it on a desktop, "
+            "or under a virtual display: xvfb-run -a kolvex-dodid ...");
         return -1;
     }
 #endif

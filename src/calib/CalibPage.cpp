@@ -37,23 +37,23 @@ constexpr std::uint32_t kBlinkRed = 0xFF0000;
 const QString kAttention = QStringLiteral("ATTENTION!");
 
 constexpr const char* kAskWhiteTarget =
-    "Make sure, that the sensor shines on a WHITE target! \nSelect a proper POWER value that the "
-    "RAW DATAS are within the dynamic range.  \nRepeat as long as the intensity for the RAW DATAS "
-    "is NOT OK.";
+    "Make sure, that the sensor shines on a WHITE target! \nSelect a proper POWER value that "
+    "the RAW DATAS are within the dynamic range.  \nRepeat as long as the intensity for the RAW "
+    "DATAS is NOT OK.";
 constexpr const char* kAskRightParameters =
     "Are you sure, that you have selected the right calibration parameters? ";
 constexpr const char* kMsgInsertRightValues =
     "Please insert the right values and press \n CALCULATE CALIBRATION FACTORS again.";
 constexpr const char* kMsgSpreadTooHigh =
-    "The maximum delta of the raw data values RED,GREEN and BLUE is to high. \nCalibration is not "
-    "possible. \nVerify, that the sensor shines on a WHITE target! \nIncrease MAXIMUM DELTA OF RAW "
-    "DATAS! ";
+    "The maximum delta of the raw data values RED,GREEN and BLUE is to high. \nCalibration is "
+    "not possible. \nVerify, that the sensor shines on a WHITE target! \nIncrease MAXIMUM DELTA "
+    "OF RAW DATAS! ";
 constexpr const char* kMsgFactorOutOfRange =
-    "One of the calibration factor is out of range. \nCalibration is not possible. \nVerify, that "
-    "the senor shines on a WHITE target! \nChoose a proper POWER value. ";
+    "One of the calibration factor is out of range. \nCalibration is not possible. \nVerify, "
+    "that the senor shines on a WHITE target! \nChoose a proper POWER value. ";
 constexpr const char* kMsgNoFrames =
-    "No measurement could be taken. \nCalibration is not possible. \nCheck the connection to the "
-    "sensor.";
+    "No measurement could be taken. \nCalibration is not possible. \nCheck the connection to "
+    "the sensor.";
 constexpr const char* kMsgPassed =
     "Calibration successful! \nCalibration factors were sent to the EEPROM of the sensor. \nGO "
     "mode will be activated. ";

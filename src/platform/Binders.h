@@ -59,12 +59,15 @@ struct PageRow {
     int event = EVENT_NONE;
 };
 
+// The controls show help on a right click and do nothing else.
 PageRow HelpRow(RowControls controls, const char* help);
+// The controls run command on event and show help on a right click.
 PageRow CommandRow(RowControls controls, const char* help, Command command,
                    int event = EVENT_COMMIT);
 PageRow CommandRow(RowControls controls, const char* help, DataCommand command,
                    int event = EVENT_COMMIT);
 
-// Binds every control of the table to its rows, in panel; help popups carry title.
+// Binds every control of the table to its rows (panel is the panel their events name); the help
+// popups carry title.
 void BindPage(QWidget* panel, std::initializer_list<PageRow> rows,
               const char* title = kHelpPopupTitle);

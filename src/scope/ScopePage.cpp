@@ -34,8 +34,8 @@ constexpr std::uint32_t kDigitalColor = 0x808080;
 constexpr int kThickLine = 2;
 
 constexpr const char* kMsgNoPicture =
-    "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that the folder for temporary "
-    "files exists and can be written. \nNothing was printed.";
+    "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that the folder for "
+    "temporary files exists and can be written. \nNothing was printed.";
 constexpr const char* kMsgPrintOk = "Print successful!";
 constexpr const char* kMsgPrintError = "Print error ";
 

@@ -35,8 +35,8 @@ TeachRecord g_teachRecords[kMaxTeachRecords];
 namespace {
 
 constexpr const char* kHelpGraph =
-    "Display for recorded values. \nMove cursor to select a position \nwhich should be teached to "
-    "the table.";
+    "Display for recorded values. \nMove cursor to select a position \nwhich should be teached "
+    "to the table.";
 
 constexpr char kRecordLayer[] = "kolvexTeachRecords";
 constexpr QRgb kPointColor = 0xFFFF0000;  // opaque 0xFF0000

@@ -141,8 +141,8 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
         needed << IntensityTolCaption(calcMode) + QStringLiteral(" %1").arg(check.intensityTol);
     const QString text =
         QStringLiteral(
-            "%1 OF %2 %3 LIE OUTSIDE THE TOLERANCE OF ROW %4. \n%5 WOULD HOLD THEM ALL. \n\nDo you "
-            "want to teach the row anyway?")
+            "%1 OF %2 %3 LIE OUTSIDE THE TOLERANCE OF ROW %4. \n"
+            "%5 WOULD HOLD THEM ALL. \n\nDo you want to teach the row anyway?")
             .arg(check.outside)
             .arg(frames.size())
             .arg(recorded ? QStringLiteral("RECORDED VALUES") : QStringLiteral("CAPTURED FRAMES"))

@@ -32,12 +32,13 @@ TeachTableMenu g_teachTableMenu;
 namespace {
 
 constexpr const char* kTableMenuHelp =
-    "Change cell value with a left double click or with F2. \n\nSelect a range of cells by holding "
-    "down the left mouse button and dragging the mouse over the cells to select. \n\nSet selection "
-    "to: Set the selection to an adjustable value. \nIncrement selection with: Selected cells will "
-    "be incremented with an adjustable value beginning with the first cell. \nReset selection: "
-    "Reset the selected range.\nTeach tolerance off: Tolerance will not be changed. \nTeach "
-    "tolerance on: Tolerance will be set automatically to a default value.";
+    "Change cell value with a left double click or with F2. \n\nSelect a range of cells by "
+    "holding down the left mouse button and dragging the mouse over the cells to select. \n\n"
+    "Set selection to: Set the selection to an adjustable value. \nIncrement selection with: "
+    "Selected cells will be incremented with an adjustable value beginning with the first "
+    "cell. \nReset selection: Reset the selected range.\nTeach tolerance off: Tolerance will "
+    "not be changed. \nTeach tolerance on: Tolerance will be set automatically to a default "
+    "value.";
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
