@@ -29,6 +29,8 @@
 #include "support/Medians.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr double kWireBytes = 2 * (3 * 8 + 42 + 520 + 520);  // 2212
@@ -50,11 +52,7 @@ double TimedRun(const QStringList& args, int expectedExit = 0) {
 
 bool PtyPart(int rounds) {
     SimProcess sim;
-    SimProcess::Options options;
-    options.pty = true;
-    options.pace = true;
-    options.baudIndex = 4;
-    if (!sim.start(options)) {
+    if (!StartPacedPtySim(sim)) {
         std::fprintf(stderr, "cli_bench: the simulator did not start\n");
         return false;
     }
@@ -176,11 +174,7 @@ bool BackupPart(int rounds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rounds = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
-    }
-    if (rounds < 1) rounds = 1;
+    const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 5)));
     if (!qEnvironmentVariableIsSet("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
     const bool ok = PtyPart(rounds) && BackupPart(rounds);
     return ok ? 0 : 1;

@@ -51,6 +51,8 @@
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr double kWireLimit = 115200.0 / 10.0 / (8.0 + 48.0);  // 205.7 frames per second
@@ -330,11 +332,7 @@ bool BenchTcp(quint16 port, int rounds) {
 // transactions.
 void BenchPty() {
     SimProcess ptySim;
-    SimProcess::Options pty;
-    pty.pty = true;
-    pty.pace = true;
-    pty.baudIndex = 4;
-    if (!ptySim.start(pty)) {
+    if (!StartPacedPtySim(ptySim)) {
         std::printf("pty 115200: simulator did not start\n");
         return;
     }
@@ -414,24 +412,12 @@ bool BenchMemory(quint16 port, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    double memorySeconds = 60.0;
-    int rounds = kRounds;
-    QString screensDir;
-    std::string part;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--memory-seconds") == 0)
-            memorySeconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--screens") == 0)
-            screensDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--part") == 0)
-            part = argv[++i];
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[++i]));
-    }
+    const double memorySeconds = OptionNumber(argc, argv, "--memory-seconds", 60.0);
+    const QString screensDir = OptionText(argc, argv, "--screens");
+    const std::string part = OptionText(argc, argv, "--part").toStdString();
+    const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", kRounds)));
     if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
         std::fprintf(stderr, "--part takes tcp, pty or memory\n");
         return 2;

@@ -47,6 +47,8 @@
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr double kPtyTriggerRate = 0.9 * 115200.0 / 10.0 / 48.0;  // 216 per second
@@ -165,6 +167,22 @@ void Save(const QString& dir, const char* name) {
     g_ui.mainp->grab().save(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
+// Starts a recording in mode with start, takes a picture after afterMs and stops it there.
+void RecordWithPicture(const QString& dir, int mode, QWidget* start, int afterMs,
+                       const char* picture, ScriptedPopups& popups) {
+    SetCtrlVal(g_ui.recorder.mode, mode);
+    FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
+    QTimer shot;
+    shot.setSingleShot(true);
+    QObject::connect(&shot, &QTimer::timeout, [&dir, picture] {
+        Save(dir, picture);
+        FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
+    });
+    shot.start(afterMs);
+    popups.AnswerConfirm(1);
+    FireEvent(start, EVENT_COMMIT);
+}
+
 int Screens(const QString& dir, const QString& recordPath) {
     SimProcess sim;
     if (!sim.start()) return 1;
@@ -187,30 +205,10 @@ int Screens(const QString& dir, const QString& recordPath) {
         Save(dir, names[mode]);
     }
     ScriptedPopups popups;
-    QTimer shot;
-    shot.setSingleShot(true);
-    SetCtrlVal(r.mode, 0);
-    FireEvent(r.mode, EVENT_COMMIT);
-    QObject::connect(&shot, &QTimer::timeout, [&dir] {
-        Save(dir, "recording-mode0.png");
-        FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
-    });
-    shot.start(2600);
-    popups.AnswerConfirm(1);
-    FireEvent(r.start, EVENT_COMMIT);
+    RecordWithPicture(dir, 0, r.start, 2600, "recording-mode0.png", popups);
     Save(dir, "after-mode0.png");
-
     sim.control(QStringLiteral("in0-period 50"));
-    SetCtrlVal(r.mode, 3);
-    FireEvent(r.mode, EVENT_COMMIT);
-    QObject::disconnect(&shot, nullptr, nullptr, nullptr);
-    QObject::connect(&shot, &QTimer::timeout, [&dir] {
-        Save(dir, "recording-mode3.png");
-        FireEvent(g_ui.recorder.stop, EVENT_COMMIT);
-    });
-    shot.start(1500);
-    popups.AnswerConfirm(1);
-    FireEvent(r.startTrig, EVENT_COMMIT);
+    RecordWithPicture(dir, 3, r.startTrig, 1500, "recording-mode3.png", popups);
     QFile::copy(recordPath, dir + QStringLiteral("/RecordFile.dat"));
     return 0;
 }
@@ -218,21 +216,11 @@ int Screens(const QString& dir, const QString& recordPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    double seconds = 30.0;
-    std::string part;
-    QString screensDir;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--part") == 0)
-            part = argv[++i];
-        else if (std::strcmp(argv[i], "--screens") == 0)
-            screensDir = QString::fromLocal8Bit(argv[++i]);
-    }
+    const double seconds = OptionNumber(argc, argv, "--seconds", 30.0);
+    const std::string part = OptionText(argc, argv, "--part").toStdString();
+    const QString screensDir = OptionText(argc, argv, "--screens");
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
     ScriptedPopups quietPopups;
     if (LoadPanels() != 0) return 1;
@@ -246,11 +234,7 @@ int main(int argc, char** argv) {
 
     if (runs("pty")) {
         SimProcess sim;
-        SimProcess::Options options;
-        options.pty = true;
-        options.pace = true;
-        options.trace = true;
-        if (!sim.start(options)) return 1;
+        if (!StartPacedPtySim(sim, true)) return 1;
         g_linkSettings.protocol = kProtocolRs232;
         g_linkSettings.baudIndex = 4;
         g_linkSettings.serialDevice = sim.ptyPath();

@@ -47,6 +47,8 @@
 #include "Wait.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 struct Gaps {
@@ -123,14 +125,9 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[++i]));
-    }
+    const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 5)));
 
     ScriptedPopups popups;  // a bench never waits for an operator
     QTemporaryDir home;

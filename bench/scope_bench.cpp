@@ -45,6 +45,8 @@
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr double kByteSeconds = 10.0 / 115200.0;
@@ -132,11 +134,7 @@ double IdleScanCpu(double seconds) {
 
 int Bench(int rounds) {
     SimProcess sim;
-    SimProcess::Options pty;
-    pty.pty = true;
-    pty.pace = true;
-    pty.baudIndex = 4;
-    if (!sim.start(pty)) {
+    if (!StartPacedPtySim(sim)) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
@@ -274,18 +272,10 @@ int Screens(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    int rounds = 15;
-    QString screensDir;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--screens") == 0)
-            screensDir = QString::fromLocal8Bit(argv[++i]);
-    }
+    const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 15)));
+    const QString screensDir = OptionText(argc, argv, "--screens");
     ScriptedPopups quietPopups;  // a bench never waits for an operator
     SetLinkReportSink(&PrintLinkReport);
     if (LoadPanels() != 0) return 1;

@@ -53,7 +53,9 @@ class SimChild {
     int port_ = 0;
 };
 
-void BM_SimDataFrameRoundTrip(benchmark::State& state) {
+// Times one request and its reply, made by roundTrip, per iteration against a fresh simulator.
+template <typename RoundTrip>
+void BenchRoundTrips(benchmark::State& state, RoundTrip roundTrip) {
     SimChild sim;
     SimClient client;
     if (sim.port() <= 0 || !client.ConnectTcp(static_cast<std::uint16_t>(sim.port()))) {
@@ -61,7 +63,7 @@ void BM_SimDataFrameRoundTrip(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (RunDataFrameRoundTrips(client, 1) != 1) {
+        if (!roundTrip(client)) {
             state.SkipWithError("round trip failed");
             break;
         }
@@ -69,24 +71,18 @@ void BM_SimDataFrameRoundTrip(benchmark::State& state) {
     state.counters["round_trips_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_SimDataFrameRoundTrip(benchmark::State& state) {
+    BenchRoundTrips(state,
+                    [](SimClient& client) { return RunDataFrameRoundTrips(client, 1) == 1; });
+}
 BENCHMARK(BM_SimDataFrameRoundTrip)->UseRealTime()->MinTime(1.0);
 
 void BM_SimTeachHalfReadRoundTrip(benchmark::State& state) {
-    SimChild sim;
-    SimClient client;
-    if (sim.port() <= 0 || !client.ConnectTcp(static_cast<std::uint16_t>(sim.port()))) {
-        state.SkipWithError("simulator did not start");
-        return;
-    }
-    for (auto _ : state) {
+    BenchRoundTrips(state, [](SimClient& client) {
         const auto reply = client.Transact(2, 2);
-        if (!reply || reply->length != 512) {
-            state.SkipWithError("round trip failed");
-            break;
-        }
-    }
-    state.counters["round_trips_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        return reply && reply->length == 512;
+    });
 }
 BENCHMARK(BM_SimTeachHalfReadRoundTrip)->UseRealTime()->MinTime(1.0);
 

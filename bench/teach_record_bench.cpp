@@ -43,6 +43,8 @@
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 
+#include "BenchSetup.h"
+
 namespace {
 
 constexpr int kWindow = 1000;
@@ -200,14 +202,9 @@ int Screens(SimProcess& sim, const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
-    QString screensDir;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--screens") == 0) screensDir = QString::fromLocal8Bit(argv[++i]);
-    }
+    const QString screensDir = OptionText(argc, argv, "--screens");
     if (LoadPanels() != 0) return 1;
     BindParameterCallbacks();
     BindLiveCallbacks();

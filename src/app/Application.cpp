@@ -15,11 +15,11 @@
 #include <cstdio>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Calib.h"
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Live.h"
@@ -34,8 +34,6 @@
 #include "Teach.h"
 #include "UnsentWork.h"
 #include "Wiring.h"
-
-AppActions g_appActions;
 
 namespace {
 
@@ -90,6 +88,25 @@ void KeepStripChartTracesShown() {
     for (QCustomPlot* chart : d.intCharts)
         show(chart);
     show(d.rgbChart3d);
+}
+
+// What a page needs when the operator brings it to the front.
+void MainPageChanged(int page, int /*previousPage*/) {
+    switch (page) {
+        case kPageRecorder:
+            RecorderPageShown();
+            break;
+        case kPageConnection:
+            g_run.goRunning = 0;
+            DimConnectionButtons(true);
+            break;
+        case kPageScope:
+            g_run.goRunning = 0;
+            ShowChildPanel(g_ui.scopep);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -208,7 +225,10 @@ void InitApplication(const StartOptions& options) {
     // The tables' built-in context menus never show (the binder hands right clicks to the
     // callbacks); the password field and the IP history field are converted by LoadPanels.
     InstallLinkReportPresentation();
-    BindControl(g_ui.mainp, g_ui.main.tab, &CBF_TabMain1);
+    BindPage(g_ui.mainp, {
+                             CommandRow(g_ui.main.tab, "Select TAB-window.", &MainPageChanged,
+                                        EVENT_ACTIVE_TAB_CHANGE),
+                         });
     BindPanel(g_ui.mainp, &CBF_MAINP);
     BindConnectionCallbacks();
     BindTableAttributeCallbacks();
@@ -221,7 +241,7 @@ void InitApplication(const StartOptions& options) {
 
     ControlsToParameterBlock();
 
-    if (g_appActions.loadPanelSettings) g_appActions.loadPanelSettings();
+    LoadPanelSettings();
 
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
     SetActiveTabPage(g_ui.data.tab, 3);
@@ -235,7 +255,7 @@ void InitApplication(const StartOptions& options) {
     ShowChildPanel(g_ui.datap);
     g_ui.mainp->show();
 
-    if (g_appActions.loadCommunicationSettings) g_appActions.loadCommunicationSettings();
+    LoadCommunicationSettings();
     ApplyStartOptions(options);
     ApplyProtocolVisibility();
 
@@ -258,32 +278,11 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
             StopScopeScan();
-            if (g_appActions.savePanelSettings) g_appActions.savePanelSettings();
+            SavePanelSettings();
             QuitUserInterface();
             break;
         case EVENT_PANEL_SIZE:
             KeepStripChartTracesShown();
-            break;
-        default:
-            break;
-    }
-    return 0;
-}
-
-int CBF_TabMain1(QWidget*, QWidget*, int event, void*, int eventData1, int) {
-    if (ShowHelpOnRightClick(event, "Select TAB-window.")) return 0;
-    if (event != EVENT_ACTIVE_TAB_CHANGE) return 0;
-    switch (eventData1) {
-        case kPageRecorder:
-            if (g_appActions.recorderPageShown) g_appActions.recorderPageShown();
-            break;
-        case kPageConnection:
-            g_run.goRunning = 0;
-            DimConnectionButtons(true);
-            break;
-        case kPageScope:
-            g_run.goRunning = 0;
-            ShowChildPanel(g_ui.scopep);
             break;
         default:
             break;

@@ -1,5 +1,5 @@
 #pragma once
-// Program entry, start-up and shutdown, and the main panel's own callbacks.
+// Program entry, start-up and shutdown, and the main panel's own events.
 
 #include <QString>
 
@@ -43,16 +43,6 @@ int RunProgram(int argc, char** argv);
 void QuitUserInterface();
 bool QuitRequested();
 
-// Work that belongs to other parts of the program, set by them; each may stay unset.
-using AppAction = void (*)();
-struct AppActions {
-    AppAction loadPanelSettings = nullptr;          // window, directories, IP history, colours
-    AppAction loadCommunicationSettings = nullptr;  // the connection page's settings
-    AppAction savePanelSettings = nullptr;
-    AppAction recorderPageShown = nullptr;  // record-mode rules when the recorder page opens
-};
-extern AppActions g_appActions;
-
+// The main panel's own events: closing (stop every loop, save the panel settings, end the
+// program), resizing, and a right double click that restores the size and centres it.
 int CBF_MAINP(QWidget* panel, int event, void* data, int eventData1, int eventData2);
-int CBF_TabMain1(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                 int eventData2);

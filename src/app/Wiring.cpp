@@ -1,6 +1,5 @@
 #include "Wiring.h"
 
-#include "Application.h"
 #include "BusyCursor.h"
 #include "Calib.h"
 #include "Connection.h"
@@ -8,7 +7,6 @@
 #include "Live.h"
 #include "PanelSettings.h"
 #include "ParameterControls.h"
-#include "Recorder.h"
 #include "TableAttributes.h"
 #include "UnsentWork.h"
 
@@ -28,9 +26,4 @@ void WireSubsystems() {
     g_connectionActions.mayReadOverShownWork = [] {
         return ConfirmDiscardUnsentWork(DiscardReason::Connect);
     };
-
-    g_appActions.loadPanelSettings = &LoadPanelSettings;
-    g_appActions.loadCommunicationSettings = &LoadCommunicationSettings;
-    g_appActions.savePanelSettings = &SavePanelSettings;
-    g_appActions.recorderPageShown = &RecorderPageShown;
 }

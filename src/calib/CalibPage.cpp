@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Calib.h"
 #include "CalibFile.h"
 #include "CalibMath.h"
@@ -18,7 +19,6 @@
 #include "Connection.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Link.h"
 #include "Live.h"
 #include "PanelControls.h"
@@ -65,11 +65,11 @@ constexpr const char* kLogSaved = "HARDWARE INI FILE HAS BEEN SAVED TO:\n";
 constexpr const char* kLogNotSaved = "ATTENTION!   HARDWARE INI FILE COULD NOT BE SAVED TO:\n";
 
 // The factors and offsets last read, calculated or typed.
-CalibValues s_values;
+CalibValues g_values;
 
 // Set when the operator asks to close the main window: a calibration then stops after the
 // request in progress, sends nothing more and starts no GO loop, so the program can end.
-bool s_closing = false;
+bool g_closing = false;
 
 class CloseWatch : public QObject {
   public:
@@ -77,7 +77,7 @@ class CloseWatch : public QObject {
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) s_closing = true;
+        if (event->type() == QEvent::Close) g_closing = true;
         return false;
     }
 };
@@ -105,16 +105,16 @@ void ShowWords(const std::array<QSpinBox*, 3>& controls, const std::array<std::u
 }
 
 int SendFactors() {
-    s_values.factors = ReadWords(FactorControls());
-    return SendCalibrationWords(kCalibFactors, s_values.factors);
+    g_values.factors = ReadWords(FactorControls());
+    return SendCalibrationWords(kCalibFactors, g_values.factors);
 }
 
 // Factors into the factor controls, offsets into the offset edit boxes; nothing changes when
 // the read fails.
 void ShowCalibration(const CalibValues& values) {
-    s_values = values;
-    ShowWords(FactorControls(), s_values.factors);
-    ShowWords(OffsetEdits(), s_values.offsets);
+    g_values = values;
+    ShowWords(FactorControls(), g_values.factors);
+    ShowWords(OffsetEdits(), g_values.offsets);
 }
 
 int ReadFactors() {
@@ -125,25 +125,25 @@ int ReadFactors() {
 }
 
 int SendOffsets() {
-    s_values.offsets = ReadWords(OffsetEdits());
-    return SendCalibrationWords(kCalibOffsets, s_values.offsets);
+    g_values.offsets = ReadWords(OffsetEdits());
+    return SendCalibrationWords(kCalibOffsets, g_values.offsets);
 }
 
 // The displays show the offsets held, also when the read after the detection failed.
 void CalculateOffsets() {
     if (DetectOffsets() != 1) return;
     ReadFactors();
-    ShowWords(OffsetDisplays(), s_values.offsets);
+    ShowWords(OffsetDisplays(), g_values.offsets);
 }
 
 // STOP presses counted when the measurement began: one more ends it.
-std::uint32_t s_stopPressesAtStart = 0;
+std::uint32_t g_stopPressesAtStart = 0;
 
 // The CALCULATE button turns red at the first request and changes colour every fifth, so the
 // operator sees the measurement run. STOP or closing the window ends the run before the next
 // request.
 bool BlinkCalculateButton(int index, void*) {
-    if (s_closing || g_run.stopPresses != s_stopPressesAtStart) return false;
+    if (g_closing || g_run.stopPresses != g_stopPressesAtStart) return false;
     if (index % kCalibBlinkEvery != 0) return true;
     const bool red = (index / kCalibBlinkEvery) % 2 == 0;
     SetBackgroundColor(g_ui.calib.calcCF, red ? kBlinkRed : kButtonGrey);
@@ -166,13 +166,13 @@ bool MeasureAndCalculate() {
         MessagePopup(QStringLiteral("INFO!"), QString::fromLatin1(kMsgInsertRightValues));
         return true;
     }
-    s_stopPressesAtStart = g_run.stopPresses;
+    g_stopPressesAtStart = g_run.stopPresses;
     MeasureHooks hooks;
     hooks.beforeRequest = &BlinkCalculateButton;
     hooks.frameArrived = &ShowMeasuredFrame;
     const WhiteMeasurement run = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
     SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
-    if (!run.complete || s_closing) return false;
+    if (!run.complete || g_closing) return false;
     const CalibSums& sums = run.sums;
 
     const auto setValue = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.calib.setValue));
@@ -191,8 +191,8 @@ bool MeasureAndCalculate() {
         case CalibVerdict::kPassed:
             break;
     }
-    s_values.factors = outcome.factors;
-    ShowWords(FactorControls(), s_values.factors);
+    g_values.factors = outcome.factors;
+    ShowWords(FactorControls(), g_values.factors);
     MessagePopup(QStringLiteral("CALIBRATION PASSED!"), QString::fromLatin1(kMsgPassed));
     return true;
 }
@@ -203,102 +203,34 @@ bool OperatorConfirmsWhiteTarget() {
 
 // ---- White calibration page
 
-int CBF_ButtonSendCF(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Calibration factors for RED,GREEN and BLUE will be send to "
-                             "the EEPROM of the sensor."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        SendFactors();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
-}
-
-int CBF_ButtonGetCF(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(
-            event, "Calibration factors for RED,GREEN and BLUE will be read from the sensor."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        ReadFactors();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
-}
-
 // Whatever the calculation's outcome, the factors in the controls are sent and GO runs until
 // the operator stops it, so the effect of the factors can be watched at once; not after a
 // measurement cut short.
-int CBF_ButtonCalcCF(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Calculate the calibration factors for RED, GREEN and BLUE. "))
-        return 0;
-    if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
-    SetButtonsDimmed(0, 1);
-    if (MeasureAndCalculate() && !s_closing) {
+void CalibrateWhite() {
+    if (MeasureAndCalculate() && !g_closing) {
         SendFactors();
         RunGoLoop();
     }
-    SetButtonsDimmed(0, 0);
-    return 0;
 }
 
-int CBF_ButtonStartSelfCalibration(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(
-            event, " Sensor calculates the calibration factors for RED, GREEN and BLUE. "))
-        return 0;
-    if (event != EVENT_COMMIT || !OperatorConfirmsWhiteTarget()) return 0;
-    SetButtonsDimmed(0, 1);
+void CalculateFactorsOnWhiteTarget() {
+    if (OperatorConfirmsWhiteTarget()) RunWithButtonsDimmed(&CalibrateWhite);
+}
+
+void RunSelfCalibration() {
     g_link.linkOk = 1;
     SelfCalibration result;
-    if (RequestSelfCalibration(result) == 1 && g_link.linkOk == 1) {
-        s_values.factors = result.factors;
-        ShowWords(FactorControls(), result.factors);
-        SetCtrlVal(g_ui.calib.setValue, static_cast<int>(result.setValue));
-        SetCtrlVal(g_ui.calib.maxDelta, static_cast<int>(result.maxDelta));
-        // The proposal reaches the EEPROM only when the operator sends it.
-        MessagePopup(kAttention, QString::fromLatin1(kMsgConfirmWithSend));
-    }
-    SetButtonsDimmed(0, 0);
-    return 0;
+    if (RequestSelfCalibration(result) != 1 || g_link.linkOk != 1) return;
+    g_values.factors = result.factors;
+    ShowWords(FactorControls(), result.factors);
+    SetCtrlVal(g_ui.calib.setValue, static_cast<int>(result.setValue));
+    SetCtrlVal(g_ui.calib.maxDelta, static_cast<int>(result.maxDelta));
+    // The proposal reaches the EEPROM only when the operator sends it.
+    MessagePopup(kAttention, QString::fromLatin1(kMsgConfirmWithSend));
 }
 
-int CBF_EditCF(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event,
-                         "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum "
-                         "value is 0. \nMaximum value is 4096.");
-    return 0;
-}
-
-int CBF_EditSetValue(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, "Choose the setvalue for RED,GREEN and BLUE. ");
-    return 0;
-}
-
-int CBF_EditMaxDelta(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, "Choose the maximum DELTA value of RED,GREEN and BLUE. ");
-    return 0;
-}
-
-int CBF_DispBarsRAW(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, "Displays the RAW values of RED, GREEN and BLUE.");
-    return 0;
-}
-
-int CBF_DispRawDelta(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event,
-                         "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is "
-                         "the peak to peak value of the lowest number of RED, GREEN or BLUE \nand "
-                         "the highest number of RED, GREEN or BLUE of the RAW-DATAS.");
-    return 0;
-}
-
-int CBF_DispBars(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event,
-                         "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: "
-                         "CALIBRATED DATA = (RAW DATA * CF) / 1024 ");
-    return 0;
+void StartSelfCalibration() {
+    if (OperatorConfirmsWhiteTarget()) RunWithButtonsDimmed(&RunSelfCalibration);
 }
 
 // ---- Access panel
@@ -313,22 +245,15 @@ void ShowAccessPanel() {
     g_ui.password.password->setFocus();
 }
 
-int CBF_DecoCalibrate1(QWidget*, QWidget*, int event, void*, int, int) {
-    if (event == EVENT_RIGHT_DOUBLE_CLICK) ShowAccessPanel();
-    return 0;
-}
-
-int CBF_StringEnterPW(QWidget*, QWidget*, int event, void*, int, int) {
-    if (event != EVENT_COMMIT) return 0;
+void CheckPassword() {
     if (PasswordCtrl_GetValue(g_ui.password.password) == QLatin1String(kAccessPassword)) {
         g_ui.main.tab->setTabVisible(kPageOffset, true);
         SetActiveTabPage(g_ui.main.tab, kPageOffset);
         g_ui.passwordp->hide();
-        return 0;
+        return;
     }
     MessagePopup(kAttention, QString::fromLatin1(kMsgWrongPassword));
     PasswordCtrl_SetValue(g_ui.password.password, QString());
-    return 0;
 }
 
 int CBF_PASSWORDP(QWidget* panel, int event, void*, int, int) {
@@ -338,63 +263,18 @@ int CBF_PASSWORDP(QWidget* panel, int event, void*, int, int) {
 
 // ---- Offset page
 
-int CBF_ButtonSendOffset(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Offset values for RED,GREEN and BLUE will be send to the "
-                             "EEPROM of the sensor."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        SendOffsets();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
-}
-
-int CBF_ButtonGetOffset(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Offset values for RED,GREEN and BLUE will be read from the sensor."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        ReadFactors();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
-}
-
-int CBF_ButtonCalcOffset(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Detect the offset values for RED, GREEN and BLUE. ")) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void CalculateOffsetsOnCoveredReceiver() {
     if (ConfirmPopup(QStringLiteral("CALCULATE OFFSET"),
-                     QStringLiteral("Make sure, that the receiver of the sensor is covered!")) != 1)
-        return 0;
-    SetButtonsDimmed(0, 1);
-    CalculateOffsets();
-    SetButtonsDimmed(0, 0);
-    return 0;
+                     QStringLiteral("Make sure, that the receiver of the sensor is covered!")) == 1)
+        RunWithButtonsDimmed(&CalculateOffsets);
 }
 
 // Hidden again, the page needs the password anew. The parameter page comes to the front
 // first: hiding the page in front would let the tab control bring up a neighbour of its own
 // choosing (the scope page, which would stop GO and change the child panel).
-int CBF_ButtonCloseOffsetCompensation(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Close PANEL and return to MAIN PANEL. ")) return 0;
-    if (event == EVENT_COMMIT) {
-        SetActiveTabPage(g_ui.main.tab, kPageParameters);
-        g_ui.main.tab->setTabVisible(kPageOffset, false);
-    }
-    return 0;
-}
-
-int CBF_EditOffset(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, "Edit Box for the offset values. ");
-    return 0;
-}
-
-int CBF_DispOffset(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, "Displays the offset values. ");
-    return 0;
+void CloseOffsetPage() {
+    SetActiveTabPage(g_ui.main.tab, kPageParameters);
+    g_ui.main.tab->setTabVisible(kPageOffset, false);
 }
 
 }  // namespace
@@ -429,38 +309,63 @@ void GenerateHardwareFile() {
 }
 
 void BindCalibCallbacks() {
-    s_closing = false;
+    g_closing = false;
     g_ui.mainp->installEventFilter(new CloseWatch(g_ui.mainp));
 
-    QWidget* page = g_ui.main.pages[kPageCalibration];
     const CalibrationPageUi& c = g_ui.calib;
-    BindControl(page, c.sendCF, &CBF_ButtonSendCF);
-    BindControl(page, c.getCF, &CBF_ButtonGetCF);
-    BindControl(page, c.calcCF, &CBF_ButtonCalcCF);
-    BindControl(page, c.selfCal, &CBF_ButtonStartSelfCalibration);
-    for (QWidget* w : {c.cfRed, c.cfGreen, c.cfBlue})
-        BindControl(page, w, &CBF_EditCF);
-    BindControl(page, c.setValue, &CBF_EditSetValue);
-    BindControl(page, c.maxDelta, &CBF_EditMaxDelta);
-    for (QWidget* w : std::initializer_list<QWidget*>{c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed,
-                                                      c.rawBarGreen, c.rawBarBlue})
-        BindControl(page, w, &CBF_DispBarsRAW);
-    BindControl(page, c.rawDelta, &CBF_DispRawDelta);
-    for (QWidget* w : {c.barRed, c.barGreen, c.barBlue})
-        BindControl(page, w, &CBF_DispBars);
-    BindControl(page, c.decoration, &CBF_DecoCalibrate1);
+    QWidget* page = g_ui.main.pages[kPageCalibration];
+    BindPage(
+        page,
+        {
+            HelpRow({c.cfRed, c.cfGreen, c.cfBlue},
+                    "Edit Box for the calibration factor.\nDefault value is 1024. \nMinimum value "
+                    "is 0. \nMaximum value is 4096."),
+            HelpRow(c.setValue, "Choose the setvalue for RED,GREEN and BLUE. "),
+            HelpRow(c.maxDelta, "Choose the maximum DELTA value of RED,GREEN and BLUE. "),
+            HelpRow({c.rawRed, c.rawGreen, c.rawBlue, c.rawBarRed, c.rawBarGreen, c.rawBarBlue},
+                    "Displays the RAW values of RED, GREEN and BLUE."),
+            HelpRow(c.rawDelta,
+                    "Displays the delta of the raw values of RED, GREEN and BLUE. \nDelta is the "
+                    "peak to peak value of the lowest number of RED, GREEN or BLUE \nand the "
+                    "highest number of RED, GREEN or BLUE of the RAW-DATAS."),
+            HelpRow({c.barRed, c.barGreen, c.barBlue},
+                    "Displays the calibrated values of RED, GREEN and BLUE. \nFormula: CALIBRATED "
+                    "DATA = (RAW DATA * CF) / 1024 "),
+            CommandRow(c.sendCF,
+                       "Calibration factors for RED,GREEN and BLUE will be send to the EEPROM of "
+                       "the sensor.",
+                       WithButtonsDimmed<&SendFactors>),
+            CommandRow(c.getCF,
+                       "Calibration factors for RED,GREEN and BLUE will be read from the sensor.",
+                       WithButtonsDimmed<&ReadFactors>),
+            CommandRow(c.calcCF, "Calculate the calibration factors for RED, GREEN and BLUE. ",
+                       &CalculateFactorsOnWhiteTarget),
+            CommandRow(c.selfCal,
+                       " Sensor calculates the calibration factors for RED, GREEN and BLUE. ",
+                       &StartSelfCalibration),
+            CommandRow(c.decoration, nullptr, &ShowAccessPanel, EVENT_RIGHT_DOUBLE_CLICK),
+        });
 
-    BindControl(g_ui.passwordp, g_ui.password.password, &CBF_StringEnterPW);
+    BindPage(g_ui.passwordp, {
+                                 CommandRow(g_ui.password.password, nullptr, &CheckPassword),
+                             });
     BindPanel(g_ui.passwordp, &CBF_PASSWORDP);
 
-    QWidget* offsetPage = g_ui.main.pages[kPageOffset];
     const OffsetPageUi& o = g_ui.offset;
-    BindControl(offsetPage, o.send, &CBF_ButtonSendOffset);
-    BindControl(offsetPage, o.get, &CBF_ButtonGetOffset);
-    BindControl(offsetPage, o.calc, &CBF_ButtonCalcOffset);
-    BindControl(offsetPage, o.close, &CBF_ButtonCloseOffsetCompensation);
-    for (QWidget* w : {o.editRed, o.editGreen, o.editBlue})
-        BindControl(offsetPage, w, &CBF_EditOffset);
-    for (QWidget* w : {o.dispRed, o.dispGreen, o.dispBlue})
-        BindControl(offsetPage, w, &CBF_DispOffset);
+    QWidget* offsetPage = g_ui.main.pages[kPageOffset];
+    BindPage(
+        offsetPage,
+        {
+            HelpRow({o.editRed, o.editGreen, o.editBlue}, "Edit Box for the offset values. "),
+            HelpRow({o.dispRed, o.dispGreen, o.dispBlue}, "Displays the offset values. "),
+            CommandRow(
+                o.send,
+                "Offset values for RED,GREEN and BLUE will be send to the EEPROM of the sensor.",
+                WithButtonsDimmed<&SendOffsets>),
+            CommandRow(o.get, "Offset values for RED,GREEN and BLUE will be read from the sensor.",
+                       WithButtonsDimmed<&ReadFactors>),
+            CommandRow(o.calc, "Detect the offset values for RED, GREEN and BLUE. ",
+                       &CalculateOffsetsOnCoveredReceiver),
+            CommandRow(o.close, kHelpCloseChildPanel, &CloseOffsetPage),
+        });
 }

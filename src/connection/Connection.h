@@ -49,22 +49,3 @@ struct ConnectionActions {
     ConnectionQuestion mayReadOverShownWork = nullptr;
 };
 extern ConnectionActions g_connectionActions;
-
-int CBF_EditCommunicationProtocol(QWidget* panel, QWidget* control, int event, void* data,
-                                  int eventData1, int eventData2);
-int CBF_EditSelectComPort(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                          int eventData2);
-int CBF_EditSelectBaudrate(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                           int eventData2);
-int CBF_StringIpAdress(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                       int eventData2);
-int CBF_StringPortNumber(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                         int eventData2);
-int CBF_ButtonTryToConnect(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                           int eventData2);
-int CBF_ButtonAccept(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                     int eventData2);
-int CBF_ButtonChangeBaudrate(QWidget* panel, QWidget* control, int event, void* data,
-                             int eventData1, int eventData2);
-int CBF_ButtonGenHwInfoFile(QWidget* panel, QWidget* control, int event, void* data, int eventData1,
-                            int eventData2);

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "ConnectionSequence.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "HistoryCombo.h"
 #include "Link.h"
 #include "Panels.h"
@@ -156,108 +156,80 @@ void ChangeBaudrate() {
             QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n"));
 }
 
-int CBF_EditCommunicationProtocol(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Select RS232 or TCP/IP Interface. ")) return 0;
-    if (event == EVENT_COMMIT) {
-        ApplyProtocolVisibility();
-        DimConnectionButtons(true);
-    }
-    return 0;
+namespace {
+
+void RunAction(ConnectionAction action) {
+    if (action) action();
 }
 
-int CBF_EditSelectComPort(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Select a serial COM-PORT.")) return 0;
-    if (event == EVENT_COMMIT) DimConnectionButtons(true);
-    return 0;
+void ChangeProtocol() {
+    ApplyProtocolVisibility();
+    DimConnectionButtons(true);
 }
 
-int CBF_EditSelectBaudrate(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Select the Baudrate for data transfer. \n\nAttention! Sensor and "
-                             "user surface \nmust work with the same Baudrate. "))
-        return 0;
-    if (event == EVENT_COMMIT) DimConnectionButtons(false);
-    return 0;
+// Another port or another sensor: what the last identification unlocked no longer holds.
+void DimAllConnectionButtons() {
+    DimConnectionButtons(true);
 }
 
-int CBF_StringIpAdress(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Select a Server by name or IP address.")) return 0;
-    if (event == EVENT_COMMIT) {
-        DimConnectionButtons(false);
-        UpdateIpHistory();
-    }
-    return 0;
+// The same sensor at another address or rate: only Accept waits for a new identification.
+void DimAcceptButton() {
+    DimConnectionButtons(false);
 }
 
-int CBF_StringPortNumber(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Select a port number.")) return 0;
-    if (event == EVENT_COMMIT) DimConnectionButtons(false);
-    return 0;
+void ChangeIpAddress() {
+    DimConnectionButtons(false);
+    UpdateIpHistory();
 }
 
-int CBF_ButtonTryToConnect(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, "Try to connect sensor.")) return 0;
-    if (event == EVENT_COMMIT) {
-        // Connecting reads the sensor's parameters over the controls: the operator may keep
-        // changes not yet sent instead.
-        if (g_connectionActions.mayReadOverShownWork && !g_connectionActions.mayReadOverShownWork())
-            return 0;
-        SetButtonsDimmed(0, 1);
-        TryToConnect();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
+void TryToConnectFromPage() {
+    // Connecting reads the sensor's parameters over the controls: the operator may keep
+    // changes not yet sent instead.
+    if (g_connectionActions.mayReadOverShownWork && !g_connectionActions.mayReadOverShownWork())
+        return;
+    RunWithButtonsDimmed(&TryToConnect);
 }
 
-int CBF_ButtonAccept(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Accept settings for communication \nand switch to parapanel. "))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        if (g_connectionActions.savePanelSettings) g_connectionActions.savePanelSettings();
-        SetActiveTabPage(g_ui.main.tab, kPageParameters);
-    }
-    return 0;
+void AcceptSettings() {
+    RunAction(g_connectionActions.savePanelSettings);
+    SetActiveTabPage(g_ui.main.tab, kPageParameters);
 }
 
-int CBF_ButtonChangeBaudrate(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Save selected Baudrate to sensor. \n\nConfirm new baudrate with "
-                             "EEPROM and SEND."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        DimConnectionButtons(true);
-        ChangeBaudrate();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
+void ChangeBaudrateFromPage() {
+    DimConnectionButtons(true);
+    ChangeBaudrate();
 }
 
-int CBF_ButtonGenHwInfoFile(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event,
-                             "Save Hardware Initial File to disk. \nSend this file to your "
-                             "supplier for assistance."))
-        return 0;
-    if (event == EVENT_COMMIT) {
-        SetButtonsDimmed(0, 1);
-        if (g_connectionActions.generateHardwareFile) g_connectionActions.generateHardwareFile();
-        SetButtonsDimmed(0, 0);
-    }
-    return 0;
+void GenerateHardwareFileFromPage() {
+    RunAction(g_connectionActions.generateHardwareFile);
 }
+
+}  // namespace
 
 void BindConnectionCallbacks() {
-    QWidget* page = g_ui.main.pages[kPageConnection];
     const ConnectionPageUi& c = g_ui.conn;
-    BindControl(page, c.protocol, &CBF_EditCommunicationProtocol);
-    BindControl(page, c.comPort, &CBF_EditSelectComPort);
-    if (c.serialDevice) BindControl(page, c.serialDevice, &CBF_EditSelectComPort);
-    BindControl(page, c.baudRate, &CBF_EditSelectBaudrate);
-    BindControl(page, c.ipAddress, &CBF_StringIpAdress);
-    BindControl(page, c.portNumber, &CBF_StringPortNumber);
-    BindControl(page, c.tryConnect, &CBF_ButtonTryToConnect);
-    BindControl(page, c.accept, &CBF_ButtonAccept);
-    BindControl(page, c.changeBaud, &CBF_ButtonChangeBaudrate);
-    BindControl(page, c.genHwFile, &CBF_ButtonGenHwInfoFile);
+    BindPage(
+        g_ui.main.pages[kPageConnection],
+        {
+            CommandRow(c.protocol, "Select RS232 or TCP/IP Interface. ", &ChangeProtocol),
+            CommandRow({c.comPort, c.serialDevice}, "Select a serial COM-PORT.",
+                       &DimAllConnectionButtons),
+            CommandRow(c.baudRate,
+                       "Select the Baudrate for data transfer. \n\nAttention! Sensor and user "
+                       "surface \nmust work with the same Baudrate. ",
+                       &DimAcceptButton),
+            CommandRow(c.ipAddress, "Select a Server by name or IP address.", &ChangeIpAddress),
+            CommandRow(c.portNumber, "Select a port number.", &DimAcceptButton),
+            CommandRow(c.tryConnect, "Try to connect sensor.", &TryToConnectFromPage),
+            CommandRow(c.accept, "Accept settings for communication \nand switch to parapanel. ",
+                       &AcceptSettings),
+            CommandRow(
+                c.changeBaud,
+                "Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND.",
+                WithButtonsDimmed<&ChangeBaudrateFromPage>),
+            CommandRow(c.genHwFile,
+                       "Save Hardware Initial File to disk. \nSend this file to your supplier for "
+                       "assistance.",
+                       WithButtonsDimmed<&GenerateHardwareFileFromPage>),
+        });
 }

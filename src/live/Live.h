@@ -93,40 +93,5 @@ int SignalGraphSampleCount();
 // when it is shown. So a burst of frames costs one paint, however fast the sensor answers.
 void QueuePlotPaint(QCustomPlot* plot);
 
-// Binds every callback of the live displays, GO, STOP and the two big display panels.
+// Binds GO, STOP, every live display and graph, GRAPHP and the two big display panels.
 void BindLiveCallbacks();
-
-#define KOLVEX_LIVE_CALLBACK(name)                                                            \
-    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
-             int eventData2)
-KOLVEX_LIVE_CALLBACK(CBF_ButtonGo);
-KOLVEX_LIVE_CALLBACK(CBF_ButtonStop);
-KOLVEX_LIVE_CALLBACK(CBF_TabDataP1);
-KOLVEX_LIVE_CALLBACK(CBF_DispX);
-KOLVEX_LIVE_CALLBACK(CBF_DispY);
-KOLVEX_LIVE_CALLBACK(CBF_DispINT);
-KOLVEX_LIVE_CALLBACK(CBF_DispRGB);
-KOLVEX_LIVE_CALLBACK(CBF_DispMinMaxRGB);
-KOLVEX_LIVE_CALLBACK(CBF_DispDeltaC);
-KOLVEX_LIVE_CALLBACK(CBF_DispCOL);
-KOLVEX_LIVE_CALLBACK(CBF_DispGroup);
-KOLVEX_LIVE_CALLBACK(CBF_LedTrig);
-KOLVEX_LIVE_CALLBACK(CBF_DispRED);
-KOLVEX_LIVE_CALLBACK(CBF_DispGREEN);
-KOLVEX_LIVE_CALLBACK(CBF_DispBLUE);
-KOLVEX_LIVE_CALLBACK(CBF_DispStatus);
-KOLVEX_LIVE_CALLBACK(CBF_DispTemp);
-KOLVEX_LIVE_CALLBACK(CBF_GraphRGB);
-KOLVEX_LIVE_CALLBACK(CBF_GraphINT1);
-KOLVEX_LIVE_CALLBACK(CBF_Graph2D);
-KOLVEX_LIVE_CALLBACK(CBF_Graph3D);
-KOLVEX_LIVE_CALLBACK(CBF_ButtonShowGraph);
-KOLVEX_LIVE_CALLBACK(CBF_ButtonGpClose);
-KOLVEX_LIVE_CALLBACK(CBF_EditSignal);
-KOLVEX_LIVE_CALLBACK(CBF_PanelGraphGraph);
-#undef KOLVEX_LIVE_CALLBACK
-
-// Panel callbacks (panel, event, callback data, two event data values; return 0).
-int CBF_GRAPHP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
-int CBF_COLBIGP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
-int CBF_GRPBIGP(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -9,14 +9,14 @@ class QSpinBox;
 class QTableWidget;
 
 struct AttributesPageUi {
-    QCheckBox* colorMode = nullptr;      // `CBF_EditSetColor`: 0 manually, 1 automatically
-    QSpinBox* row = nullptr;             // `CBF_EditRow` 0..63
-    QComboBox* color = nullptr;          // `CBF_EditColorNumericRow`: item data = 0xRRGGBB
-    QPushButton* setRowColor = nullptr;  // `CBF_ButtonSetRowColor`
-    QPushButton* save = nullptr;         // `CBF_ButtonSaveArray`
-    QPushButton* load = nullptr;         // `CBF_ButtonGetArray`
-    QPushButton* reset = nullptr;        // `CBF_ButtonTableAttrReset`
+    QCheckBox* colorMode = nullptr;  // 0 manually, 1 automatically
+    QSpinBox* row = nullptr;         // 0..63
+    QComboBox* color = nullptr;      // item data = 0xRRGGBB
+    QPushButton* setRowColor = nullptr;
+    QPushButton* save = nullptr;
+    QPushButton* load = nullptr;
+    QPushButton* reset = nullptr;
     // 64 rows; col 0 row specification (text, at most 99 characters), col 1 colour.
     QTableWidget* table = nullptr;
-    QSpinBox* temperature = nullptr;  // `CBF_DispTemp`
+    QSpinBox* temperature = nullptr;
 };

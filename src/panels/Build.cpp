@@ -153,11 +153,13 @@ QDoubleSpinBox* NumericDouble(QWidget* parent, const QString& name, const QStrin
     return n;
 }
 
-QSpinBox* Display(QWidget* parent, const QString& name, const QString& caption, int min, int max) {
-    auto* d = new QSpinBox(parent);
+namespace {
+
+// A number the operator reads but cannot change: no arrows, no focus, right-aligned.
+template <typename Box>
+Box* NewDisplay(QWidget* parent, const QString& name, const QString& caption) {
+    auto* d = new Box(parent);
     Name(d, name, caption);
-    d->setRange(min, max);
-    d->setValue(qMax(min, 0));
     d->setReadOnly(true);
     d->setButtonSymbols(QAbstractSpinBox::NoButtons);
     d->setFocusPolicy(Qt::NoFocus);
@@ -166,17 +168,20 @@ QSpinBox* Display(QWidget* parent, const QString& name, const QString& caption, 
     return d;
 }
 
+}  // namespace
+
+QSpinBox* Display(QWidget* parent, const QString& name, const QString& caption, int min, int max) {
+    auto* d = NewDisplay<QSpinBox>(parent, name, caption);
+    d->setRange(min, max);
+    d->setValue(qMax(min, 0));
+    return d;
+}
+
 QDoubleSpinBox* DisplayDouble(QWidget* parent, const QString& name, const QString& caption,
                               int decimals, double max) {
-    auto* d = new QDoubleSpinBox(parent);
-    Name(d, name, caption);
+    auto* d = NewDisplay<QDoubleSpinBox>(parent, name, caption);
     d->setDecimals(decimals);
     d->setRange(0.0, max);
-    d->setReadOnly(true);
-    d->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    d->setFocusPolicy(Qt::NoFocus);
-    d->setAlignment(Qt::AlignRight);
-    AttachCaption(d, caption);
     return d;
 }
 

@@ -7,26 +7,26 @@ class QPushButton;
 class QSpinBox;
 
 struct CalibrationPageUi {
-    QSpinBox* cfRed = nullptr;     // `CBF_EditCFR` 0..4096, 1024
-    QSpinBox* cfGreen = nullptr;   // `CBF_EditCFG`
-    QSpinBox* cfBlue = nullptr;    // `CBF_EditCFB`
-    QSpinBox* setValue = nullptr;  // `CBF_EditSetValue`
-    QSpinBox* maxDelta = nullptr;  // `CBF_EditMaxDelta`
-    // `CBF_DispBarsRAW`: raw values as numbers and bars.
+    QSpinBox* cfRed = nullptr;  // 0..4096, 1024
+    QSpinBox* cfGreen = nullptr;
+    QSpinBox* cfBlue = nullptr;
+    QSpinBox* setValue = nullptr;
+    QSpinBox* maxDelta = nullptr;
+    // Raw values as numbers and bars.
     QSpinBox* rawRed = nullptr;
     QSpinBox* rawGreen = nullptr;
     QSpinBox* rawBlue = nullptr;
     QProgressBar* rawBarRed = nullptr;
     QProgressBar* rawBarGreen = nullptr;
     QProgressBar* rawBarBlue = nullptr;
-    QSpinBox* rawDelta = nullptr;  // `CBF_DispRawDelta`
-    // `CBF_DispBars`: calibrated values.
+    QSpinBox* rawDelta = nullptr;
+    // Calibrated values.
     QProgressBar* barRed = nullptr;
     QProgressBar* barGreen = nullptr;
     QProgressBar* barBlue = nullptr;
-    QPushButton* sendCF = nullptr;   // `CBF_ButtonSendCF`
-    QPushButton* getCF = nullptr;    // `CBF_ButtonGetCF`
-    QPushButton* calcCF = nullptr;   // `CBF_ButtonCalcCF`
-    QPushButton* selfCal = nullptr;  // `CBF_ButtonStartSelfCalibration`
-    QFrame* decoration = nullptr;    // `CBF_DecoCalibrate1`: right double click asks the password
+    QPushButton* sendCF = nullptr;
+    QPushButton* getCF = nullptr;
+    QPushButton* calcCF = nullptr;
+    QPushButton* selfCal = nullptr;
+    QFrame* decoration = nullptr;  // right double click asks the password
 };

@@ -9,16 +9,16 @@ class QPushButton;
 class QSpinBox;
 
 struct ConnectionPageUi {
-    QComboBox* protocol = nullptr;      // `CBF_EditCommunicationProtocol`: 0 RS232, 1 TCP/IP
-    QSpinBox* comPort = nullptr;        // `CBF_EditSelectComPort`: COM port number
+    QComboBox* protocol = nullptr;      // 0 RS232, 1 TCP/IP
+    QSpinBox* comPort = nullptr;        // COM port number
     QComboBox* serialDevice = nullptr;  // editable: a serial device path typed or picked
-    QComboBox* baudRate = nullptr;      // `CBF_EditSelectBaudrate`: index 0..4
-    QComboBox* ipAddress = nullptr;     // `CBF_StringIpAdress`: history combo box
-    QLineEdit* portNumber = nullptr;    // `CBF_StringPortNumber`: up to 31 characters
-    QPushButton* tryConnect = nullptr;  // `CBF_ButtonTryToConnect`
-    QPushButton* accept = nullptr;      // `CBF_ButtonAccept`
-    QPushButton* changeBaud = nullptr;  // `CBF_ButtonChangeBaudrate`
-    QPushButton* genHwFile = nullptr;   // `CBF_ButtonGenHwInfoFile`
-    QLineEdit* sensorId = nullptr;      // `CBF_EditID`: sensor identification, up to 99 chars
-    QPlainTextEdit* log = nullptr;      // connection log
+    QComboBox* baudRate = nullptr;      // index 0..4
+    QComboBox* ipAddress = nullptr;     // history combo box
+    QLineEdit* portNumber = nullptr;    // up to 31 characters
+    QPushButton* tryConnect = nullptr;
+    QPushButton* accept = nullptr;
+    QPushButton* changeBaud = nullptr;
+    QPushButton* genHwFile = nullptr;
+    QLineEdit* sensorId = nullptr;  // sensor identification, up to 99 chars
+    QPlainTextEdit* log = nullptr;  // connection log
 };

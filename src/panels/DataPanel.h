@@ -24,44 +24,44 @@ enum DataTabPage : int {
 };
 
 struct DataPanelUi {
-    QLineEdit* status = nullptr;  // `CBF_DispStatus`: firmware text, "TRY TO CONNECT!", "TIMEOUT!"
-    QSpinBox* comPort = nullptr;  // COM port display (RS-232 mode)
+    QLineEdit* status = nullptr;     // firmware text, "TRY TO CONNECT!", "TIMEOUT!"
+    QSpinBox* comPort = nullptr;     // COM port display (RS-232 mode)
     QLineEdit* ipAddress = nullptr;  // IP address display (TCP mode)
-    QSpinBox* red = nullptr;         // `CBF_DispRED`
-    QSpinBox* green = nullptr;       // `CBF_DispGREEN`
-    QSpinBox* blue = nullptr;        // `CBF_DispBLUE`
-    QSpinBox* x = nullptr;           // `CBF_DispX` (caption X or s)
-    QSpinBox* y = nullptr;           // `CBF_DispY` (caption Y or i)
-    QSpinBox* intensity = nullptr;   // `CBF_DispINT` (caption INT or M)
-    QSpinBox* deltaC = nullptr;      // `CBF_DispDeltaC`, signed
-    QSpinBox* col = nullptr;         // `CBF_DispCOL`
-    QSpinBox* group = nullptr;       // `CBF_DispGroup`
-    Led* ledTrig = nullptr;          // `CBF_LedTrig`
+    QSpinBox* red = nullptr;
+    QSpinBox* green = nullptr;
+    QSpinBox* blue = nullptr;
+    QSpinBox* x = nullptr;          // (caption X or s)
+    QSpinBox* y = nullptr;          // (caption Y or i)
+    QSpinBox* intensity = nullptr;  // (caption INT or M)
+    QSpinBox* deltaC = nullptr;     // signed
+    QSpinBox* col = nullptr;
+    QSpinBox* group = nullptr;
+    Led* ledTrig = nullptr;
     Led* out0 = nullptr;
     Led* out1 = nullptr;
     QFrame* colorIndicator = nullptr;  // live colour, shown in automatic row-colour mode
-    QPushButton* showGraph = nullptr;  // `CBF_ButtonShowGraph`
+    QPushButton* showGraph = nullptr;
 
-    QTabWidget* tab = nullptr;                        // `CBF_TabDataP1`
+    QTabWidget* tab = nullptr;
     std::array<QWidget*, kDataPageCount> pages = {};  // indexed by DataTabPage
 
-    // Page 0, RGB (`CBF_GraphRGB`, `CBF_DispRGB`, `CBF_DispMinMaxRGB`).
+    // Page 0, RGB.
     QCustomPlot* rgbChart = nullptr;
     std::array<QSpinBox*, 3> rgbPageValues = {};  // RED, GREEN, BLUE
     // Words 14..19 of the data frame in word order: MIN RED, MIN GREEN, MIN BLUE, MAX RED,
     // MAX GREEN, MAX BLUE.
     std::array<QSpinBox*, 6> minMax = {};
 
-    // Page 1, INT (`CBF_GraphINT1`): charts of X, Y, INT (or s, i, M) over time.
+    // Page 1, INT: charts of X, Y, INT (or s, i, M) over time.
     std::array<QCustomPlot*, 3> intCharts = {};
     std::array<QSpinBox*, 3> intPageValues = {};  // RED, GREEN, BLUE
 
-    // Page 2, 2D (`CBF_Graph2D`): colour plane and intensity band graph.
+    // Page 2, 2D: colour plane and intensity band graph.
     QCustomPlot* graph2dXy = nullptr;
     QCustomPlot* graph2dInt = nullptr;           // x = intensity, y 0..100
     std::array<QSpinBox*, 3> page2dValues = {};  // RED, GREEN, BLUE
 
-    // Page 3, 3D (`CBF_Graph3D`): the three projections and an RGB strip chart.
+    // Page 3, 3D: the three projections and an RGB strip chart.
     QCustomPlot* graph3dXy = nullptr;  // first / second coordinate
     QCustomPlot* graph3dXi = nullptr;  // first coordinate / intensity
     QCustomPlot* graph3dYi = nullptr;  // second coordinate / intensity

@@ -21,8 +21,8 @@ enum GraphSignal : int {
 };
 
 struct GraphPanelUi {
-    QComboBox* signal = nullptr;  // `CBF_EditSignal`
-    // `CBF_PanelGraphGraph`: indexed by GraphSignal; only the selected one is visible.
+    QComboBox* signal = nullptr;
+    // Indexed by GraphSignal; only the selected one is visible.
     std::array<QCustomPlot*, kSignalCount> graphs = {};
     QSpinBox* red = nullptr;
     QSpinBox* green = nullptr;
@@ -31,5 +31,5 @@ struct GraphPanelUi {
     QSpinBox* y = nullptr;          // caption Y or i
     QSpinBox* intensity = nullptr;  // caption INT or M
     QSpinBox* temperature = nullptr;
-    QPushButton* close = nullptr;  // `CBF_ButtonGpClose`
+    QPushButton* close = nullptr;
 };

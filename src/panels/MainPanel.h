@@ -29,15 +29,15 @@ struct MainUi {
     QPushButton* get = nullptr;   // F10
     QPushButton* go = nullptr;    // F11
     QPushButton* stop = nullptr;  // F12, never dimmed
-    // Memory target selectors (`CBF_SelectMem`): checkable buttons acting as one group.
+    // Memory target selectors: checkable buttons acting as one group.
     QPushButton* memRam = nullptr;
     QPushButton* memEeprom = nullptr;
     QPushButton* memFile = nullptr;
-    // Parameter-set selectors (`CBF_SelectParaSet`), never dimmed by SetButtonsDimmed.
+    // Parameter-set selectors, never dimmed by SetButtonsDimmed.
     QPushButton* paraSet0 = nullptr;
     QPushButton* paraSet1 = nullptr;
 
-    QTabWidget* tab = nullptr;                        // `CBF_TabMain1`
+    QTabWidget* tab = nullptr;
     std::array<QWidget*, kMainPageCount> pages = {};  // indexed by MainTabPage
     QWidget* childArea = nullptr;                     // holds the five child panels
 

@@ -5,14 +5,14 @@ class QPushButton;
 class QSpinBox;
 
 struct OffsetPageUi {
-    QSpinBox* editRed = nullptr;    // `CBF_EditRedOffset`
-    QSpinBox* editGreen = nullptr;  // `CBF_EditGreenOffset`
-    QSpinBox* editBlue = nullptr;   // `CBF_EditBlueOffset`
-    QSpinBox* dispRed = nullptr;    // `CBF_DispRedOffset`
-    QSpinBox* dispGreen = nullptr;  // `CBF_DispGreenOffset`
-    QSpinBox* dispBlue = nullptr;   // `CBF_DispBlueOffset`
-    QPushButton* send = nullptr;    // `CBF_ButtonSendOffset`
-    QPushButton* get = nullptr;     // `CBF_ButtonGetOffset`
-    QPushButton* calc = nullptr;    // `CBF_ButtonCalcOffset`
-    QPushButton* close = nullptr;   // `CBF_ButtonCloseOffsetCompensation`
+    QSpinBox* editRed = nullptr;
+    QSpinBox* editGreen = nullptr;
+    QSpinBox* editBlue = nullptr;
+    QSpinBox* dispRed = nullptr;
+    QSpinBox* dispGreen = nullptr;
+    QSpinBox* dispBlue = nullptr;
+    QPushButton* send = nullptr;
+    QPushButton* get = nullptr;
+    QPushButton* calc = nullptr;
+    QPushButton* close = nullptr;
 };

@@ -355,6 +355,12 @@ void SetButtonsDimmed(int keepTransfer, int dimmed) {
     ProcessSystemEvents();
 }
 
+void RunWithButtonsDimmed(void (*work)(), int keepTransfer) {
+    SetButtonsDimmed(keepTransfer, 1);
+    work();
+    SetButtonsDimmed(0, 0);
+}
+
 QImage DrawLogoPicture() {
     // A small banner of our own: the letters BV in a rounded white badge with a wave.
     QImage image(150, 22, QImage::Format_RGB32);

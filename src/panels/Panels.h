@@ -29,6 +29,8 @@ class QTableWidget;
 class QWidget;
 
 inline constexpr const char* kProgramTitle = "KOLVEX-Dodid V1.1";
+// Help text of the CLOSE button of every child panel and of the offset page.
+inline constexpr const char* kHelpCloseChildPanel = "Close PANEL and return to MAIN PANEL. ";
 // Size the main window is built with and restored to.
 inline constexpr int kMainWidth = 790;
 inline constexpr int kMainHeight = 548;
@@ -50,7 +52,7 @@ struct UiRecords {
     ParameterPageUi param;
     GroupHoldPageUi groupHold;
     TeachPageUi teach;
-    QTableWidget* teachTable = nullptr;  // `CBF_GridCtt`: 64 rows x 6 columns (TeachPage.h)
+    QTableWidget* teachTable = nullptr;  // 64 rows x 6 columns (TeachPage.h)
     RecorderPageUi recorder;
     CalibrationPageUi calib;
     AttributesPageUi attr;
@@ -88,6 +90,17 @@ void ShowChildPanel(QWidget* panel);
 // Change-baud-rate and Generate-hardware-file buttons are only ever dimmed here. STOP and
 // the parameter-set selectors are never touched.
 void SetButtonsDimmed(int keepTransfer, int dimmed);
+
+// Runs work between SetButtonsDimmed(keepTransfer, 1) and SetButtonsDimmed(0, 0): the way a
+// command keeps a second sensor operation from starting while it runs.
+inline constexpr int kKeepTransferButtons = 1;
+void RunWithButtonsDimmed(void (*work)(), int keepTransfer = 0);
+// The same as a command of a page's table: {button, help, WithButtonsDimmed<&Work>}. Work's
+// result, if any, is not needed.
+template <auto Work>
+void WithButtonsDimmed() {
+    RunWithButtonsDimmed([] { Work(); });
+}
 
 // The logo picture the program ships ("logoBV.bmp"), drawn by us.
 class QImage;

@@ -9,22 +9,22 @@ class QPushButton;
 class QSpinBox;
 
 struct RecorderPageUi {
-    QPushButton* selectFile = nullptr;    // `CBF_ButtonSelRecFile`
-    QLineEdit* filePath = nullptr;        // `CBF_DispRecFile`
-    QLineEdit* sensorId = nullptr;        // identification display
-    QComboBox* mode = nullptr;            // `CBF_EditSelectDataRec` 0..3
-    QDoubleSpinBox* interval = nullptr;   // `CBF_EditInterval` seconds
-    QSpinBox* values = nullptr;           // `CBF_EditRecVal`
+    QPushButton* selectFile = nullptr;
+    QLineEdit* filePath = nullptr;
+    QLineEdit* sensorId = nullptr;       // identification display
+    QComboBox* mode = nullptr;           // 0..3
+    QDoubleSpinBox* interval = nullptr;  // seconds
+    QSpinBox* values = nullptr;
     QLabel* recordTimeHeading = nullptr;  // shown with the record-time displays
-    QSpinBox* days = nullptr;             // `CBF_DispRecordTime` (four displays)
+    QSpinBox* days = nullptr;             // (four displays)
     QSpinBox* hours = nullptr;
     QSpinBox* minutes = nullptr;
     QDoubleSpinBox* seconds = nullptr;
-    QSpinBox* recordedValues = nullptr;      // `CBF_DispRecordedValues`
-    QSpinBox* remaining = nullptr;           // `CBF_DispRemaining`
+    QSpinBox* recordedValues = nullptr;
+    QSpinBox* remaining = nullptr;
     QDoubleSpinBox* frameCounter = nullptr;  // modes 1 and 3
-    QPushButton* start = nullptr;            // `CBF_ButtonStartRecord`
-    QPushButton* stop = nullptr;             // `CBF_ButtonStopRecord`
-    QPushButton* startTrig = nullptr;        // `CBF_ButtonStartTrigRec`
-    QPushButton* manual = nullptr;           // `CBF_ButtonManualRecord`
+    QPushButton* start = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* startTrig = nullptr;
+    QPushButton* manual = nullptr;
 };

@@ -8,16 +8,16 @@ class QPushButton;
 class QSpinBox;
 
 struct ScopePageUi {
-    QPushButton* getCycleTime = nullptr;  // `CBF_ButtonGetCycleTime`
+    QPushButton* getCycleTime = nullptr;
     QDoubleSpinBox* cycleTime = nullptr;  // ms
-    QDoubleSpinBox* scanFreq = nullptr;   // `CBF_DispScanFreq` Hz
-    QComboBox* triggerMode = nullptr;     // `CBF_EditTriggerMode` 0..4
-    QComboBox* recSignal = nullptr;       // `CBF_EditScopeRecSignal` 0 RGB, 1 coordinates
-    QSpinBox* preTrig = nullptr;          // `CBF_EditPreTrigVal` 0..128
-    QSpinBox* triggerLevel = nullptr;     // `CBF_EditTriggerLevel`
-    QSpinBox* scanRate = nullptr;         // `CBF_EditScanRate`
-    QPushButton* scan = nullptr;          // `CBF_ButtonScan`
-    QPushButton* breakScan = nullptr;     // `CBF_ButtonBreakScan`
-    QPushButton* print = nullptr;         // `CBF_ButtonPrintScopeGraph`
-    QPlainTextEdit* comment = nullptr;    // `CBF_EditScopeComment`
+    QDoubleSpinBox* scanFreq = nullptr;   // Hz
+    QComboBox* triggerMode = nullptr;     // 0..4
+    QComboBox* recSignal = nullptr;       // 0 RGB, 1 coordinates
+    QSpinBox* preTrig = nullptr;          // 0..128
+    QSpinBox* triggerLevel = nullptr;
+    QSpinBox* scanRate = nullptr;
+    QPushButton* scan = nullptr;
+    QPushButton* breakScan = nullptr;
+    QPushButton* print = nullptr;
+    QPlainTextEdit* comment = nullptr;
 };

@@ -11,5 +11,5 @@ struct BigDisplayUi {
 };
 
 struct PasswordPanelUi {
-    QLineEdit* password = nullptr;  // `CBF_StringEnterPW`: masked, at most 20 characters
+    QLineEdit* password = nullptr;  // masked, at most 20 characters
 };

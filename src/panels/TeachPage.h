@@ -14,12 +14,12 @@ inline constexpr int kTeachColorColumn = 5;   // shows the row colour only
 inline constexpr int kTeachRowCount = 64;
 
 struct TeachPageUi {
-    QSpinBox* rowNo = nullptr;            // `CBF_EditNo` "No.:" 0..63
-    QCheckBox* autoInc = nullptr;         // `CBF_RadioInc`
-    QPushButton* teachDataTo = nullptr;   // `CBF_ButtonTeachDataTo`
-    QPushButton* resetTable = nullptr;    // `CBF_ButtonResetTable`
-    QPushButton* teachMeanVal = nullptr;  // `CBF_ButtonTeachMeanVal` opens TEACHP1
-    QPushButton* teachRecVal = nullptr;   // `CBF_ButtonTeachRecVal` opens TEACHP2
+    QSpinBox* rowNo = nullptr;  // "No.:" 0..63
+    QCheckBox* autoInc = nullptr;
+    QPushButton* teachDataTo = nullptr;
+    QPushButton* resetTable = nullptr;
+    QPushButton* teachMeanVal = nullptr;  // opens TEACHP1
+    QPushButton* teachRecVal = nullptr;   // opens TEACHP2
     QLabel* overlaps = nullptr;           // the overlapping row pairs (empty when none)
     QPushButton* replay = nullptr;        // a record file classified with the table shown
     QPushButton* replayClear = nullptr;   // takes the replay's table and points away

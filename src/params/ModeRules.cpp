@@ -292,6 +292,22 @@ void ApplyModeRules() {
     if (g_graphActions.showOverlaps) g_graphActions.showOverlaps();
 }
 
+namespace {
+
+// The captions of one tolerance on TEACHP1: its value field, and the ring that chooses what
+// TEACH writes (the value, the largest distance, or both added).
+void ShowToleranceChoice(QWidget* valueField, QComboBox* ring, const QString& distance,
+                         const QString& tol) {
+    SetCaption(valueField, S("VALUE ") + tol);
+    SetCaption(ring, S("TEACH ") + tol + S(" WITH"));
+    const QSignalBlocker block(ring);
+    ring->setItemText(0, S("VALUE ") + tol);
+    ring->setItemText(1, distance);
+    ring->setItemText(2, distance + S("+VALUE ") + tol);
+}
+
+}  // namespace
+
 void ApplyTeachPanelCaptions() {
     const auto eval = static_cast<std::uint16_t>(GetCtrlValInt(g_ui.param.evalMode));
     const std::uint16_t calc = g_parameterBlock.general[kPwCalcMode] & 3;
@@ -329,28 +345,14 @@ void ApplyTeachPanelCaptions() {
     const QString distance = S(kColorDistance[calc]);
     const QString tol = S(kColorTol[calc]);
     SetCaption(tp1.maxDeltaXy, distance);
-    SetCaption(tp1.valueCto, S("VALUE ") + tol);
-    SetCaption(tp1.ctoWith, S("TEACH ") + tol + S(" WITH"));
-    {
-        QSignalBlocker block(tp1.ctoWith);
-        tp1.ctoWith->setItemText(0, S("VALUE ") + tol);
-        tp1.ctoWith->setItemText(1, distance);
-        tp1.ctoWith->setItemText(2, distance + S("+VALUE ") + tol);
-    }
+    ShowToleranceChoice(tp1.valueCto, tp1.ctoWith, distance, tol);
     const QString intDistance = si ? S("d M") : S("d INT");
     const QString intTol = si ? S("MTO") : S("ITO");
     SetCaption(tp1.maxDeltaInt, intDistance);
     SetCtrlVisible(tp1.maxDeltaInt, !threeD);
     SetCtrlVisible(tp1.valueIto, !threeD);
     SetCtrlVisible(tp1.itoWith, !threeD);
-    if (!threeD) {
-        SetCaption(tp1.valueIto, S("VALUE ") + intTol);
-        SetCaption(tp1.itoWith, S("TEACH ") + intTol + S(" WITH"));
-        QSignalBlocker block(tp1.itoWith);
-        tp1.itoWith->setItemText(0, S("VALUE ") + intTol);
-        tp1.itoWith->setItemText(1, intDistance);
-        tp1.itoWith->setItemText(2, intDistance + S("+VALUE ") + intTol);
-    }
+    if (!threeD) ShowToleranceChoice(tp1.valueIto, tp1.itoWith, intDistance, intTol);
 
     TeachPanel2Ui& tp2 = g_ui.tp2;
     SetCaption(tp2.c1, c1);

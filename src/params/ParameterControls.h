@@ -1,6 +1,6 @@
 #pragma once
 // The parameter controls: moving the block to and from them, the mode rules that tie them
-// together, and the callbacks bound to them. Works on the panels of g_ui.
+// together, and what the controls do. Works on the panels of g_ui.
 
 #include <cstdint>
 
@@ -53,40 +53,9 @@ struct GraphActions {
 };
 extern GraphActions g_graphActions;
 
-// Binds every callback of the parameter set to its control (parameter page, group/hold page,
-// SEND, GET, memory-target and parameter-set selectors, sensor identification field).
+// Binds every control of the parameter set (parameter page, group/hold page, SEND, GET,
+// memory-target and parameter-set selectors, sensor identification field).
 void BindParameterCallbacks();
-
-// Control callbacks (panel, control, event, callback data, two event data values; return 0).
-#define KOLVEX_PARAMS_CALLBACK(name)                                                          \
-    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
-             int eventData2)
-KOLVEX_PARAMS_CALLBACK(CBF_SlidePower);
-KOLVEX_PARAMS_CALLBACK(CBF_EditPowerValue);
-KOLVEX_PARAMS_CALLBACK(CBF_EditPmode);
-KOLVEX_PARAMS_CALLBACK(CBF_EditLedMode);
-KOLVEX_PARAMS_CALLBACK(CBF_EditGain);
-KOLVEX_PARAMS_CALLBACK(CBF_EditDynWinLoHi);
-KOLVEX_PARAMS_CALLBACK(CBF_EditAverage);
-KOLVEX_PARAMS_CALLBACK(CBF_EditIntegral);
-KOLVEX_PARAMS_CALLBACK(CBF_EditMaxVecNo);
-KOLVEX_PARAMS_CALLBACK(CBF_EditDigOutmode);
-KOLVEX_PARAMS_CALLBACK(CBF_EditIntlim);
-KOLVEX_PARAMS_CALLBACK(CBF_EditEvalmode);
-KOLVEX_PARAMS_CALLBACK(CBF_EditCalcmode);
-KOLVEX_PARAMS_CALLBACK(CBF_EditExteach);
-KOLVEX_PARAMS_CALLBACK(CBF_EditTrigger);
-KOLVEX_PARAMS_CALLBACK(CBF_EditHold);
-KOLVEX_PARAMS_CALLBACK(CBF_EditGridGroups);
-KOLVEX_PARAMS_CALLBACK(CBF_EditGridHold);
-KOLVEX_PARAMS_CALLBACK(CBF_EditColorGroups);
-KOLVEX_PARAMS_CALLBACK(CBF_EditResetHold);
-KOLVEX_PARAMS_CALLBACK(CBF_EditID);
-KOLVEX_PARAMS_CALLBACK(CBF_ButtonSend);
-KOLVEX_PARAMS_CALLBACK(CBF_ButtonGet);
-KOLVEX_PARAMS_CALLBACK(CBF_SelectMem);
-KOLVEX_PARAMS_CALLBACK(CBF_SelectParaSet);
-#undef KOLVEX_PARAMS_CALLBACK
 
 // SEND and GET to and from the selected memory target (RAM, EEPROM or FILE) and parameter
 // set of the application state. Each clears its pending flag first; every outcome is reported.

@@ -1,6 +1,6 @@
 #pragma once
-// Event binding: connects widgets to the program's CBF_ callbacks. Qt signals and mouse
-// input of a bound widget become the event codes below, delivered to the callback with the
+// Event binding: connects widgets to the program's control and panel callbacks. Qt signals and
+// mouse input of a bound widget become the event codes below, delivered to the callback with the
 // panel, the control, the callback data and two event data values.
 //
 // Contract per kind of control (every event goes to the control's callback):

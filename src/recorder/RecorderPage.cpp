@@ -13,10 +13,10 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "Binders.h"
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -50,20 +50,7 @@ constexpr const char* kMsgSaved = "File has been saved!";
 constexpr const char* kMsgPathTooLong =
     "The path of the selected file is too long! \nRecording will not be done! ";
 
-constexpr const char* kHelpSelRecFile = "Select a record file for data save. ";
-constexpr const char* kHelpDispRecFile = "Shows the path of the record file. ";
 constexpr const char* kHelpStartRecord = "Start data record.";
-constexpr const char* kHelpStopRecord = "Stop data record.";
-constexpr const char* kHelpManualRecord =
-    "Record one frame manually \nand append to existing file. ";
-constexpr const char* kHelpSelectDataRec = "Select how to record data frame. ";
-constexpr const char* kHelpInterval =
-    "Choose a interval in secondes for recording. \nMinimum interval is 0,25 second.";
-constexpr const char* kHelpRecVal = "Choose how many data frames should be recorded. ";
-constexpr const char* kHelpRecordTime =
-    "Displays the time for recording \nwhen all VALUES will be recorded.";
-constexpr const char* kHelpRecordedValues = "Displays how many values are already recorded.";
-constexpr const char* kHelpRemaining = "Displays how many values remain to be recorded.";
 
 // Frames recorded in the fixed-count and manual modes.
 std::uint16_t g_recordCount = 0;
@@ -214,18 +201,21 @@ void TimedRecording() {
     SetBackgroundColor(r.start, kButtonGrey);
 }
 
+void RecordTriggeredFrames();
+
 // Mode 3: the sensor sends a frame on every trigger event until STOP, the mode ring or a
 // failure clears the running flag; the triggered output is switched off in every case.
 void TriggeredRecording() {
-    RecorderPageUi& r = g_ui.recorder;
     if (!RecordFileReady()) return;
     if (ConfirmPopup(Q(kAttention), Q(kMsgRightFile)) != 1) return;
-    SetButtonsDimmed(0, 1);
+    RunWithButtonsDimmed(&RecordTriggeredFrames);
+}
+
+// The triggered recording once the operator confirmed the file, with the buttons dimmed.
+void RecordTriggeredFrames() {
+    RecorderPageUi& r = g_ui.recorder;
     MessagePopup(Q(kAttention), Q(kMsgNotOpened));
-    if (!RecordLinesStarted()) {
-        SetButtonsDimmed(0, 0);
-        return;
-    }
+    if (!RecordLinesStarted()) return;
     SetBackgroundColor(r.startTrig, kRecordingRed);
 
     RecordSession session{g_recordFilePath};
@@ -237,7 +227,6 @@ void TriggeredRecording() {
 
     ReportRecordingEnd(session);
     SetBackgroundColor(r.startTrig, kButtonGrey);
-    SetButtonsDimmed(0, 0);
 }
 
 // Mode 2: the current values as they stand, with the present date and time.
@@ -251,55 +240,24 @@ void RecordManually() {
     SetCtrlVal(g_ui.recorder.recordedValues, static_cast<int>(g_recordCount));
 }
 
-#define KOLVEX_RECORDER_CALLBACK(name)                                                    \
-    int name(QWidget* /*panel*/, QWidget* /*control*/, int event, void* /*callbackData*/, \
-             int /*eventData1*/, int /*eventData2*/)
-
-KOLVEX_RECORDER_CALLBACK(CBF_ButtonSelRecFile) {
-    if (ShowHelpOnRightClick(event, kHelpSelRecFile)) return 0;
-    if (event == EVENT_COMMIT) ChooseRecordFile();
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_DispRecFile) {
-    ShowHelpOnRightClick(event, kHelpDispRecFile);
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_ButtonStartRecord) {
-    if (ShowHelpOnRightClick(event, kHelpStartRecord)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    SetButtonsDimmed(0, 1);
+// The timed modes start on a new signal graph.
+void StartTimedRecording() {
     ResetSignalGraphPanel();
     TimedRecording();
-    SetButtonsDimmed(0, 0);
-    return 0;
 }
 
-KOLVEX_RECORDER_CALLBACK(CBF_ButtonStopRecord) {
-    if (ShowHelpOnRightClick(event, kHelpStopRecord)) return 0;
-    if (event == EVENT_COMMIT) g_run.goRunning = 0;
-    return 0;
+void StopRecording() {
+    g_run.goRunning = 0;
 }
 
-KOLVEX_RECORDER_CALLBACK(CBF_ButtonStartTrigRec) {
-    if (ShowHelpOnRightClick(event, kHelpStartRecord)) return 0;
-    if (event == EVENT_COMMIT) TriggeredRecording();
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_ButtonManualRecord) {
-    if (ShowHelpOnRightClick(event, kHelpManualRecord)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void RecordOneFrameManually() {
     SetCtrlDimmed(g_ui.recorder.manual, true);
     RecordManually();
     SetCtrlDimmed(g_ui.recorder.manual, false);
-    return 0;
 }
 
-KOLVEX_RECORDER_CALLBACK(CBF_EditSelectDataRec) {
-    if (ShowHelpOnRightClick(event, kHelpSelectDataRec)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+// A new record mode ends any recording and starts its count and signal graph afresh.
+void ChangeRecordMode() {
     g_run.goRunning = 0;
     const int mode = SelectedRecordMode();
     if (mode == kModeManual) {
@@ -309,37 +267,7 @@ KOLVEX_RECORDER_CALLBACK(CBF_EditSelectDataRec) {
     if (mode == kModeFixedCount) UpdateRecordTime();
     ResetSignalGraphPanel();
     ApplyRecordMode();
-    return 0;
 }
-
-KOLVEX_RECORDER_CALLBACK(CBF_EditInterval) {
-    if (ShowHelpOnRightClick(event, kHelpInterval)) return 0;
-    if (event == EVENT_COMMIT) UpdateRecordTime();
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_EditRecVal) {
-    if (ShowHelpOnRightClick(event, kHelpRecVal)) return 0;
-    if (event == EVENT_COMMIT) UpdateRecordTime();
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_DispRecordTime) {
-    ShowHelpOnRightClick(event, kHelpRecordTime);
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_DispRecordedValues) {
-    ShowHelpOnRightClick(event, kHelpRecordedValues);
-    return 0;
-}
-
-KOLVEX_RECORDER_CALLBACK(CBF_DispRemaining) {
-    ShowHelpOnRightClick(event, kHelpRemaining);
-    return 0;
-}
-
-#undef KOLVEX_RECORDER_CALLBACK
 
 }  // namespace
 
@@ -390,18 +318,26 @@ void RecorderPageShown() {
 void BindRecorderCallbacks() {
     QWidget* panel = g_ui.mainp;
     const RecorderPageUi& r = g_ui.recorder;
-    BindControl(panel, r.selectFile, &CBF_ButtonSelRecFile);
-    BindControl(panel, r.filePath, &CBF_DispRecFile);
-    BindControl(panel, r.mode, &CBF_EditSelectDataRec);
-    BindControl(panel, r.interval, &CBF_EditInterval);
-    BindControl(panel, r.values, &CBF_EditRecVal);
-    for (QWidget* w : {static_cast<QWidget*>(r.days), static_cast<QWidget*>(r.hours),
-                       static_cast<QWidget*>(r.minutes), static_cast<QWidget*>(r.seconds)})
-        BindControl(panel, w, &CBF_DispRecordTime);
-    BindControl(panel, r.recordedValues, &CBF_DispRecordedValues);
-    BindControl(panel, r.remaining, &CBF_DispRemaining);
-    BindControl(panel, r.start, &CBF_ButtonStartRecord);
-    BindControl(panel, r.stop, &CBF_ButtonStopRecord);
-    BindControl(panel, r.startTrig, &CBF_ButtonStartTrigRec);
-    BindControl(panel, r.manual, &CBF_ButtonManualRecord);
+    BindPage(
+        panel,
+        {
+            CommandRow(r.selectFile, "Select a record file for data save. ", &ChooseRecordFile),
+            HelpRow(r.filePath, "Shows the path of the record file. "),
+            CommandRow(r.mode, "Select how to record data frame. ", &ChangeRecordMode),
+            CommandRow(
+                r.interval,
+                "Choose a interval in secondes for recording. \nMinimum interval is 0,25 second.",
+                &UpdateRecordTime),
+            CommandRow(r.values, "Choose how many data frames should be recorded. ",
+                       &UpdateRecordTime),
+            HelpRow({r.days, r.hours, r.minutes, r.seconds},
+                    "Displays the time for recording \nwhen all VALUES will be recorded."),
+            HelpRow(r.recordedValues, "Displays how many values are already recorded."),
+            HelpRow(r.remaining, "Displays how many values remain to be recorded."),
+            CommandRow(r.start, kHelpStartRecord, WithButtonsDimmed<&StartTimedRecording>),
+            CommandRow(r.stop, "Stop data record.", &StopRecording),
+            CommandRow(r.startTrig, kHelpStartRecord, &TriggeredRecording),
+            CommandRow(r.manual, "Record one frame manually \nand append to existing file. ",
+                       &RecordOneFrameManually),
+        });
 }

@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
-#include "Help.h"
 #include "PanelControls.h"
 #include "PanelImage.h"
 #include "Panels.h"
@@ -32,38 +32,6 @@ namespace {
 constexpr std::uint32_t kTraceColors[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 constexpr std::uint32_t kDigitalColor = 0x808080;
 constexpr int kThickLine = 2;
-
-constexpr const char* kHelpGetCycleTime =
-    "Get cycle time from sensor. \nDon't interrupt the sensor for 8 seconds \nthen press the "
-    "button.";
-constexpr const char* kHelpScan = "Start data recording and display the result in the graph.";
-constexpr const char* kHelpBreak = "Break data recording.";
-constexpr const char* kHelpTriggerMode =
-    "Select trigger mode! \nSINGLE SHOT: Data recording starts after pushing SCAN. \nRISING "
-    "EDGE: Data recording starts when blue line goes higher than TRIGGER LEVEL. \nFALLING EDGE: "
-    "Data recording starts when blue line goes lower than TRIGGER LEVEL. \nINTERNAL C-No.0: Data "
-    "recording starts when color number 0 is detected. \nEXTERNAL IN0: Data recording starts "
-    "when IN0 goes high.";
-constexpr const char* kHelpScanRate = "Record a value every SCAN RATE scan.";
-constexpr const char* kHelpRecSignal = "Select the signal which should be recorded.";
-constexpr const char* kHelpPreTrig =
-    "Number of recorded values \nwhich are stored before trigger occured.";
-constexpr const char* kHelpTriggerLevel = "Record starts when blue line passes TRIGGER LEVEL.";
-constexpr const char* kHelpScanFreq =
-    "Sensor scanfrequency. \nDon't interrupt the sensor for 8 seconds \nthen press the button.";
-constexpr const char* kHelpCloseSP = "Close PANEL and return to MAIN PANEL. ";
-constexpr const char* kHelpZoom11 =
-    "Zoom in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.";
-constexpr const char* kHelpScopeSignal = "Select a signal which should be displayed in the graph.";
-constexpr const char* kHelpGraphScope =
-    "Displays record results.\nRed line is RED or X or s. \nGreen line is GREEN or Y or i. "
-    "\nBlue line is BLUE or INT or M. \n\nUpdate display deltaX and deltaY by moving the "
-    "cursors. \nZoom in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.";
-constexpr const char* kHelpDeltaX =
-    "Show delta X in [ms]. \nThe calculation is based on the cycle time shown\nin the display "
-    "[ms] and the value of ScanRate.";
-constexpr const char* kHelpDeltaY = "Show delta Y in [digit].";
-constexpr const char* kHelpPrint = "Print settings,scope graph and comment.";
 
 constexpr const char* kMsgNoPicture =
     "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that the folder for "
@@ -195,125 +163,37 @@ void PrintScopeReport() {
                  QString::fromLatin1(printed ? kMsgPrintOk : kMsgPrintError));
 }
 
-#define SCOPE_CALLBACK(name)                                                                \
-    int name(QWidget* panel [[maybe_unused]], QWidget* control [[maybe_unused]], int event, \
-             void* callbackData [[maybe_unused]], int eventData1 [[maybe_unused]],          \
-             int eventData2 [[maybe_unused]])
-
-SCOPE_CALLBACK(CBF_ButtonGetCycleTime) {
-    if (ShowHelpOnRightClick(event, kHelpGetCycleTime)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    SetButtonsDimmed(0, 1);
+void GetCycleTime() {
     g_scope.cycleTime = MeasureCycleTime();
     ShowCycleTime(g_scope.cycleTime);
     RefreshCursorReadout();
-    SetButtonsDimmed(0, 0);
-    return 0;
 }
 
-SCOPE_CALLBACK(CBF_ButtonScan) {
-    if (ShowHelpOnRightClick(event, kHelpScan)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    SetButtonsDimmed(0, 1);
+void Scan() {
     SetScopeAxes();
     SetCtrlVisible(g_ui.scope.scanIndicator, true);
     ShowChildPanel(g_ui.scopep);
     RunScan();
     // The panels may have gone while the scan waited (the program is ending).
-    if (!g_ui.scope.scanIndicator) return 0;
-    SetCtrlVisible(g_ui.scope.scanIndicator, false);
-    SetButtonsDimmed(0, 0);
-    return 0;
+    if (g_ui.scope.scanIndicator) SetCtrlVisible(g_ui.scope.scanIndicator, false);
 }
 
-SCOPE_CALLBACK(CBF_ButtonBreakScan) {
-    if (ShowHelpOnRightClick(event, kHelpBreak)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    SetButtonsDimmed(0, 1);
+void BreakScan() {
     SendScanBreak();
     g_scope.scanning = 0;
-    SetButtonsDimmed(0, 0);
-    return 0;
 }
 
-SCOPE_CALLBACK(CBF_EditTriggerMode) {
-    if (ShowHelpOnRightClick(event, kHelpTriggerMode)) return 0;
-    if (event == EVENT_COMMIT) ApplyTriggerModeDimming();
-    return 0;
+void ShowDataPanel() {
+    ShowChildPanel(g_ui.datap);
 }
 
-SCOPE_CALLBACK(CBF_EditScanRate) {
-    if (ShowHelpOnRightClick(event, kHelpScanRate)) return 0;
-    if (event == EVENT_COMMIT) RefreshCursorReadout();
-    return 0;
+void PlotSelectedSignal() {
+    PlotAnalogTraces(GetCtrlValInt(g_ui.scope.signal));
 }
 
-SCOPE_CALLBACK(CBF_EditScopeRecSignal) {
-    ShowHelpOnRightClick(event, kHelpRecSignal);
-    return 0;
+void ClearComment() {
+    SetCtrlVal(g_ui.scopeSet.comment, QString());
 }
-
-SCOPE_CALLBACK(CBF_EditPreTrigVal) {
-    ShowHelpOnRightClick(event, kHelpPreTrig);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_EditTriggerLevel) {
-    ShowHelpOnRightClick(event, kHelpTriggerLevel);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_DispScanFreq) {
-    ShowHelpOnRightClick(event, kHelpScanFreq);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_ButtonCloseSP) {
-    if (ShowHelpOnRightClick(event, kHelpCloseSP)) return 0;
-    if (event == EVENT_COMMIT) ShowChildPanel(g_ui.datap);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_ButtonZoom11) {
-    if (ShowHelpOnRightClick(event, kHelpZoom11)) return 0;
-    if (event == EVENT_COMMIT) SetScopeAxes();
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_EditScopeSignal) {
-    if (ShowHelpOnRightClick(event, kHelpScopeSignal)) return 0;
-    if (event == EVENT_COMMIT) PlotAnalogTraces(GetCtrlValInt(g_ui.scope.signal));
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_GraphScope) {
-    if (ShowHelpOnRightClick(event, kHelpGraphScope)) return 0;
-    if (event == EVENT_VAL_CHANGED || event == EVENT_ZOOM) RefreshCursorReadout();
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_DispDeltaX) {
-    ShowHelpOnRightClick(event, kHelpDeltaX);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_DispDeltaY) {
-    ShowHelpOnRightClick(event, kHelpDeltaY);
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_ButtonPrintScopeGraph) {
-    if (ShowHelpOnRightClick(event, kHelpPrint)) return 0;
-    if (event == EVENT_COMMIT) PrintScopeReport();
-    return 0;
-}
-
-SCOPE_CALLBACK(CBF_EditScopeComment) {
-    if (event == EVENT_RIGHT_DOUBLE_CLICK) SetCtrlVal(g_ui.scopeSet.comment, QString());
-    return 0;
-}
-
-#undef SCOPE_CALLBACK
 
 int CBF_SCOPEP(QWidget*, int, void*, int, int) {
     return 0;
@@ -392,26 +272,62 @@ void StopScopeScan() {
 void BindScopeCallbacks() {
     ScopePageUi& s = g_ui.scopeSet;
     QWidget* page = s.scan->parentWidget();
-    BindControl(page, s.getCycleTime, CBF_ButtonGetCycleTime);
-    BindControl(page, s.scan, CBF_ButtonScan);
-    BindControl(page, s.breakScan, CBF_ButtonBreakScan);
-    BindControl(page, s.triggerMode, CBF_EditTriggerMode);
-    BindControl(page, s.scanRate, CBF_EditScanRate);
-    BindControl(page, s.recSignal, CBF_EditScopeRecSignal);
-    BindControl(page, s.preTrig, CBF_EditPreTrigVal);
-    BindControl(page, s.triggerLevel, CBF_EditTriggerLevel);
-    BindControl(page, s.scanFreq, CBF_DispScanFreq);
-    BindControl(page, s.print, CBF_ButtonPrintScopeGraph);
-    BindControl(page, s.comment, CBF_EditScopeComment);
+    BindPage(
+        page,
+        {
+            CommandRow(s.getCycleTime,
+                       "Get cycle time from sensor. \nDon't interrupt the sensor for 8 seconds "
+                       "\nthen press the button.",
+                       WithButtonsDimmed<&GetCycleTime>),
+            HelpRow(s.scanFreq,
+                    "Sensor scanfrequency. \nDon't interrupt the sensor for 8 seconds \nthen press "
+                    "the button."),
+            CommandRow(
+                s.triggerMode,
+                "Select trigger mode! \nSINGLE SHOT: Data recording starts after pushing SCAN. "
+                "\nRISING EDGE: Data recording starts when blue line goes higher than TRIGGER "
+                "LEVEL. \nFALLING EDGE: Data recording starts when blue line goes lower than "
+                "TRIGGER LEVEL. \nINTERNAL C-No.0: Data recording starts when color number 0 is "
+                "detected. \nEXTERNAL IN0: Data recording starts when IN0 goes high.",
+                &ApplyTriggerModeDimming),
+            HelpRow(s.recSignal, "Select the signal which should be recorded."),
+            HelpRow(s.preTrig,
+                    "Number of recorded values \nwhich are stored before trigger occured."),
+            HelpRow(s.triggerLevel, "Record starts when blue line passes TRIGGER LEVEL."),
+            CommandRow(s.scanRate, "Record a value every SCAN RATE scan.", &RefreshCursorReadout),
+            CommandRow(s.scan, "Start data recording and display the result in the graph.",
+                       WithButtonsDimmed<&Scan>),
+            CommandRow(s.breakScan, "Break data recording.", WithButtonsDimmed<&BreakScan>),
+            CommandRow(s.print, "Print settings,scope graph and comment.", &PrintScopeReport),
+            CommandRow(s.comment, nullptr, &ClearComment, EVENT_RIGHT_DOUBLE_CLICK),
+        });
+
     QObject::connect(s.comment, &QPlainTextEdit::textChanged, s.comment, &LimitCommentLength);
 
     ScopePanelUi& p = g_ui.scope;
-    BindControl(g_ui.scopep, p.close, CBF_ButtonCloseSP);
-    BindControl(g_ui.scopep, p.zoom11, CBF_ButtonZoom11);
-    BindControl(g_ui.scopep, p.signal, CBF_EditScopeSignal);
-    BindControl(g_ui.scopep, p.graph, CBF_GraphScope);
-    BindControl(g_ui.scopep, p.deltaX, CBF_DispDeltaX);
-    BindControl(g_ui.scopep, p.deltaY, CBF_DispDeltaY);
+    BindPage(
+        g_ui.scopep,
+        {
+            CommandRow(p.close, kHelpCloseChildPanel, &ShowDataPanel),
+            CommandRow(p.signal, "Select a signal which should be displayed in the graph.",
+                       &PlotSelectedSignal),
+            CommandRow(p.graph,
+                       "Displays record results.\nRed line is RED or X or s. \nGreen line is GREEN "
+                       "or Y or i. \nBlue line is BLUE or INT or M. \n\nUpdate display deltaX and "
+                       "deltaY by moving the cursors. \nZoom in: <Ctrl>+Left Mouse Button (drag to "
+                       "select).\nZoom out: Press ZOOM 1:1.",
+                       &RefreshCursorReadout, EVENT_VAL_CHANGED),
+            CommandRow(p.graph, nullptr, &RefreshCursorReadout, EVENT_ZOOM),
+            HelpRow(p.deltaX,
+                    "Show delta X in [ms]. \nThe calculation is based on the cycle time shown\nin "
+                    "the display [ms] and the value of ScanRate."),
+            HelpRow(p.deltaY, "Show delta Y in [digit]."),
+            CommandRow(
+                p.zoom11,
+                "Zoom in: <Ctrl>+Left Mouse Button (drag to select).\nZoom out: Press ZOOM 1:1.",
+                &SetScopeAxes),
+        });
+
     BindPanel(g_ui.scopep, CBF_SCOPEP);
 
     // The trigger-level and pre-trigger controls follow the mode the ring shows from the start.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -29,25 +29,6 @@
 MeanRow g_meanRecord = {};
 
 namespace {
-
-constexpr const char* kHelpOpen = "Opens a panel to teach mean values. ";
-constexpr const char* kHelpCapture =
-    "Get frame of R,G,B,X,Y,INT \nrespectively R,G,B,s,i,M \nand assign to table. ";
-constexpr const char* kHelpUndo = "Remove the last frame from table. ";
-constexpr const char* kHelpReset = "Set all table cells to 0.";
-constexpr const char* kHelpTeach =
-    "Mean values are assigned to the \nTEACH TABLE row selected \nin the ROW No.: function "
-    "field.";
-constexpr const char* kHelpValues = "Table to list the captured values. ";
-constexpr const char* kHelpMean = "Table to list the mean values. ";
-constexpr const char* kHelpCounter = "Displays the amount of captured frames. ";
-constexpr const char* kHelpMaxDeltaXy = "Displays the maximum distance to the mean values.";
-constexpr const char* kHelpMaxDeltaInt = "Displays the maximum intensity distance to mean value.";
-constexpr const char* kHelpRing =
-    "Choose to which value the tolerance \nshould be set in the TEACH TABLE.";
-constexpr const char* kHelpValueCto = "Select CTO respectively siTO respectively TOL. ";
-constexpr const char* kHelpValueIto = "Select ITO respectively MTO. ";
-constexpr const char* kHelpClose = "Close PANEL and return to MAIN PANEL. ";
 
 constexpr std::uint32_t kResetMarkColor = 0xFF0000;
 constexpr std::uint16_t kMinDistColourTol = 40;
@@ -214,97 +195,56 @@ void TeachMeanValuesToRow() {
     PlotTaughtRegions();
 }
 
-int CBF_ButtonTeachMeanVal(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpOpen)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void OpenMeanTeachPanel() {
     ShowChildPanel(g_ui.teachp1);
     ApplyTeachPanelCaptions();
-    if (g_run.goRunning) return 0;  // the running loop keeps feeding the panel
-    SetButtonsDimmed(0, 1);
-    PlotTaughtRegions();
-    RunGoLoop();
-    SetButtonsDimmed(0, 0);
-    return 0;
+    if (g_run.goRunning) return;  // the running loop keeps feeding the panel
+    RunWithButtonsDimmed([] {
+        PlotTaughtRegions();
+        RunGoLoop();
+    });
 }
 
-int CBF_ButtonTP1Capture(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpCapture)) return 0;
-    if (event == EVENT_COMMIT) CaptureMeanFrame();
-    return 0;
-}
-
-int CBF_ButtonTP1Undo(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpUndo)) return 0;
-    if (event == EVENT_COMMIT) UndoMeanFrame();
-    return 0;
-}
-
-int CBF_ButtonTP1ResetTable(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReset)) return 0;
-    if (event == EVENT_COMMIT) ResetMeanPanel();
-    return 0;
-}
-
-int CBF_ButtonTP1Teach(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpTeach)) return 0;
-    if (event == EVENT_COMMIT) TeachMeanValuesToRow();
-    return 0;
-}
-
-int CBF_GridTP1Values(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpValues)) return 0;
-    if (event == EVENT_VAL_CHANGED) ComputeMeanValues();  // hand-edited cells count
-    return 0;
-}
-
-int CBF_GridTP1Mean(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpMean);
-    return 0;
-}
-
-int CBF_DispTP1Counter(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpCounter);
-    return 0;
-}
-
-int CBF_DispTP1MaxDeltaXY(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpMaxDeltaXy);
-    return 0;
-}
-
-int CBF_DispTP1MaxDeltaInt(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpMaxDeltaInt);
-    return 0;
-}
-
-int CBF_EditTP1TeachCtoWith(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpRing);
-    return 0;
-}
-
-int CBF_EditTP1TeachItoWith(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpRing);
-    return 0;
-}
-
-int CBF_EditTP1ValueCto(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpValueCto);
-    return 0;
-}
-
-int CBF_EditTP1ValueIto(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpValueIto);
-    return 0;
-}
-
-int CBF_ButtonCloseTeachPanel(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpClose)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    g_run.goRunning = 0;  // also ends a running recording of TEACHP2
-    ShowChildPanel(g_ui.datap);
-    return 0;
-}
+namespace {
 
 int CBF_TEACHP1(QWidget*, int, void*, int, int) {
     return 0;
+}
+
+}  // namespace
+
+void CloseTeachPanel() {
+    g_run.goRunning = 0;  // also ends a running recording of TEACHP2
+    ShowChildPanel(g_ui.datap);
+}
+
+void BindMeanTeachPanel() {
+    const TeachPanel1Ui& p = g_ui.tp1;
+    BindPanel(g_ui.teachp1, CBF_TEACHP1);
+    BindPage(
+        g_ui.teachp1,
+        {
+            CommandRow(
+                p.capture,
+                "Get frame of R,G,B,X,Y,INT \nrespectively R,G,B,s,i,M \nand assign to table. ",
+                &CaptureMeanFrame),
+            CommandRow(p.undo, "Remove the last frame from table. ", &UndoMeanFrame),
+            CommandRow(p.resetTable, "Set all table cells to 0.", &ResetMeanPanel),
+            CommandRow(p.teach,
+                       "Mean values are assigned to the \nTEACH TABLE row selected \nin the ROW "
+                       "No.: function field.",
+                       &TeachMeanValuesToRow),
+            CommandRow(p.close, kHelpCloseChildPanel, &CloseTeachPanel),
+            // Hand-edited cells count.
+            CommandRow(p.values, "Table to list the captured values. ", &ComputeMeanValues,
+                       EVENT_VAL_CHANGED),
+            HelpRow(p.mean, "Table to list the mean values. "),
+            HelpRow(p.counter, "Displays the amount of captured frames. "),
+            HelpRow(p.maxDeltaXy, "Displays the maximum distance to the mean values."),
+            HelpRow(p.maxDeltaInt, "Displays the maximum intensity distance to mean value."),
+            HelpRow({p.ctoWith, p.itoWith},
+                    "Choose to which value the tolerance \nshould be set in the TEACH TABLE."),
+            HelpRow(p.valueCto, "Select CTO respectively siTO respectively TOL. "),
+            HelpRow(p.valueIto, "Select ITO respectively MTO. "),
+        });
 }

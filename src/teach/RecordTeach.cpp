@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
-#include "Help.h"
 #include "Link.h"
 #include "Live.h"
 #include "Panels.h"
@@ -34,16 +34,9 @@ TeachRecord g_teachRecords[kMaxTeachRecords];
 
 namespace {
 
-constexpr const char* kHelpOpen =
-    "Opens a panel to teach, with help \nfrom a graph, recorded values. ";
-constexpr const char* kHelpStart = "Start recording of values \nand displaying in the graphs.";
-constexpr const char* kHelpReset = "Reset graphs and counter.";
-constexpr const char* kHelpTeach =
-    "Teach cursor position to the \nTEACH TABLE row selected \nin the ROW No.: function field.";
 constexpr const char* kHelpGraph =
     "Display for recorded values. \nMove cursor to select a position \nwhich should be teached "
     "to the table.";
-constexpr const char* kHelpCounter = "Displays the amount of recorded values. ";
 
 constexpr char kRecordLayer[] = "kolvexTeachRecords";
 constexpr QRgb kPointColor = 0xFFFF0000;  // opaque 0xFF0000
@@ -295,32 +288,24 @@ void SelectRecordAtCursor(int graph) {
     MoveCursorsTo(record);
 }
 
-int CBF_ButtonTeachRecVal(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpOpen)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void OpenRecordTeachPanel() {
     ShowChildPanel(g_ui.teachp2);
     ApplyTeachPanelCaptions();
     if (RecordCounter() == 0) SetInitialRanges();
-    return 0;
 }
 
-int CBF_ButtonTP2Start(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpStart)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    SetButtonsDimmed(0, 1);
+namespace {
+
+void StartRecording() {
     ControlsToParameterBlock();
     PlotTaughtRegions();
     RecordTeachValues();
-    SetButtonsDimmed(0, 0);
-    return 0;
 }
 
-int CBF_ButtonTP2Reset(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReset)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void ResetRecords() {
     if (ConfirmPopup(QStringLiteral("ATTENTION!"),
                      QStringLiteral("Do you really want to reset the table?")) != 1) {
-        return 0;
+        return;
     }
     // The records stay in the buffer; the counter alone decides which ones exist.
     for (QCustomPlot* plot : Graphs()) {
@@ -330,47 +315,40 @@ int CBF_ButtonTP2Reset(QWidget*, QWidget*, int event, void*, int, int) {
         }
     }
     SetCtrlVal(g_ui.tp2.counter, 0);
-    return 0;
 }
 
-int CBF_ButtonTP2Teach(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpTeach)) return 0;
-    if (event != EVENT_COMMIT) return 0;
-    if (!RecordsFitTaughtRow()) return 0;
+void TeachRecordAtCursor() {
+    if (!RecordsFitTaughtRow()) return;
     // The current RED, GREEN and BLUE stay as last received.
     g_dataFrame.words[kDwXs] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c1));
     g_dataFrame.words[kDwYi] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c2));
     g_dataFrame.words[kDwIntM] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.ci));
-    TeachCurrentValuesToRow(ControlValue(g_ui.teach.rowNo), ControlValue(g_ui.param.calcMode),
-                            ControlValue(g_ui.param.evalMode), ControlValue(g_ui.param.powerMode));
-    ControlsToParameterBlock();
-    PlotTaughtRegions();
-    return 0;
-}
-
-int CBF_GraphXYTP2(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpGraph)) return 0;
-    if (event == EVENT_COMMIT) SelectRecordAtCursor(0);
-    return 0;
-}
-
-int CBF_GraphXIntTP2(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpGraph)) return 0;
-    if (event == EVENT_COMMIT) SelectRecordAtCursor(1);
-    return 0;
-}
-
-int CBF_GraphYIntTP2(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpGraph)) return 0;
-    if (event == EVENT_COMMIT) SelectRecordAtCursor(2);
-    return 0;
-}
-
-int CBF_DispTP2Counter(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpCounter);
-    return 0;
+    TeachValuesToSelectedRow();
 }
 
 int CBF_TEACHP2(QWidget*, int, void*, int, int) {
     return 0;
+}
+
+}  // namespace
+
+void BindRecordTeachPanel() {
+    const TeachPanel2Ui& p = g_ui.tp2;
+    BindPanel(g_ui.teachp2, CBF_TEACHP2);
+    BindPage(g_ui.teachp2,
+             {
+                 CommandRow(p.start, "Start recording of values \nand displaying in the graphs.",
+                            WithButtonsDimmed<&StartRecording>),
+                 CommandRow(p.reset, "Reset graphs and counter.", &ResetRecords),
+                 CommandRow(p.teach,
+                            "Teach cursor position to the \nTEACH TABLE row selected \nin the ROW "
+                            "No.: function field.",
+                            &TeachRecordAtCursor),
+                 CommandRow(p.close, kHelpCloseChildPanel, &CloseTeachPanel),
+                 // A cursor let go in a graph picks the record under it.
+                 CommandRow(p.graphXy, kHelpGraph, [] { SelectRecordAtCursor(0); }),
+                 CommandRow(p.graphXInt, kHelpGraph, [] { SelectRecordAtCursor(1); }),
+                 CommandRow(p.graphYInt, kHelpGraph, [] { SelectRecordAtCursor(2); }),
+                 HelpRow(p.counter, "Displays the amount of recorded values. "),
+             });
 }

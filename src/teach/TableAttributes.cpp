@@ -11,10 +11,10 @@
 #include <cstdio>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "FileText.h"
-#include "Help.h"
 #include "IniFileHeader.h"
 #include "IniText.h"
 #include "Live.h"
@@ -42,21 +42,6 @@ constexpr const char* kProgramVersionText = "KOLVEX-Dodid V1.1";
 // The page's popups carry this title, help included.
 constexpr const char* kInfoTitle = "Info";
 const QString kAttention = S("ATTENTION!");
-
-constexpr const char* kHelpColourMode =
-    "Set mode for the row indicator colors. \n\nManually: Indicator colors can be set "
-    "manually. \n\nAutomatically: Indicator colors will be set automatically, \naccording to "
-    "the color detected from the sensor.";
-constexpr const char* kHelpRow = "Select a row, which should be set.";
-constexpr const char* kHelpColour = "Select a indicator color.";
-constexpr const char* kHelpSet = "Assign selected color to row.";
-constexpr const char* kHelpSave =
-    "Indicator colors and row specifications \nwill be saved to a selectable file. "
-    "\nAttention! The table attributes will be stored \nat the hard disk and NOT in the sensor.";
-constexpr const char* kHelpLoad =
-    "Indicator colors and row specifications will be \nread from a selectable file from the "
-    "hard disk \nand assigned to the teach table and specification table.";
-constexpr const char* kHelpReset = "Set default row colors.";
 
 constexpr const char* kMsgResetQuestion = "Do you really want to reset the table?";
 constexpr const char* kMsgNoFile = "No file was selected!";
@@ -95,11 +80,6 @@ FileSelection SelectTableAttributesFile(bool save) {
     return RememberedFileSelectPopup(g_tableAttributesPath, g_app.projectDir,
                                      S(kTableAttrDefaultName), S("*.ini"), S("TableAttributes"),
                                      save);
-}
-
-bool CommitOrHelp(int event, const char* help) {
-    if (ShowHelpOnRightClick(event, help, kInfoTitle)) return false;
-    return event == EVENT_COMMIT;
 }
 
 }  // namespace
@@ -232,47 +212,28 @@ void LoadTableAttributes() {
 
 void BindTableAttributeCallbacks() {
     const AttributesPageUi& a = g_ui.attr;
-    QWidget* page = g_ui.main.pages[kPageAttributes];
-    BindControl(page, a.colorMode, &CBF_EditSetColor);
-    BindControl(page, a.row, &CBF_EditRow);
-    BindControl(page, a.color, &CBF_EditColorNumericRow);
-    BindControl(page, a.setRowColor, &CBF_ButtonSetRowColor);
-    BindControl(page, a.save, &CBF_ButtonSaveArray);
-    BindControl(page, a.load, &CBF_ButtonGetArray);
-    BindControl(page, a.reset, &CBF_ButtonTableAttrReset);
-}
-
-int CBF_EditSetColor(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpColourMode)) ApplyColourMode();
-    return 0;
-}
-
-int CBF_EditRow(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpRow)) ApplyColourMode();
-    return 0;
-}
-
-int CBF_EditColorNumericRow(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpColour)) ApplyColourMode();
-    return 0;
-}
-
-int CBF_ButtonSetRowColor(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpSet)) SetRowColour();
-    return 0;
-}
-
-int CBF_ButtonSaveArray(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpSave)) SaveTableAttributes();
-    return 0;
-}
-
-int CBF_ButtonGetArray(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpLoad)) LoadTableAttributes();
-    return 0;
-}
-
-int CBF_ButtonTableAttrReset(QWidget*, QWidget*, int event, void*, int, int) {
-    if (CommitOrHelp(event, kHelpReset)) ResetTableAttributes();
-    return 0;
+    BindPage(
+        g_ui.main.pages[kPageAttributes],
+        {
+            CommandRow(a.colorMode,
+                       "Set mode for the row indicator colors. \n\nManually: Indicator colors can "
+                       "be set manually. \n\nAutomatically: Indicator colors will be set "
+                       "automatically, \naccording to the color detected from the sensor.",
+                       &ApplyColourMode),
+            CommandRow(a.row, "Select a row, which should be set.", &ApplyColourMode),
+            CommandRow(a.color, "Select a indicator color.", &ApplyColourMode),
+            CommandRow(a.setRowColor, "Assign selected color to row.", &SetRowColour),
+            CommandRow(a.save,
+                       "Indicator colors and row specifications \nwill be saved to a selectable "
+                       "file. \nAttention! The table attributes will be stored \nat the hard disk "
+                       "and NOT in the sensor.",
+                       &SaveTableAttributes),
+            CommandRow(
+                a.load,
+                "Indicator colors and row specifications will be \nread from a selectable file "
+                "from the hard disk \nand assigned to the teach table and specification table.",
+                &LoadTableAttributes),
+            CommandRow(a.reset, "Set default row colors.", &ResetTableAttributes),
+        },
+        kInfoTitle);
 }

@@ -62,18 +62,6 @@ void WriteTableAttributeSections(IniText* ini);
 // number of such rows.
 int ReadTableAttributeSections(IniText* ini, bool report);
 
-// Binds the seven callbacks of the table-attributes page and makes the row colour list the
-// colour source of the taught regions.
+// Binds the seven controls of the table-attributes page; their help popups carry the title
+// "Info".
 void BindTableAttributeCallbacks();
-
-#define KOLVEX_ATTR_CALLBACK(name)                                                            \
-    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
-             int eventData2)
-KOLVEX_ATTR_CALLBACK(CBF_EditSetColor);
-KOLVEX_ATTR_CALLBACK(CBF_EditRow);
-KOLVEX_ATTR_CALLBACK(CBF_EditColorNumericRow);
-KOLVEX_ATTR_CALLBACK(CBF_ButtonSetRowColor);
-KOLVEX_ATTR_CALLBACK(CBF_ButtonSaveArray);
-KOLVEX_ATTR_CALLBACK(CBF_ButtonGetArray);
-KOLVEX_ATTR_CALLBACK(CBF_ButtonTableAttrReset);
-#undef KOLVEX_ATTR_CALLBACK

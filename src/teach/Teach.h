@@ -32,8 +32,8 @@ extern TeachTableMenu g_teachTableMenu;
 // dimmed and g_app.teachTolerance = 1. The table keeps one rectangular selection.
 void BuildTeachTableMenu();
 
-// Binds every callback of the teach page, the GROUP and HOLD resets, TEACHP1 and TEACHP2, and
-// the menu actions.
+// Binds every control of the teach page, the GROUP and HOLD resets, TEACHP1 and TEACHP2 (the
+// menu's actions are connected when it is built).
 void BindTeachCallbacks();
 
 // Selection operations on the teach table's selected rectangle, visited row by row; only the
@@ -83,45 +83,3 @@ void SelectRecordAtCursor(int graph);
 void ReplayRecordFile();
 // Takes the replay's table and points away.
 void ClearReplay();
-
-#define KOLVEX_TEACH_CALLBACK(name)                                                           \
-    int name(QWidget* panel, QWidget* control, int event, void* callbackData, int eventData1, \
-             int eventData2)
-KOLVEX_TEACH_CALLBACK(CBF_GridCtt);
-KOLVEX_TEACH_CALLBACK(CBF_EditNo);
-KOLVEX_TEACH_CALLBACK(CBF_RadioInc);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonResetTable);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachDataTo);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonResetGroupTable);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonResetHoldTable);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachMeanVal);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Capture);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Undo);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1ResetTable);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP1Teach);
-KOLVEX_TEACH_CALLBACK(CBF_GridTP1Values);
-KOLVEX_TEACH_CALLBACK(CBF_GridTP1Mean);
-KOLVEX_TEACH_CALLBACK(CBF_DispTP1Counter);
-KOLVEX_TEACH_CALLBACK(CBF_DispTP1MaxDeltaXY);
-KOLVEX_TEACH_CALLBACK(CBF_DispTP1MaxDeltaInt);
-KOLVEX_TEACH_CALLBACK(CBF_EditTP1TeachCtoWith);
-KOLVEX_TEACH_CALLBACK(CBF_EditTP1TeachItoWith);
-KOLVEX_TEACH_CALLBACK(CBF_EditTP1ValueCto);
-KOLVEX_TEACH_CALLBACK(CBF_EditTP1ValueIto);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonCloseTeachPanel);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTeachRecVal);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Start);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Reset);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonTP2Teach);
-KOLVEX_TEACH_CALLBACK(CBF_GraphXYTP2);
-KOLVEX_TEACH_CALLBACK(CBF_GraphXIntTP2);
-KOLVEX_TEACH_CALLBACK(CBF_GraphYIntTP2);
-KOLVEX_TEACH_CALLBACK(CBF_DispTP2Counter);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonReplay);
-KOLVEX_TEACH_CALLBACK(CBF_ButtonReplayClear);
-KOLVEX_TEACH_CALLBACK(CBF_GridReplay);
-#undef KOLVEX_TEACH_CALLBACK
-
-// Panel callbacks (panel, event, callback data, two event data values; return 0): nothing.
-int CBF_TEACHP1(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);
-int CBF_TEACHP2(QWidget* panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -15,7 +15,6 @@
 #include "BusyCursor.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -29,14 +28,6 @@
 
 namespace {
 
-constexpr const char* kHelpReplay =
-    "Select a record file. \nEvery recorded line is classified again with the TEACH TABLE "
-    "as it is shown now. \nThe table below lists for every row how many lines it had when "
-    "recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D graphs show the lines "
-    "\nin the colour of their new row.";
-constexpr const char* kHelpReplayClear = "Remove the replayed lines from the table and graphs.";
-constexpr const char* kHelpReplayTable =
-    "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH TABLE shown.";
 constexpr qint64 kReadPiece = 1 << 20;
 
 // The record file the last replay read; the file dialog starts there.
@@ -158,21 +149,4 @@ bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachV
             .arg(row)
             .arg(needed.join(QStringLiteral(" AND ")));
     return ConfirmPopup(QStringLiteral("ATTENTION!"), text) == 1;
-}
-
-int CBF_ButtonReplay(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReplay)) return 0;
-    if (event == EVENT_COMMIT) ReplayRecordFile();
-    return 0;
-}
-
-int CBF_ButtonReplayClear(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpReplayClear)) return 0;
-    if (event == EVENT_COMMIT) ClearReplay();
-    return 0;
-}
-
-int CBF_GridReplay(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpReplayTable);
-    return 0;
 }

@@ -21,3 +21,20 @@ void SetRowColourAutomatically(int row, std::uint32_t rgb);
 bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachValuesPerRow> cells,
                                  std::span<const Measurement> frames, int calcMode, int evalMode,
                                  bool recorded);
+
+// The teach page with the resets of the GROUP and HOLD tables, and the two teach panels, each
+// bound where its work is done.
+void BindTeachPage();
+void BindMeanTeachPanel();
+void BindRecordTeachPanel();
+
+// The buttons of the teach page that open the two panels.
+void OpenMeanTeachPanel();
+void OpenRecordTeachPanel();
+
+// Teaches the current values of g_dataFrame into the row chosen in "No.:", then captures the
+// block and redraws the taught regions.
+void TeachValuesToSelectedRow();
+
+// CLOSE of either teach panel: ends a running loop and shows DATAP.
+void CloseTeachPanel();

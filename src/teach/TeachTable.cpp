@@ -1,6 +1,6 @@
 // The teach table on the teach page: its context menu with the selection operations and the
-// teach-tolerance pair, TEACH DATA TO, the resets of the teach, GROUP and HOLD tables and the
-// help texts of the page.
+// teach-tolerance pair, TEACH DATA TO, the resets of the teach, GROUP and HOLD tables, and the
+// table of every control of the page with its help text.
 
 #include <QAction>
 #include <QCheckBox>
@@ -8,15 +8,16 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 
 #include <algorithm>
 
 #include "AppState.h"
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
-#include "Help.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -38,16 +39,6 @@ constexpr const char* kTableMenuHelp =
     "cell. \nReset selection: Reset the selected range.\nTeach tolerance off: Tolerance will "
     "not be changed. \nTeach tolerance on: Tolerance will be set automatically to a default "
     "value.";
-constexpr const char* kHelpNo =
-    "Select the current number of a row in the TEACH TABLE for TEACH DATA TO.";
-constexpr const char* kHelpAutoInc = "Auto increment of Edit Field No.:";
-constexpr const char* kHelpTeachDataTo =
-    "Current measured values (X,Y,INT respectively s,i,M) are assigned \nto the TEACH TABLE "
-    "row selected in the No.: function field.";
-constexpr const char* kHelpResetTable = "Reset the TEACH TABLE. \nAll cells are set to 1.";
-constexpr const char* kHelpResetGroup = "Reset the GROUP TABLE. \nAll cells are set to 0.";
-constexpr const char* kHelpResetHold =
-    "Reset the HOLD TABLE. \nAll cells are set the value \nin the Edit Box.";
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -239,58 +230,34 @@ void ResetTeachTable() {
     PlotTaughtRegions();
 }
 
-int CBF_GridCtt(QWidget*, QWidget*, int event, void*, int, int) {
-    if (event == EVENT_VAL_CHANGED) {
-        ControlsToParameterBlock();
-        PlotTaughtRegions();
-        RefreshGraphs();
-    } else if (event == EVENT_RIGHT_CLICK) {
-        if (g_teachTableMenu.menu) g_teachTableMenu.menu->popup(QCursor::pos());
-    }
-    return 0;
+namespace {
+
+void OpenTableMenu() {
+    if (g_teachTableMenu.menu) g_teachTableMenu.menu->popup(QCursor::pos());
 }
 
-int CBF_EditNo(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpNo)) return 0;
-    if (event == EVENT_COMMIT) PlotSelectedIntensityBand();
-    return 0;
+void ResetTeachTableAfterAsking() {
+    if (ConfirmTableReset()) ResetTeachTable();
 }
 
-int CBF_RadioInc(QWidget*, QWidget*, int event, void*, int, int) {
-    ShowHelpOnRightClick(event, kHelpAutoInc);
-    return 0;
-}
-
-int CBF_ButtonResetTable(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpResetTable)) return 0;
-    if (event == EVENT_COMMIT && ConfirmTableReset()) ResetTeachTable();
-    return 0;
-}
-
-int CBF_ButtonResetGroupTable(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpResetGroup)) return 0;
-    if (event != EVENT_COMMIT || !ConfirmTableReset()) return 0;
+void ResetGroupTable() {
+    if (!ConfirmTableReset()) return;
     QTableWidget* table = g_ui.groupHold.groupTable;
     for (int row = 0; row < kTeachRowCount; ++row) {
         SetTableCellVal(table, row, 0, 0);
         SetCellBackground(table, row, 0, kWhite);  // also clears the marking of invalid groups
     }
-    return 0;
 }
 
-int CBF_ButtonResetHoldTable(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpResetHold)) return 0;
-    if (event != EVENT_COMMIT || !ConfirmTableReset()) return 0;
+void ResetHoldTable() {
+    if (!ConfirmTableReset()) return;
     const int value = ControlValue(g_ui.groupHold.resetHoldValue);
     for (int row = 0; row <= kTeachRowCount; ++row) {
         SetTableCellVal(g_ui.groupHold.holdTable, row, 0, value);  // row 0 is HOLD FAIL
     }
-    return 0;
 }
 
-int CBF_ButtonTeachDataTo(QWidget*, QWidget*, int event, void*, int, int) {
-    if (ShowHelpOnRightClick(event, kHelpTeachDataTo)) return 0;
-    if (event != EVENT_COMMIT) return 0;
+void TeachShownValues() {
     // Teach exactly what the operator sees.
     const DataPanelUi& d = g_ui.data;
     DataFrame& f = g_dataFrame;
@@ -300,9 +267,61 @@ int CBF_ButtonTeachDataTo(QWidget*, QWidget*, int event, void*, int, int) {
     f.words[kDwXs] = static_cast<std::uint16_t>(ControlValue(d.x));
     f.words[kDwYi] = static_cast<std::uint16_t>(ControlValue(d.y));
     f.words[kDwIntM] = static_cast<std::uint16_t>(ControlValue(d.intensity));
+    TeachValuesToSelectedRow();
+}
+
+}  // namespace
+
+void TeachValuesToSelectedRow() {
     TeachCurrentValuesToRow(ControlValue(g_ui.teach.rowNo), ControlValue(g_ui.param.calcMode),
                             ControlValue(g_ui.param.evalMode), ControlValue(g_ui.param.powerMode));
     ControlsToParameterBlock();
     PlotTaughtRegions();
-    return 0;
+}
+
+void BindTeachPage() {
+    const TeachPageUi& t = g_ui.teach;
+    BindPage(
+        g_ui.main.pages[kPageTeach],
+        {
+            // The table has its own right-click menu: no help popup.
+            CommandRow(g_ui.teachTable, nullptr, &TableEdited, EVENT_VAL_CHANGED),
+            CommandRow(g_ui.teachTable, nullptr, &OpenTableMenu, EVENT_RIGHT_CLICK),
+            CommandRow(t.rowNo,
+                       "Select the current number of a row in the TEACH TABLE for TEACH DATA TO.",
+                       &PlotSelectedIntensityBand),
+            HelpRow(t.autoInc, "Auto increment of Edit Field No.:"),
+            CommandRow(t.teachDataTo,
+                       "Current measured values (X,Y,INT respectively s,i,M) are assigned \nto the "
+                       "TEACH TABLE row selected in the No.: function field.",
+                       &TeachShownValues),
+            CommandRow(t.resetTable, "Reset the TEACH TABLE. \nAll cells are set to 1.",
+                       &ResetTeachTableAfterAsking),
+            CommandRow(t.teachMeanVal, "Opens a panel to teach mean values. ", &OpenMeanTeachPanel),
+            CommandRow(t.teachRecVal,
+                       "Opens a panel to teach, with help \nfrom a graph, recorded values. ",
+                       &OpenRecordTeachPanel),
+            CommandRow(
+                t.replay,
+                "Select a record file. \nEvery recorded line is classified again with the TEACH "
+                "TABLE as it is shown now. \nThe table below lists for every row how many lines it "
+                "had when recorded (BEFORE) \nand how many it gets now (AFTER); the 2D and 3D "
+                "graphs show the lines \nin the colour of their new row.",
+                &ReplayRecordFile),
+            CommandRow(t.replayClear, "Remove the replayed lines from the table and graphs.",
+                       &ClearReplay),
+            HelpRow(t.replayTable,
+                    "Lines of the record file per row: \nBEFORE as recorded, AFTER with the TEACH "
+                    "TABLE shown."),
+        });
+
+    BindPage(
+        g_ui.main.pages[kPageGroupHold],
+        {
+            CommandRow(g_ui.groupHold.resetGroup,
+                       "Reset the GROUP TABLE. \nAll cells are set to 0.", &ResetGroupTable),
+            CommandRow(g_ui.groupHold.resetHold,
+                       "Reset the HOLD TABLE. \nAll cells are set the value \nin the Edit Box.",
+                       &ResetHoldTable),
+        });
 }

@@ -32,9 +32,23 @@ class AppTest : public ConnectionFixture {
   protected:
     QTemporaryDir home;
 
+    PopupHandler scripted_;  // the scripted popups' handler while CountFailingSaves counts
+
     void TearDown() override {
-        g_appActions = AppActions{};
+        if (scripted_) SetPopupHandler(scripted_);
+        scripted_ = {};
         ConnectionFixture::TearDown();
+    }
+
+    // Counts the saves of the panel settings as the close makes them, by the report of a save
+    // that cannot succeed (the settings file's folder is missing), and calls onSave at each.
+    void CountFailingSaves(void (*onSave)()) {
+        g_app.panelSettingsPath = home.filePath(QStringLiteral("missing/PanelSettings.cfg"));
+        scripted_ = SetPopupHandler({});
+        SetPopupHandler([this, onSave](const PopupRequest& request) {
+            if (request.text.startsWith(QStringLiteral("THE FILE COULD NOT BE SAVED!"))) onSave();
+            return scripted_(request);
+        });
     }
 
     // The program's start-up after LoadPanels, as the command line would ask for it.
@@ -175,10 +189,10 @@ TEST_F(AppTest, CloseStopsGoSavesTheSettingsAndEndsTheEventLoop) {
     static int goAtSave = -1;
     saved = 0;
     StartUpWithoutSensor();
-    g_appActions.savePanelSettings = [] {
+    CountFailingSaves([] {
         ++saved;
         goAtSave = g_run.goRunning;
-    };
+    });
     g_run.goRunning = 1;
 
     QTimer close;
@@ -214,10 +228,9 @@ TEST_F(AppTest, CloseAsksBeforeItDiscardsUnsentChanges) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        static int saved = 0;
-        saved = 0;
         StartUpWithoutSensor();
-        g_appActions.savePanelSettings = [] { ++saved; };
+        // The settings file is written on closing and only then.
+        QFile::remove(g_app.panelSettingsPath);
         popups->clear();
         // As the operator's hand would: through the control's own setter.
         if (row.edit) g_ui.param.average->setValue(g_ui.param.average->value() + 1);
@@ -230,7 +243,7 @@ TEST_F(AppTest, CloseAsksBeforeItDiscardsUnsentChanges) {
             EXPECT_TRUE(popups->calls()[0].text.contains(QStringLiteral("parameters: AVERAGE")));
         }
         EXPECT_EQ(QuitRequested(), row.closed);
-        EXPECT_EQ(saved, row.closed ? 1 : 0);
+        EXPECT_EQ(QFile::exists(g_app.panelSettingsPath), row.closed);
         ClearLog();
     }
 }

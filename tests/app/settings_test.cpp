@@ -65,7 +65,6 @@ class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
     }
 
     void TearDown() override {
-        g_appActions = AppActions{};
         g_connectionActions.savePanelSettings = nullptr;
         ScriptedPanelsFixture::TearDown();
     }
@@ -636,7 +635,6 @@ TEST_F(SettingsTest, FailedSaveAtExitIsReportedAndKeepsTheOldFile) {
         const QByteArray old = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
         before.close();
         popups->clear();
-        g_appActions.savePanelSettings = &SavePanelSettings;
         BindPanel(g_ui.mainp, &CBF_MAINP);
         ASSERT_TRUE(FirePanelEvent(g_ui.mainp, EVENT_CLOSE));
         const QStringList reports = PopupTexts(QStringLiteral("ATTENTION!"));

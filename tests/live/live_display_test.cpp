@@ -18,6 +18,7 @@
 #include "Popups.h"
 #include "TableAttributes.h"
 #include "live_fixture.h"
+#include "support/HelpPopups.h"
 
 namespace {
 
@@ -293,6 +294,74 @@ TEST_F(LiveDisplays, HelpPopupsOnRightClickWithTheirTexts) {
         EXPECT_EQ(GetCtrlValText(g_ui.data.status), QStringLiteral("TIMEOUT!"));
     }
     EXPECT_EQ(popups.calls().size(), std::size(cases));
+}
+
+// Every display and graph of DATAP and GRAPHP, and the temperature display, shows its help under
+// "INFO!" on a right click and does nothing else.
+TEST_F(LiveDisplays, EveryLiveControlShowsItsHelpText) {
+    ScriptedPopups popups;
+    const DataPanelUi& d = g_ui.data;
+    ShowChildPanel(g_ui.datap);
+    ExpectHelpOnRightClick(popups, {d.tab}, "Select TAB-window.");
+    ExpectHelpOnRightClick(
+        popups, {d.x}, "Displays the red content of the color currently arriving at the receiver.");
+    ExpectHelpOnRightClick(
+        popups, {d.y},
+        "Displays the green content of the color currently arriving at the receiver. ");
+    ExpectHelpOnRightClick(
+        popups, {d.intensity},
+        "Displays the intensity of the color currently arriving at the receiver. ");
+    ExpectHelpOnRightClick(popups, {d.red, d.green, d.blue},
+                           "Displays the current color intensity of RED,GREEN and BLUE. ");
+    for (const auto* values : {&d.rgbPageValues, &d.intPageValues, &d.page2dValues}) {
+        for (QWidget* display : *values) {
+            ExpectHelpOnRightClick(popups, {display},
+                                   "Displays the current color intensity of RED,GREEN and BLUE. ");
+        }
+    }
+    for (QWidget* display : d.minMax) {
+        ExpectHelpOnRightClick(popups, {display},
+                               "Displays the minimum and maximum values of RED, GREEN and BLUE.");
+    }
+    ExpectHelpOnRightClick(
+        popups, {d.deltaC},
+        "Displays the distance to a COLOR HIT. \nWhen no color is detected, delta C depends on the "
+        "EVALUATION MODE as follows: \nFIRST HIT: delta C is the distance to the last enabled row "
+        "in the TEACH TABLE. \nBEST HIT and MIN DIST: delta C is -1. \nWhen INT or M is lower than "
+        "INTLIM, delta C is set to -1.");
+    ExpectHelpOnRightClick(
+        popups, {d.col},
+        "Displays the current detected color number in \naccordance with the row in the TEACH "
+        "TABLE. \nDouble click opens a big display. \nClose the big display with a right mouse "
+        "click. \n\nFailure condition is 255.");
+    ExpectHelpOnRightClick(
+        popups, {d.ledTrig},
+        "Displays whether the sensor is triggered (LED=green) or not(LED=black). \nSensor is "
+        "triggered, when IN0 is +24V or when the sensor self triggers (TRIGGER=SELF).");
+    ExpectHelpOnRightClick(popups, {d.showGraph}, "Switch to a graphical display for each signal.");
+    ExpectHelpOnRightClick(popups, {d.rgbChart},
+                           "Displays RED, GREEN, BLUE. \nLeft double click starts zooming. \nLeft "
+                           "click stops zooming.");
+    for (QWidget* chart : d.intCharts) {
+        ExpectHelpOnRightClick(popups, {chart},
+                               "Displays intensity INT. \nLeft double click starts zooming. \nLeft "
+                               "click stops zooming.");
+    }
+    ExpectHelpOnRightClick(popups, {d.graph2dXy, d.graph2dInt},
+                           "The two graphs diplay the color and the intensity.");
+    ExpectHelpOnRightClick(popups, {d.graph3dXy, d.graph3dXi, d.graph3dYi, d.rgbChart3d},
+                           "The four graphs display a 3 sides view of the 3 dimensional "
+                           "color/intensity sphere \nplus the intensity of RED, GREEN, BLUE in an "
+                           "extra graph.");
+    ExpectHelpOnRightClick(popups, {g_ui.attr.temperature},
+                           "Displays actual temperature in the sensor.");
+    ExpectHelpOnRightClick(popups, {g_ui.graph.close}, "Close PANEL and return to MAIN PANEL. ");
+    for (QWidget* graph : g_ui.graph.graphs)
+        ExpectHelpOnRightClick(popups, {graph}, "Displays the signals selected with SIGNAL. ");
+
+    EXPECT_FALSE(g_ui.colbigp->isVisible());
+    EXPECT_TRUE(g_ui.datap->isVisibleTo(g_ui.mainp));  // the help did not switch panels
+    EXPECT_EQ(g_run.goRunning, 0);
 }
 
 TEST_F(LiveDisplays, SignalGraphPanelShowsTheSelectionAndOneSegmentPerSample) {

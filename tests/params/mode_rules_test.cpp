@@ -14,6 +14,7 @@
 
 #include "Live.h"
 #include "panels_fixture.h"
+#include "support/HelpPopups.h"
 
 namespace {
 
@@ -312,6 +313,82 @@ TEST_F(PanelsFixture, HelpTextsOnRightClick) {
                            "sensor or to a selectable file. \nThe target of the parameter "
                            "transfer is determined by the select button (RAM, EEPROM, FILE). "
                            "\n\nShortcut Key: F9. "}));
+}
+
+// Every control of the parameter set shows its own help under "INFO!" on a right click, and the
+// click does nothing else: no rule runs, no selector changes.
+TEST_F(PanelsFixture, EveryParameterControlShowsItsHelpText) {
+    const ParameterPageUi& p = g_ui.param;
+    const GroupHoldPageUi& g = g_ui.groupHold;
+    const MainUi& m = g_ui.main;
+    const ParameterBlock before = g_parameterBlock;
+    ExpectHelpOnRightClick(
+        *popups, {p.power, p.powerValue},
+        "Select the intensity of the transmitter LED. \n0 = no intensity,  1000 = full intensity.");
+    ExpectHelpOnRightClick(
+        *popups, {p.powerMode},
+        "Select the operating mode of the transmitter unit. \n\nSTAT: Transmitter power is "
+        "constantly kept at the POWER-SLIDER value. \n\nDYN : Transmitter power is dynamically "
+        "tuned in accordance with the amount of radiation that \n      is diffusely reflected from "
+        "the target. Sensor should not exceed the dynamic range. \n      The dynamic range can be "
+        "selected with DYN WIN LO and DYN WIN HI.");
+    ExpectHelpOnRightClick(*popups, {p.ledMode},
+                           "Select the LED operation mode. \nDC: Light source is permanant on. "
+                           "\nAC: Light source is modulated. \nPULSE: Light source is pulsed. "
+                           "\nOFF: Light source is off.");
+    ExpectHelpOnRightClick(*popups, {p.dynWinLo, p.dynWinHi},
+                           "Select a window for dynamic \nregaluation when PMOD = DYNAMIC.");
+    ExpectHelpOnRightClick(*popups, {p.average},
+                           "Select the number of scanning values (measured values) \nover which "
+                           "the raw signal is averaged (meanvalue!).");
+    ExpectHelpOnRightClick(
+        *popups, {p.integral},
+        "Select the number (0...250) of values \nover which the raw signal is integrated.");
+    ExpectHelpOnRightClick(*popups, {p.maxVecNo},
+                           "Select the number of color vectors which should be \nchecked in the "
+                           "TEACH TABLE beginning with row 0. \n\nAktive rows in the TEACH TABLE "
+                           "are \nlabelled green, inactive are labelled red.");
+    ExpectHelpOnRightClick(
+        *popups, {p.intlim},
+        "Select an intensity limit. \nColor evaluation is stopped, if the current intensity INT or "
+        "M falls below this limit. \nERROR STATE is output. \n\n ATTENTION: If POWER MODE = DYN. "
+        "Display INT or M shows the transmitter power. \n The sensor still calculates the real INT "
+        "or M and compares it with INTLIM.");
+    ExpectHelpOnRightClick(*popups, {p.calcMode},
+                           "Select a calculation mode: \nX Y INT - 2D = X/Y pairs and intensity. "
+                           "\ns i   M - 2D = s/i pairs and M. \nX Y INT - 3D = X/Y/INT pairs. \ns "
+                           "i   M - 3D = s/i/M pairs.");
+    // The long texts of the mode rings, by their first lines.
+    ExpectHelpOnRightClick(*popups, {p.digOutmode}, "Select how to control the 2 digital outputs. ",
+                           true);
+    ExpectHelpOnRightClick(
+        *popups, {p.evalMode},
+        "HIT = Current detected signal lies within a taught row in the teach table. ", true);
+    ExpectHelpOnRightClick(*popups, {p.exteach}, "Select external teach mode. ", true);
+    ExpectHelpOnRightClick(*popups, {p.trigger}, "Select the trigger mode for the sensor. ", true);
+    ExpectHelpOnRightClick(*popups, {g.hold, g.holdTable},
+                           "Select the minimum pulse length when a digital output changes.");
+    ExpectHelpOnRightClick(*popups, {g.colorGroup},
+                           "Activate color groups. \nNot possible when EVALMODE=COL2.");
+    ExpectHelpOnRightClick(*popups, {g_ui.conn.sensorId},
+                           "Insert sensor identification. \nThis ID will be displayed in some "
+                           "panels of the software.");
+    ExpectHelpOnRightClick(
+        *popups, {m.get},
+        "Sensor or file parameters are transferred to the PC-User-Interface. \nThe source of the "
+        "parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\nShortcut "
+        "Key: F10. ");
+    ExpectHelpOnRightClick(*popups, {m.memRam, m.memEeprom, m.memFile},
+                           "Select source respectively the target for the parameter transfer.");
+    ExpectHelpOnRightClick(*popups, {m.paraSet0, m.paraSet1},
+                           "Select parameter set which should be transfered.");
+
+    EXPECT_EQ(g_app.memoryTarget, kMemRam);
+    EXPECT_EQ(g_app.parameterSet, 0);
+    EXPECT_EQ(GetCtrlValInt(m.memRam), 1);
+    EXPECT_EQ(GetCtrlValInt(m.paraSet0), 1);
+    EXPECT_TRUE(std::equal(std::begin(before.general), std::end(before.general),
+                           std::begin(g_parameterBlock.general)));
 }
 
 TEST_F(PanelsFixture, SensorIdentificationReachesItsDisplays) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -14,12 +15,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <string>
 #include <vector>
 
+#include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
 #include "HistoryCombo.h"
+#include "Popups.h"
 #include "TestApp.h"
 
 namespace {
@@ -429,6 +433,118 @@ TEST_F(PlotBinderTest, RightClickAndLeftDoubleClick) {
     EXPECT_EQ(Count(EVENT_RIGHT_CLICK), 1);
     QTest::mouseDClick(plot, Qt::LeftButton, {}, Pixel(5, 10));
     EXPECT_EQ(Count(EVENT_LEFT_DOUBLE_CLICK), 1);
+}
+
+// ---- the page binders: a page's table of help and command rows
+
+std::vector<std::string> g_ran;
+
+void RunSend() {
+    g_ran.push_back("send");
+}
+void RunEdited() {
+    g_ran.push_back("edited");
+}
+void RunOther() {
+    g_ran.push_back("other");
+}
+void RunOnCell(int row, int column) {
+    g_ran.push_back("cell " + std::to_string(row) + " " + std::to_string(column));
+}
+
+// Real input on a page bound by rows: a right click shows the row's help and runs nothing, the
+// row's event runs its command (with the event's data when it takes them) and shows nothing;
+// a control without help keeps its right click for its own rows.
+TEST_F(BinderTest, HelpAndCommandRowsAnswerRealInput) {
+    g_ran.clear();
+    ScriptedPopups popups;
+    table->setRowCount(3);
+    BindPage(&panel, {
+                         CommandRow(button, "Send it. \nNow.", &RunSend),
+                         HelpRow({spin, edit}, "A number."),
+                         CommandRow(table, nullptr, &RunOnCell, EVENT_RIGHT_CLICK),
+                     });
+    BindPage(&panel, {HelpRow(check, "On or off.")}, "Info");
+
+    for (QWidget* control : std::initializer_list<QWidget*>{button, spin, edit, check})
+        QTest::mouseClick(control, Qt::RightButton);
+    EXPECT_TRUE(g_ran.empty());
+    ASSERT_EQ(popups.calls().size(), 4u);
+    const std::pair<const char*, const char*> shown[] = {{"INFO!", "Send it. \nNow."},
+                                                         {"INFO!", "A number."},
+                                                         {"INFO!", "A number."},
+                                                         {"Info", "On or off."}};
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        EXPECT_EQ(popups.calls()[i].kind, PopupKind::Message);
+        EXPECT_EQ(popups.calls()[i].title, QString::fromLatin1(shown[i].first));
+        EXPECT_EQ(popups.calls()[i].text, QString::fromLatin1(shown[i].second));
+    }
+
+    popups.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(spin, Qt::LeftButton);  // help only: nothing runs
+    const QRect cell = table->visualRect(table->model()->index(2, 1));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"send", "cell 2 1"}));
+    EXPECT_TRUE(popups.calls().empty());
+}
+
+// The events a control raises without a row of their own run nothing.
+TEST_F(BinderTest, OnlyTheRowsEventRunsItsCommand) {
+    g_ran.clear();
+    BindPage(&panel, {CommandRow(spin, "A number.", &RunEdited, EVENT_VAL_CHANGED)});
+    QTest::mouseClick(spin, Qt::LeftButton);  // a click: EVENT_LEFT_CLICK only
+    EXPECT_TRUE(g_ran.empty());
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Up);  // EVENT_VAL_CHANGED, then EVENT_COMMIT
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"edited"}));
+}
+
+// A control's further rows keep the help of its first; a table bound again replaces what the
+// control did; a row without a control is passed over.
+TEST_F(BinderTest, BindingAgainReplacesTheRows) {
+    g_ran.clear();
+    ScriptedPopups popups;
+    BindPage(&panel, {CommandRow(button, "Old help.", &RunSend)});
+    BindPage(&panel, {
+                         CommandRow(nullptr, "Nobody's help.", &RunEdited),
+                         CommandRow(button, "New help.", &RunOther),
+                         CommandRow(button, nullptr, &RunEdited, EVENT_RIGHT_DOUBLE_CLICK),
+                     });
+    FireEvent(button, EVENT_RIGHT_CLICK);
+    FireEvent(button, EVENT_COMMIT);
+    FireEvent(button, EVENT_RIGHT_DOUBLE_CLICK);
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"other", "edited"}));
+    ASSERT_EQ(popups.calls().size(), 1u);
+    EXPECT_EQ(popups.calls()[0].text, QStringLiteral("New help."));
+
+    BindPage(&panel, {HelpRow(button, "Help alone.")});  // the commands go with the old rows
+    g_ran.clear();
+    FireEvent(button, EVENT_COMMIT);
+    EXPECT_TRUE(g_ran.empty());
+}
+
+QPushButton* g_doomed = nullptr;
+void DeleteDoomedButton() {
+    g_ran.push_back("deleted");
+    delete g_doomed;
+    g_doomed = nullptr;
+}
+
+// A command may take its own control with it (a panel discarded while the program ends): the
+// rows bound to that control go too, and nothing touches them afterwards.
+TEST_F(BinderTest, CommandMayDeleteItsControl) {
+    g_ran.clear();
+    g_doomed = new QPushButton("CLOSE", &panel);
+    QPointer<QPushButton> watch(g_doomed);
+    BindPage(&panel, {
+                         CommandRow(g_doomed, "Closes.", &DeleteDoomedButton),
+                         CommandRow(g_doomed, nullptr, &RunOther),
+                     });
+    EXPECT_TRUE(FireEvent(g_doomed, EVENT_COMMIT));
+    EXPECT_TRUE(watch.isNull());
+    // Both rows of the event ran from the table as it stood when the event came.
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"deleted", "other"}));
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ class ReliabilityFixture : public ConnectionFixture {
 
     void TearDown() override {
         g_goFrameShownHook = nullptr;
-        g_appActions = AppActions{};
         ConnectionFixture::TearDown();
     }
 

@@ -126,10 +126,15 @@ TEST_P(ScopeScanTest, ClosingTheMainWindowEndsTheWait) {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { Commit(g_ui.scopeSet.breakScan); });
+    // The close saves the panel settings and so reads the connection page into the link
+    // settings; this page never showed the simulator's link, which the look at the requests
+    // below needs back.
+    const LinkSettings link = g_linkSettings;
     Scan([&guard] {
         guard.start(5000);
         FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
     });
+    g_linkSettings = link;
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(g_scope.scanning, 0);
     EXPECT_EQ(g_ui.scope.graph->graphCount(), 0);

@@ -13,6 +13,7 @@
 
 #include "PanelControls.h"
 #include "Popups.h"
+#include "support/HelpPopups.h"
 #include "teach_fixture.h"
 
 namespace {
@@ -204,6 +205,15 @@ TEST_F(TeachAnalysis, ReplayShowsTheLinesPerRowAndDrawsThem) {
 // TEACH of the recorded-value panel writes the shown values with the default tolerances of
 // FIRST HIT (CTO 100, ITO 100); of the records, (1000, 1101) lies 101 from the shown
 // (1000, 1000) and 2101 is 101 above its intensity 2000.
+// The replay controls explain themselves on a right click and start nothing (no file dialog).
+TEST_F(TeachAnalysis, ReplayControlsShowTheirHelpOnly) {
+    const TeachPageUi& t = g_ui.teach;
+    ExpectHelpOnRightClick(popups, {t.replay}, "Select a record file. ", true);
+    ExpectHelpOnRightClick(popups, {t.replayClear},
+                           "Remove the replayed lines from the table and graphs.", true);
+    ExpectHelpOnRightClick(popups, {t.replayTable}, "Lines of the record file per row: ", true);
+}
+
 TEST_F(TeachAnalysis, RecordedTeachAsksWhenRecordsLieOutsideTheRow) {
     g_teachRecords[0] = {1000, 1000, 2000};
     g_teachRecords[1] = {1000, 1101, 2000};
