@@ -18,6 +18,8 @@ LinkState g_link;
 namespace {
 
 LinkReportSink g_reportSink = nullptr;
+// Reports made so far; a wait compares it to tell whether a report came while it waited.
+unsigned g_reportsMade = 0;
 // Bytes at the front of the receive area taken by the reply or frame last handed out; what
 // lies behind them arrived after it and is kept for the next unasked frame.
 int g_handledBytes = 0;
@@ -34,6 +36,15 @@ LinkBackend& Backend() {
 void ReportTimeout() {
     SetLinkMessage(kMsgTimeout);
     ReportLinkError();
+}
+
+// A reply wait that failed. When the transport went away while it waited and that loss has been
+// reported already (a server that closed the connection), the loss is the whole story: one
+// disconnect, one message. Otherwise the wait timed out.
+void ReportFailedWait(unsigned reportsBefore) {
+    LinkBackend& backend = Backend();
+    if (g_reportsMade != reportsBefore && !backend.Usable() && backend.LossReported()) return;
+    ReportTimeout();
 }
 
 // What the front of the receive area holds, by the frame format's length rules.
@@ -164,11 +175,12 @@ int SendKeepingInput(int n) {
 
 int WaitReplyHeader() {
     g_link.waitStart = Timer();
+    const unsigned reportsBefore = g_reportsMade;
     const bool timedOut =
         WaitForReceivedBytes(static_cast<int>(kHeaderSize), nullptr,
                              g_link.waitStart + g_linkSettings.replyHeaderWait) != 1;
     if (timedOut || g_link.portErrorStatus > 0) {
-        ReportTimeout();
+        ReportFailedWait(reportsBefore);
         return -1;
     }
     const FrameScan scan = ScanReceived();
@@ -192,10 +204,11 @@ int WaitReplyHeader() {
 int ReceiveReplyData() {
     g_link.waitStart = Timer();
     const int needed = g_link.frames.reply.length + static_cast<int>(kHeaderSize);
+    const unsigned reportsBefore = g_reportsMade;
     const bool timedOut =
         WaitForReceivedBytes(needed, nullptr, g_link.waitStart + g_linkSettings.replyDataWait) != 1;
     if (timedOut || g_link.portErrorStatus > 0) {
-        ReportTimeout();
+        ReportFailedWait(reportsBefore);
         return -1;
     }
     const FrameCheck check = CheckReplyData(g_link.frames);
@@ -211,6 +224,7 @@ void SetLinkMessage(const char* text) {
 }
 
 void ReportLinkError() {
+    ++g_reportsMade;
     g_run.goRunning = 0;
     g_link.linkOk = 0;
     if (g_reportSink) g_reportSink(g_link.messageText);

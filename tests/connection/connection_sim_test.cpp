@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkFailureRow{"BadDataCrc", "bad-data-crc", -1, {kBadData}},
                       LinkFailureRow{"ErrorReply1", "error1", 1, {kErrorReply1}},
                       LinkFailureRow{"ErrorReply2", "error2", 1, {kErrorReply2}},
-                      LinkFailureRow{"ServerClose", "close", -1, {kServerClosed, kTimeoutText}},
+                      LinkFailureRow{"ServerClose", "close", -1, {kServerClosed}},
                       // Does not fit the receive area: rejected as a bad header.
                       LinkFailureRow{"Oversize", "oversize", -1, {kBadHeader}},
                       LinkFailureRow{"SplitIntoSingleBytes", "bytewise", 1, {}}),

@@ -145,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         // More than 2040 data bytes announced: the header is refused.
         FailureRow{"Oversize", "oversize", -1, {kBadHeader}, 99, 1234, true},
-        FailureRow{"ServerClose",
-                   "close",
-                   -1,
-                   {"SERVER HAS CLOSED CONNECTION!", kTimeoutText},
-                   99,
-                   1234,
-                   false}),
+        FailureRow{"ServerClose", "close", -1, {"SERVER HAS CLOSED CONNECTION!"}, 99, 1234, false}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 // The other tests here (and the fault matrix) shorten the waits; these keep the protocol's: a

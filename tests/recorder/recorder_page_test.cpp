@@ -476,6 +476,20 @@ TEST_F(Recorder, FailedRequestStillCountsAndEndsTheRecording) {
               std::string("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\n") + kTitles);
 }
 
+// A disconnect in the middle of a timed recording is one report, not the close and then a
+// time-out of the same exchange.
+TEST_F(Recorder, ServerCloseDuringARecordingIsReportedOnce) {
+    StartSim({QStringLiteral("close@cmd=8@count=1")});
+    const RecorderPageUi& r = g_ui.recorder;
+    SelectMode(0);
+    SetCtrlVal(r.interval, 0.25);
+    SetCtrlVal(r.values, 5);
+    popups->AnswerConfirm(1);
+    FireEvent(r.start, EVENT_COMMIT);
+    EXPECT_EQ(Reports(), std::vector<std::string>{"SERVER HAS CLOSED CONNECTION!"});
+    EXPECT_EQ(GetCtrlValInt(r.remaining), 4);
+}
+
 // A record file that cannot be written stops a recording before anything is asked of the
 // sensor, in every mode that requests frames.
 TEST_F(Recorder, RecordFileThatCannotBeWrittenStartsNothing) {

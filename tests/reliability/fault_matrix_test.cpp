@@ -34,7 +34,7 @@ enum class Effect {
     kBadData,       // the data CRC fails, only where the reply has a data part
     kErrorReply1,   // error reply 1: reported, the exchange completes
     kErrorReply2,   // error reply 2
-    kServerClosed,  // the server closes: reported, then the wait times out
+    kServerClosed,  // the server closes: reported once, no time-out after it
 };
 
 struct Fault {
@@ -466,7 +466,7 @@ std::vector<QString> Messages(Effect effect, bool replyHasData) {
         case Effect::kErrorReply2:
             return {kErrorReply2Text};
         case Effect::kServerClosed:
-            return {kServerClosedText, kTimeoutText};
+            return {kServerClosedText};
     }
     return {};
 }
