@@ -28,7 +28,9 @@ stage() {
 plain_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
   local targets
-  targets=$(ninja -C build -t targets all | sed -n 's#^\([^ ]*/all\): phony$#\1#p' | grep -v '^tests') || return 1
+  # What "all" is made of (folders and the top folder's own targets: man pages, change log),
+  # without the tests folder.
+  targets=$(ninja -C build -t query all | sed -n '/^  input:/,/^  outputs:/s/^    //p' | grep -v '^tests/') || return 1
   # shellcheck disable=SC2086
   cmake --build build --parallel "$(nproc)" --target $targets
 }
@@ -52,13 +54,16 @@ bench_smoke() {
   echo "benchmarks: all ran"
 }
 
-# The installed programs, logo, desktop entry and icon, and the entry names the program there.
+# The installed programs, logo, desktop entry, icon, the watcher's unit, the copyright and the
+# man pages, and the entry names the program there.
 install_check() {
   local prefix
   prefix=$(mktemp -d)
   cmake --install build --prefix "$prefix" >/dev/null || return 1
-  for f in bin/kolvex-dodid bin/kolvex-cli bin/kolvex-sim bin/logoBV.bmp \
-    share/applications/kolvex-dodid.desktop share/icons/hicolor/scalable/apps/kolvex-dodid.svg; do
+  for f in bin/kolvex-dodid bin/kolvex-cli bin/kolvex-sim share/kolvex-dodid/logoBV.bmp \
+    share/applications/kolvex-dodid.desktop share/icons/hicolor/scalable/apps/kolvex-dodid.svg \
+    lib/systemd/system/kolvex-watch@.service share/doc/kolvex-dodid/copyright \
+    share/man/man1/kolvex-dodid.1.gz share/man/man1/kolvex-cli.1.gz; do
     [ -e "$prefix/$f" ] || { echo "install: $f missing"; return 1; }
   done
   grep -qx "Exec=$prefix/bin/kolvex-dodid" "$prefix/share/applications/kolvex-dodid.desktop" ||
