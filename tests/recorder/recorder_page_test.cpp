@@ -129,6 +129,16 @@ class Recorder : public ScriptedPanelsFixture<SimLinkFixture> {
         FireEvent(g_ui.recorder.mode, EVENT_COMMIT);
     }
 
+    // A timed recording of `values` frames a quarter of a second apart, its question answered
+    // with YES; returns when it has ended.
+    void RecordTimed(int values) {
+        SelectMode(0);
+        SetCtrlVal(g_ui.recorder.interval, 0.25);
+        SetCtrlVal(g_ui.recorder.values, values);
+        popups->AnswerConfirm(1);
+        FireEvent(g_ui.recorder.start, EVENT_COMMIT);
+    }
+
     // The first four data words of every frame with the trace tag ("REP cmd=8", "FRM cmd=8").
     std::vector<Words4> TracedWords(const QString& tag) { return TracedFrameWords<int>(sim, tag); }
 
@@ -461,11 +471,7 @@ TEST_F(Recorder, ContinuousRunsUntilStopAndTheModeRingEndsItToo) {
 TEST_F(Recorder, FailedRequestStillCountsAndEndsTheRecording) {
     StartSim({QStringLiteral("bad-data-crc@cmd=8@count=1")});
     const RecorderPageUi& r = g_ui.recorder;
-    SelectMode(0);
-    SetCtrlVal(r.interval, 0.25);
-    SetCtrlVal(r.values, 5);
-    popups->AnswerConfirm(1);
-    FireEvent(r.start, EVENT_COMMIT);
+    RecordTimed(5);
     EXPECT_EQ(Requests(), Strings{"cmd=8 par=0 len=0"});
     EXPECT_EQ(GetCtrlValInt(r.recordedValues), 1);
     EXPECT_EQ(GetCtrlValInt(r.remaining), 4);
@@ -481,11 +487,7 @@ TEST_F(Recorder, FailedRequestStillCountsAndEndsTheRecording) {
 TEST_F(Recorder, ServerCloseDuringARecordingIsReportedOnce) {
     StartSim({QStringLiteral("close@cmd=8@count=1")});
     const RecorderPageUi& r = g_ui.recorder;
-    SelectMode(0);
-    SetCtrlVal(r.interval, 0.25);
-    SetCtrlVal(r.values, 5);
-    popups->AnswerConfirm(1);
-    FireEvent(r.start, EVENT_COMMIT);
+    RecordTimed(5);
     EXPECT_EQ(Reports(), std::vector<std::string>{"SERVER HAS CLOSED CONNECTION!"});
     EXPECT_EQ(GetCtrlValInt(r.remaining), 4);
 }
