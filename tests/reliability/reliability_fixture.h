@@ -3,6 +3,11 @@
 // for the reliability suites: every callback bound, the sensor identified, and helpers for what
 // the operator sees after a fault (the connection log, the flags, the dimmed buttons).
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -39,10 +44,26 @@ inline std::uint32_t RunGo(std::uint32_t frames) {
 class ReliabilityFixture : public ConnectionFixture {
   protected:
     QTemporaryDir home;
+    int spareSerial = -1;  // master side of the serial device a TCP program is given
 
     void TearDown() override {
         g_goFrameShownHook = nullptr;
         ConnectionFixture::TearDown();
+        if (spareSerial >= 0) ::close(spareSerial);
+    }
+
+    // A program on TCP still opens the serial device of the connection page where the
+    // protocol says so (after a baud-rate change): it gets a pseudo-terminal of this test's own,
+    // never a serial port of the machine, which another test may hold at the same time.
+    void GiveSpareSerialDevice() {
+        spareSerial = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(spareSerial, 0);
+        ASSERT_EQ(::grantpt(spareSerial), 0);
+        ASSERT_EQ(::unlockpt(spareSerial), 0);
+        const char* name = ::ptsname(spareSerial);
+        ASSERT_NE(name, nullptr);
+        g_ui.conn.serialDevice->setCurrentText(QString::fromLocal8Bit(name));
+        g_linkSettings.serialDevice = QString::fromLocal8Bit(name);
     }
 
     // Starts the simulator (TCP, or its pty at 115200 baud, reached through `ptyLink` when
@@ -61,6 +82,7 @@ class ReliabilityFixture : public ConnectionFixture {
         const StartOptions start = ParseStartOptions(args);
         ASSERT_EQ(start.error, QString());
         InitApplication(start);
+        if (!pty) GiveSpareSerialDevice();
         // The start loaded the protocol's waits; the rows use short ones (see kFaults).
         ShortenLinkWaits();
         ASSERT_FALSE(Firmware().isEmpty());
