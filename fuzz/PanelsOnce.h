@@ -1,7 +1,7 @@
 #pragma once
 // Common ground of the fuzz targets for the file readers that fill the panels: one offscreen
-// Qt application with every panel built once, popups answered by a script that never blocks,
-// and a private folder (on a memory file system where there is one) for the input file.
+// Qt application with every panel built once, and popups answered by a script that never
+// blocks. Input files go to the process's work folder (WorkFolder.h).
 
 #include <QString>
 #include <cstddef>

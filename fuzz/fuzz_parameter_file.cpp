@@ -2,11 +2,7 @@
 // the reader's contract against the INI store itself: every general word is the low 16 bits of
 // its key's integer when the key holds one its descriptor accepts, else the word's default, and
 // the report lists parameters exactly when one was defaulted.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,37 +10,13 @@
 #include "ParameterBlock.h"
 #include "ParameterDescriptors.h"
 #include "ParameterFile.h"
-
-namespace {
-
-// One private folder per process for the input file, on a memory file system where there is one.
-const std::string& InputPath() {
-    static const std::string* path = [] {
-        const char* base = std::getenv("TMPDIR");
-        if (!base || !*base) base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string folder = std::string(base) + "/fuzz-parameter-XXXXXX";
-        if (!::mkdtemp(folder.data())) std::abort();
-        static const std::string dir = folder;
-        std::atexit([] {
-            ::unlink((dir + "/Parameter.ini").c_str());
-            ::rmdir(dir.c_str());
-        });
-        return new std::string(folder + "/Parameter.ini");
-    }();
-    return *path;
-}
-
-}  // namespace
+#include "WorkFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-    if (!file) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    if (std::fclose(file) != 0) std::abort();
-
+    const std::string path = WriteWorkFile("Parameter.ini", data, size);
     IniText* ini = Ini_New(0);
     if (!ini) return 0;
-    Ini_ReadFromFile(ini, InputPath().c_str());
+    Ini_ReadFromFile(ini, path.c_str());
     ParameterBlock block = DefaultParameterBlock();
     const ParameterReadReport report = ReadParameterSections(ini, block);
     bool anyDefaulted = false;

@@ -33,10 +33,6 @@ QString S(const char* text) {
     return QString::fromLatin1(text);
 }
 
-constexpr std::array<std::int32_t, 15> kDefaultColourTable = {
-    0xFF0000, 0x80FF00, 0x0000FF, 0x000000, 0xFF80C0, 0xFFFF00, 0x808000, 0x800080,
-    0x80FFFF, 0xFF0080, 0x400080, 0xFF00FF, 0x008000, 0x408080, 0x800000};
-
 constexpr const char* kProgramVersionText = "KOLVEX-Dodid V1.1";
 
 // The page's popups carry this title, help included.
@@ -51,11 +47,6 @@ constexpr const char* kMsgVersionMismatch =
     "Selected file and scope version do not match! \nDo you want to proceed anyway?";
 constexpr const char* kMsgFailedRowsHead =
     "Following teach vectors could not be read \nand where set to default value:\n\n";
-
-// Section name of teach row r ("%s%d").
-void SectionName(int row, char (&name)[64]) {
-    std::snprintf(name, sizeof name, "%s%d", kTableAttrSectionPrefix, row);
-}
 
 void SetCellBackground(QTableWidget* table, int row, int column, std::int32_t colour) {
     if (!table || row < 0 || row >= table->rowCount() || column >= table->columnCount()) return;
@@ -87,11 +78,6 @@ FileSelection SelectTableAttributesFile(bool save) {
 std::uint32_t RowColourLookup(int row) {
     if (row < 0 || row >= kRowColourCount) return 0;
     return static_cast<std::uint32_t>(g_rowColours[static_cast<std::size_t>(row)]) & 0xFFFFFFu;
-}
-
-std::int32_t DefaultRowColour(int row) {
-    const int index = ((row % 15) + 15) % 15;
-    return kDefaultColourTable[static_cast<std::size_t>(index)];
 }
 
 void ResetRowColourList() {
@@ -143,7 +129,7 @@ void ResetTableAttributes() {
 void WriteTableAttributeSections(IniText* ini) {
     for (int r = 0; r < kRowColourCount; ++r) {
         char section[64];
-        SectionName(r, section);
+        TableAttributeSectionName(r, section);
         const std::int32_t colour = CellBackground(g_ui.attr.table, r, 1);
         g_rowColours[static_cast<std::size_t>(r)] = colour;
         Ini_PutInt(ini, section, kRowColourKey, colour);
@@ -153,26 +139,22 @@ void WriteTableAttributeSections(IniText* ini) {
 }
 
 int ReadTableAttributeSections(IniText* ini, bool report) {
-    QString failed;
-    int failedCount = 0;
+    const TableAttributeRows rows = ReadTableAttributeRows(ini);
+    g_rowColours = rows.colours;
     for (int r = 0; r < kRowColourCount; ++r) {
-        char section[64];
-        SectionName(r, section);
-        std::int32_t colour = 0;
-        if (Ini_GetInt(ini, section, kRowColourKey, &colour) == 1) {
-            g_rowColours[static_cast<std::size_t>(r)] = colour;
-        } else {
-            g_rowColours[static_cast<std::size_t>(r)] = DefaultRowColour(r);
-            failed += S(section) + QLatin1Char('\n');
-            ++failedCount;
-        }
-        char specification[kRowSpecificationMax + 1];
-        Ini_GetStringIntoBuffer(ini, section, kRowSpecificationKey, specification,
-                                sizeof specification);
-        SetTableCellVal(g_ui.attr.table, r, 0, TextFromFile(specification, sizeof specification));
+        const std::string& specification = rows.specifications[static_cast<std::size_t>(r)];
+        SetTableCellVal(g_ui.attr.table, r, 0,
+                        TextFromFile(specification.c_str(), kRowSpecificationMax + 1));
     }
-    if (report && failedCount > 0) MessagePopup(S("Attention!"), S(kMsgFailedRowsHead) + failed);
-    return failedCount;
+    QString failed;
+    for (const int r : rows.defaulted) {
+        char section[64];
+        TableAttributeSectionName(r, section);
+        failed += S(section) + QLatin1Char('\n');
+    }
+    if (report && !rows.defaulted.empty())
+        MessagePopup(S("Attention!"), S(kMsgFailedRowsHead) + failed);
+    return static_cast<int>(rows.defaulted.size());
 }
 
 void SaveTableAttributes() {

@@ -8,18 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include "TableAttributesFile.h"
+
 struct IniText;
 class QWidget;
-
-inline constexpr int kRowColourCount = 64;
-
-inline constexpr const char* kTableAttrFileType = "Table Attributes";
-inline constexpr const char* kTableAttrDefaultName = "TableAttributes.ini";
-// Section of teach row r: this prefix followed by r in decimal.
-inline constexpr const char* kTableAttrSectionPrefix = "TABLE ATTR OF TEACH VECTOR ";
-inline constexpr const char* kRowColourKey = "Row color";
-inline constexpr const char* kRowSpecificationKey = "Row specification";
-inline constexpr int kRowSpecificationMax = 99;  // characters of a row specification
 
 // Row colour list: 0xRRGGBB of teach row r in entry r.
 extern std::array<std::int32_t, kRowColourCount> g_rowColours;
@@ -29,8 +21,6 @@ std::uint32_t RowColourLookup(int row);
 // (or in it, when it names a directory). The panel settings keep it across runs.
 extern QString g_tableAttributesPath;
 
-// Default colour of teach row r (entry r mod 15 of the default colour table).
-std::int32_t DefaultRowColour(int row);
 // The list takes the 64 default colours (the cells are left alone).
 void ResetRowColourList();
 
