@@ -1,6 +1,7 @@
 // Reading: one pass over the file's bytes cuts lines, one line parser sorts them into
 // comments, section headers and items, then split long values are joined again.
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -134,14 +135,26 @@ void JoinSplitValues(IniSection& section) {
 // is one end. Of a longer line only the first kMaxLineLength characters are kept.
 bool CutLines(std::FILE* stream, ParsedFile& file) {
     static constexpr std::size_t kChunk = 65536;
-    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    // One byte more for a NUL behind the bytes read, where strcspn stops at the latest.
+    std::unique_ptr<char[]> chunk(new char[kChunk + 1]);
     std::string line;
     line.reserve(ini_detail::kMaxLineLength);
     char lastEnd = 0;  // the CR or LF that just ended a line, whose partner is swallowed
     for (;;) {
         const std::size_t got = std::fread(chunk.get(), 1, kChunk, stream);
-        for (std::size_t i = 0; i < got; ++i) {
-            const char c = chunk[i];
+        chunk[got] = '\0';
+        for (std::size_t i = 0; i < got;) {
+            // The run of ordinary characters up to the next line end (or the end of the chunk)
+            // goes in whole: a file of long lines costs no work per character here.
+            const std::size_t run = std::strcspn(chunk.get() + i, "\r\n");
+            if (run > 0) {
+                lastEnd = 0;
+                const std::size_t room = ini_detail::kMaxLineLength - line.size();
+                line.append(chunk.get() + i, run < room ? run : room);
+                i += run;
+                if (i == got) break;
+            }
+            const char c = chunk[i++];
             if (c == '\r' || c == '\n') {
                 if (lastEnd != 0 && lastEnd != c) {
                     lastEnd = 0;
@@ -150,13 +163,10 @@ bool CutLines(std::FILE* stream, ParsedFile& file) {
                 ParseLine(line, file);
                 line.clear();
                 lastEnd = c;
-            } else if (c == '\0') {
+            } else {  // NUL
                 ParseLine(line, file);
                 line.clear();
                 lastEnd = 0;
-            } else {
-                lastEnd = 0;
-                if (line.size() < ini_detail::kMaxLineLength) line += c;
             }
         }
         if (got < kChunk) break;
