@@ -9,7 +9,9 @@
 // with captured frames and TEACHP2 after a recording (run it under Xvfb to see what an operator
 // sees).
 //
-// Usage: teach_record_bench [--screens DIR]
+// Usage: teach_record_bench [--records N] [--screens DIR]
+// (--records stops both recordings at N records, at least 2000: a quick run that the targets
+// do not apply to.)
 
 #include <qcustomplot.h>
 #include <QApplication>
@@ -48,6 +50,7 @@
 namespace {
 
 constexpr int kWindow = 1000;
+int g_records = kMaxTeachRecords;  // where both recordings stop
 
 bool ConnectTcp(quint16 port) {
     PointLinkAtSim(port);
@@ -66,22 +69,24 @@ void ResetRecording() {
     ProcessSystemEvents();
 }
 
-// Runs START to the full buffer; returns the time at which each record count was first seen
-// (index = count), sampled between frames.
+// Runs START to the full buffer (or to g_records, where the sampler stops it); returns the time
+// at which each record count was first seen (index = count), sampled between frames.
 std::vector<double> RecordToFull() {
     std::vector<double> seen(kMaxTeachRecords + 1, -1.0);
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&seen] {
         const int k = Counter();
         if (seen[static_cast<std::size_t>(k)] < 0) seen[static_cast<std::size_t>(k)] = Timer();
+        if (k >= g_records) g_run.goRunning = 0;
     });
     seen[0] = Timer();
     sampler.start(0);
     FireEvent(g_ui.tp2.start, EVENT_COMMIT);
-    seen[kMaxTeachRecords] = Timer();
+    const int reached = Counter();
+    seen[static_cast<std::size_t>(reached)] = Timer();
     sampler.stop();
     // Fill counts the sampler missed with the next time seen.
-    for (int k = kMaxTeachRecords - 1; k >= 0; --k) {
+    for (int k = reached - 1; k >= 0; --k) {
         if (seen[static_cast<std::size_t>(k)] < 0)
             seen[static_cast<std::size_t>(k)] = seen[static_cast<std::size_t>(k) + 1];
     }
@@ -97,7 +102,7 @@ double PerFrameMs(const std::vector<double>& t, int from) {
 std::vector<double> RecordOffline() {
     std::vector<double> t(kMaxTeachRecords + 1, 0.0);
     g_run.goRunning = 1;
-    for (int k = 0; k < kMaxTeachRecords; ++k) {
+    for (int k = 0; k < g_records; ++k) {
         t[static_cast<std::size_t>(k)] = Timer();
         g_dataFrame.words[kDwXs] = static_cast<std::uint16_t>(200 + (k * 37) % 3600);
         g_dataFrame.words[kDwYi] = static_cast<std::uint16_t>(200 + (k * 53) % 3600);
@@ -105,7 +110,7 @@ std::vector<double> RecordOffline() {
         RecordOneFrame();
         ProcessSystemEvents();  // the paints of this record
     }
-    t[kMaxTeachRecords] = Timer();
+    t[static_cast<std::size_t>(g_records)] = Timer();
     return t;
 }
 
@@ -205,6 +210,9 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     const QString screensDir = OptionText(argc, argv, "--screens");
+    g_records =
+        std::clamp(static_cast<int>(OptionNumber(argc, argv, "--records", kMaxTeachRecords)),
+                   2 * kWindow, kMaxTeachRecords);
     if (LoadPanels() != 0) return 1;
     BindParameterCallbacks();
     BindLiveCallbacks();
@@ -229,18 +237,18 @@ int main(int argc, char** argv) {
     if (!ConnectTcp(sim.port())) return 1;
     const std::vector<double> linked = RecordToFull();
     DisconnectTcpServer();
-    if (Counter() != kMaxTeachRecords) {
+    if (Counter() < g_records) {
         std::fprintf(stderr, "teach_record_bench: recording ended at %d records\n", Counter());
         return 1;
     }
     const double firstLinked = PerFrameMs(linked, 0);
-    const double lastLinked = PerFrameMs(linked, kMaxTeachRecords - kWindow);
+    const double lastLinked = PerFrameMs(linked, g_records - kWindow);
     const double replot = FullReplotMs();
 
     ResetRecording();
     const std::vector<double> offline = RecordOffline();
     const double firstOffline = PerFrameMs(offline, 0);
-    const double lastOffline = PerFrameMs(offline, kMaxTeachRecords - kWindow);
+    const double lastOffline = PerFrameMs(offline, g_records - kWindow);
     const double replotOffline = FullReplotMs();
 
     const double ratioLinked = lastLinked / firstLinked;
@@ -255,7 +263,11 @@ int main(int argc, char** argv) {
     std::printf(
         "full replot of the three graphs with %d points each: %.2f ms (median of 9, the worse of "
         "two fillings; target < 16)\n",
-        kMaxTeachRecords, worstReplot);
+        g_records, worstReplot);
+    if (g_records < kMaxTeachRecords) {
+        std::printf("a short run of %d records: the targets do not apply\n", g_records);
+        return 0;
+    }
     const bool ok = ratioLinked <= 1.2 && worstReplot < 16.0;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${KOLVEX_ASAN_DIR:-build-asan}"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVEX_SANITIZE=ON -DKOLVEX_BENCH=OFF)
+# Line tables are all a sanitizer report needs (file and line of every frame): -g1, not -g.
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DKOLVEX_SANITIZE=ON -DKOLVEX_BENCH=OFF)
 if command -v clang++ >/dev/null; then
   # Only a new folder takes the compiler; an existing one keeps the one it was made with.
   export CC=clang CXX=clang++

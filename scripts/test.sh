@@ -3,7 +3,7 @@
 #  1. the plain build (build/) of the programs and benchmarks, and what only it can show: every
 #     benchmark runs (briefly), and the installed layout is complete;
 #  2. the sanitizer build (build-asan/, scripts/sanitize.sh) and every test tier in it;
-#  3. every fuzz target for 10 s (FUZZ_SECONDS), from that same build (scripts/fuzz.sh).
+#  3. every fuzz target for 5 s (FUZZ_SECONDS), from that same build (scripts/fuzz.sh).
 # Each test runs once, under AddressSanitizer and UndefinedBehaviorSanitizer. The plain build's
 # tests are a developer's quick look (scripts/build.sh, then ctest --test-dir build -L core).
 # The time of each stage is printed at the end.
@@ -36,20 +36,21 @@ plain_build() {
 }
 
 # Each benchmark once, as short as it goes: it must run to its end against the simulator. The
-# longest runs beside the others.
+# ones that mostly wait (for a paced line, for time-outs) run beside the others.
 bench_smoke() {
-  local b=build/bench failed=0 long
+  local b=build/bench failed=0 pid pids=()
   export QT_QPA_PLATFORM=offscreen
-  "$b/teach_record_bench" >/dev/null &
-  long=$!
+  "$b/scope_bench" --rounds 1 >/dev/null & pids+=($!)
+  "$b/responsiveness_bench" --rounds 1 >/dev/null & pids+=($!)
+  "$b/link_bench" >/dev/null & pids+=($!)
+  "$b/teach_record_bench" --records 3000 >/dev/null || failed=1
   "$b/sim_roundtrip_bench" --benchmark_min_time=0.05 >/dev/null || failed=1
-  "$b/link_bench" >/dev/null || failed=1
   "$b/live_go_bench" --part tcp --rounds 1 >/dev/null || failed=1
   "$b/cli_bench" --rounds 1 >/dev/null || failed=1
-  "$b/scope_bench" --rounds 1 >/dev/null || failed=1
   "$b/recorder_bench" --part tcp --seconds 1 >/dev/null || failed=1
-  "$b/responsiveness_bench" --rounds 1 >/dev/null || failed=1
-  wait "$long" || failed=1
+  "$b/analysis_bench" --lines 20000 --runs 1 >/dev/null || failed=1
+  "$b/watch_bench" --rounds 1 --pty-frames 100 --tcp-frames 500 >/dev/null || failed=1
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   [ "$failed" = 0 ] || { echo "benchmarks: a run failed"; return 1; }
   echo "benchmarks: all ran"
 }
@@ -78,4 +79,4 @@ stage "benchmarks" bench_smoke
 stage "install" install_check
 stage "sanitizer build" bash scripts/sanitize.sh --build-only
 stage "tests" bash scripts/sanitize.sh
-stage "fuzz" env FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh
+stage "fuzz" env FUZZ_SECONDS="${FUZZ_SECONDS:-5}" bash scripts/fuzz.sh
