@@ -57,6 +57,7 @@ class PaintPace {
     ~PaintPace() {
         FlushLiveDisplays();
         g_liveDisplaysHeld = wasHeld_;
+        if (!g_liveDisplaysHeld) WriteOwedDisplays();
     }
     PaintPace(const PaintPace&) = delete;
     PaintPace& operator=(const PaintPace&) = delete;

@@ -4,11 +4,15 @@
 #include <qcustomplot.h>
 #include <QComboBox>
 #include <QFrame>
+#include <QHash>
 #include <QLCDNumber>
 #include <QPointer>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <utility>
 
 #include "Controls.h"
 #include "GraphCursors.h"
@@ -100,6 +104,58 @@ class PaintQueue : public QObject {
     QTimer timer_;
     std::array<QPointer<QCustomPlot>, 32> waiting_;
 };
+
+// The values owed by held displays that were out of sight at a flush (see OweDisplayValue).
+class OwedDisplays : public QObject {
+  public:
+    void Owe(QWidget* display, int value) {
+        if (!watched_.contains(display)) {
+            watched_.insert(display);
+            display->installEventFilter(this);
+            // A pointer of a deleted display may come back as another widget's.
+            connect(display, &QObject::destroyed, this, [this, display] {
+                watched_.remove(display);
+                owed_.remove(display);
+            });
+        }
+        owed_.insert(display, value);
+    }
+    void Forget(QWidget* display) {
+        if (!owed_.isEmpty()) owed_.remove(display);
+    }
+    void WriteAll() {
+        const QHash<QWidget*, int> owed = std::exchange(owed_, {});
+        for (auto it = owed.begin(); it != owed.end(); ++it)
+            Write(it.key(), it.value());
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* display = static_cast<QWidget*>(object);
+            const auto it = owed_.constFind(display);
+            if (it != owed_.constEnd()) {
+                const int value = it.value();
+                owed_.erase(it);
+                Write(display, value);
+            }
+        }
+        return false;
+    }
+
+  private:
+    static void Write(QWidget* display, int value) {
+        if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
+    }
+
+    QSet<QWidget*> watched_;
+    QHash<QWidget*, int> owed_;
+};
+
+OwedDisplays& TheOwedDisplays() {
+    static OwedDisplays* owed = new OwedDisplays;
+    return *owed;
+}
 
 PaintQueue& ThePaintQueue() {
     static PaintQueue* queue = new PaintQueue;
@@ -266,6 +322,18 @@ void FlushLiveDisplays() {
     }
     if (g_held.graphs) RedrawGraphs();
     ThePaintQueue().Flush();
+}
+
+void OweDisplayValue(QWidget* display, int value) {
+    TheOwedDisplays().Owe(display, value);
+}
+
+void ForgetOwedValue(QWidget* display) {
+    TheOwedDisplays().Forget(display);
+}
+
+void WriteOwedDisplays() {
+    TheOwedDisplays().WriteAll();
 }
 
 void QueuePlotPaint(QCustomPlot* plot) {

@@ -5,18 +5,35 @@
 
 #include "Controls.h"
 
-// Writes a display only when its value changes: an unchanged display costs no text
-// formatting and no repaint.
-inline void ShowValue(QWidget* display, int value) {
-    if (display && GetCtrlValInt(display) != value) SetCtrlVal(display, value);
-}
-
 // While a loop shows frames faster than a screen can, the live widgets are held: per frame
 // only the data change (g_dataFrame, g_rawSpread, the histories, the current colour, the
 // output LED state), and FlushLiveDisplays writes the latest of them into the displays,
 // graphs and cursors. The loop flushes before each paced paint and when it ends, so at every
 // paint and after the loop every display holds the latest frame. Not held: written at once.
 extern bool g_liveDisplaysHeld;
+
+// A held display out of sight (on a page not shown, in a closed window) is not written: it owes
+// the value, which is written when it comes into view or by WriteOwedDisplays. Most displays are
+// out of sight at any time, and writing one lays its text out anew.
+void OweDisplayValue(QWidget* display, int value);
+// A display written directly owes nothing any more.
+void ForgetOwedValue(QWidget* display);
+// Writes every value still owed; the loop that held the displays calls it when it lets go.
+void WriteOwedDisplays();
+
+// Writes a display only when its value changes: an unchanged display costs no text
+// formatting and no repaint.
+inline void ShowValue(QWidget* display, int value) {
+    if (!display) return;
+    if (g_liveDisplaysHeld) {
+        if (!display->isVisible()) {
+            OweDisplayValue(display, value);
+            return;
+        }
+        ForgetOwedValue(display);
+    }
+    if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
+}
 
 // Writes every held display, the raw RGB displays, the graphs and the queued plot paints.
 void FlushLiveDisplays();

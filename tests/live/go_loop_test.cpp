@@ -114,6 +114,44 @@ TEST_F(GoLoop, PollsDataFramesUntilStopAndShowsEveryOne) {
     EXPECT_EQ(y, g_dataFrame.words[kDwYi]);
 }
 
+// Displays out of sight are not written while GO holds them: a page brought into view shows the
+// values of the last paint at once, and when GO ends every display holds the last frame.
+TEST_F(GoLoop, DisplaysOutOfSightShowTheLatestValuesWhenShownAndWhenGoEnds) {
+    StartSim();
+    g_ui.mainp->show();
+    struct HideAfter {
+        ~HideAfter() { g_ui.mainp->hide(); }
+    } hideAfter;
+    SetActiveTabPage(g_ui.data.tab, kDataPageRgb);
+    // Values left by an earlier test must not pass for written ones.
+    for (QSpinBox* display : {g_ui.data.rgbPageValues[0], g_ui.data.intPageValues[0],
+                              g_ui.data.page2dValues[0], g_ui.tp1.red})
+        SetCtrlVal(display, 0);
+    int intBeforeShown = -1, intOnShow = -1, rgbOnShow = -1;
+    std::unique_ptr<QTimer> watch(Watch([&] {
+        if (intOnShow >= 0 || GetCtrlValInt(g_ui.data.rgbPageValues[0]) == 0) return;
+        // A paint has written the RGB page while the INT page was out of sight.
+        intBeforeShown = GetCtrlValInt(g_ui.data.intPageValues[0]);
+        SetActiveTabPage(g_ui.data.tab, kDataPageInt);
+        intOnShow = GetCtrlValInt(g_ui.data.intPageValues[0]);
+        rgbOnShow = GetCtrlValInt(g_ui.data.rgbPageValues[0]);
+        FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    }));
+    ASSERT_TRUE(FireEvent(g_ui.main.go, EVENT_COMMIT));
+    watch->stop();
+
+    EXPECT_EQ(intBeforeShown, 0);
+    EXPECT_NE(rgbOnShow, 0);
+    EXPECT_EQ(intOnShow, rgbOnShow);
+    const int red = g_dataFrame.words[kDwRed];
+    EXPECT_NE(red, 0);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.intPageValues[0]), red);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.page2dValues[0]), red);  // still out of sight
+    EXPECT_EQ(GetCtrlValInt(g_ui.tp1.red), red);               // a window never opened
+    SetActiveTabPage(g_ui.data.tab, kDataPageRgb);
+    EXPECT_EQ(GetCtrlValInt(g_ui.data.rgbPageValues[0]), red);
+}
+
 TEST_F(GoLoop, StopWhileAFrameIsAwaitedLetsThatFrameCompleteAndShow) {
     StartSim({QStringLiteral("delay-header:300@cmd=8@count=1")});
     // Runs inside the first transaction's wait, while the reply is held back.
