@@ -35,6 +35,7 @@ struct HeldWrites {
     bool displays = false;
     bool rawRgb = false;
     bool graphs = false;
+    bool graphsOutOfSight = false;  // a held redraw passed over a graph out of sight
     bool leds = false;
     OutputLeds ledState = {};
 };
@@ -105,20 +106,20 @@ class PaintQueue : public QObject {
     std::array<QPointer<QCustomPlot>, 32> waiting_;
 };
 
-// The values owed by held displays that were out of sight at a flush (see OweDisplayValue).
+void RedrawGraphs();
+void RedrawGraphsOutOfSight();
+
+// The values owed by held displays that were out of sight at a flush (see OweDisplayValue), and
+// the graphs passed over for the same reason.
 class OwedDisplays : public QObject {
   public:
     void Owe(QWidget* display, int value) {
-        if (!watched_.contains(display)) {
-            watched_.insert(display);
-            display->installEventFilter(this);
-            // A pointer of a deleted display may come back as another widget's.
-            connect(display, &QObject::destroyed, this, [this, display] {
-                watched_.remove(display);
-                owed_.remove(display);
-            });
-        }
+        Watch(display);
         owed_.insert(display, value);
+    }
+    void OweGraph(QCustomPlot* graph) {
+        Watch(graph);
+        graphs_.insert(graph);
     }
     void Forget(QWidget* display) {
         if (!owed_.isEmpty()) owed_.remove(display);
@@ -127,34 +128,57 @@ class OwedDisplays : public QObject {
         const QHash<QWidget*, int> owed = std::exchange(owed_, {});
         for (auto it = owed.begin(); it != owed.end(); ++it)
             Write(it.key(), it.value());
+        RedrawGraphsOutOfSight();
     }
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* display = static_cast<QWidget*>(object);
-            const auto it = owed_.constFind(display);
-            if (it != owed_.constEnd()) {
-                const int value = it.value();
-                owed_.erase(it);
-                Write(display, value);
-            }
+        if (event->type() != QEvent::Show) return false;
+        auto* display = static_cast<QWidget*>(object);
+        const auto it = owed_.constFind(display);
+        if (it != owed_.constEnd()) {
+            const int value = it.value();
+            owed_.erase(it);
+            Write(display, value);
         }
+        if (graphs_.contains(display)) RedrawGraphsOutOfSight();
         return false;
     }
 
   private:
+    void Watch(QWidget* display) {
+        if (!watched_.contains(display)) {
+            watched_.insert(display);
+            display->installEventFilter(this);
+            // A pointer of a deleted display may come back as another widget's.
+            connect(display, &QObject::destroyed, this, [this, display] {
+                watched_.remove(display);
+                owed_.remove(display);
+                graphs_.remove(display);
+            });
+        }
+    }
     static void Write(QWidget* display, int value) {
         if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
     }
 
     QSet<QWidget*> watched_;
     QHash<QWidget*, int> owed_;
+    QSet<QWidget*> graphs_;  // every graph ever passed over: it is redrawn when it comes into view
 };
 
 OwedDisplays& TheOwedDisplays() {
     static OwedDisplays* owed = new OwedDisplays;
     return *owed;
+}
+
+// A held redraw passes over a graph out of sight: its data and ranges come from the history and
+// the latest frame when it comes into view or when the hold ends.
+bool OutOfSight(QCustomPlot* graph) {
+    if (!g_liveDisplaysHeld || graph->isVisible()) return false;
+    g_held.graphsOutOfSight = true;
+    TheOwedDisplays().OweGraph(graph);
+    return true;
 }
 
 PaintQueue& ThePaintQueue() {
@@ -193,7 +217,7 @@ void FinishChart(QCustomPlot* chart) {
 }
 
 void PlotRgbChart(QCustomPlot* chart) {
-    if (!chart) return;
+    if (!chart || OutOfSight(chart)) return;
     for (int t = 0; t < 3 && t < chart->graphCount(); ++t) {
         PlotTrace(chart->graph(t), g_graphHistory.rgb.data() + t, kHistoryFrames, 3);
     }
@@ -201,13 +225,14 @@ void PlotRgbChart(QCustomPlot* chart) {
 }
 
 void PlotSingleChart(QCustomPlot* chart, const std::array<double, kHistoryFrames>& history) {
-    if (!chart || chart->graphCount() < 1) return;
+    if (!chart || chart->graphCount() < 1 || OutOfSight(chart)) return;
     PlotTrace(chart->graph(0), history.data(), kHistoryFrames, 1);
     FinishChart(chart);
 }
 
 // Cursor 1 to (x, y); a cursor already there is not repainted.
 void MoveCursor(QCustomPlot* plot, double x, double y) {
+    if (OutOfSight(plot)) return;
     double oldX = 0.0, oldY = 0.0;
     if (GetGraphCursor(plot, 1, &oldX, &oldY) && oldX == x && oldY == y) return;
     SetGraphCursor(plot, 1, x, y);
@@ -216,7 +241,7 @@ void MoveCursor(QCustomPlot* plot, double x, double y) {
 // Sets the manual ranges of an XY graph and places its cursor. A changed range needs a full
 // paint (queued); an unchanged one leaves the paint to the cursor layer alone.
 void MoveXyGraph(QCustomPlot* plot, const XyRanges& ranges, double cursorX, double cursorY) {
-    if (!plot) return;
+    if (!plot || OutOfSight(plot)) return;
     const QCPRange x(ranges.x.lo, ranges.x.hi);
     const QCPRange y(ranges.y.lo, ranges.y.hi);
     if (plot->xAxis->range() != x || plot->yAxis->range() != y) {
@@ -276,6 +301,7 @@ void WriteLiveDisplays() {
 
 void RedrawGraphs() {
     g_held.graphs = false;
+    g_held.graphsOutOfSight = false;
     const DataPanelUi& d = g_ui.data;
     if (!d.rgbChart) return;
     PlotRgbChart(d.rgbChart);
@@ -287,6 +313,14 @@ void RedrawGraphs() {
     } else {
         Update2DGraphs();
     }
+}
+
+// Draws the graphs a held redraw passed over: while held those now in sight (the others stay
+// owed), after the hold all of them.
+void RedrawGraphsOutOfSight() {
+    if (!g_held.graphsOutOfSight) return;
+    RedrawGraphs();
+    if (g_liveDisplaysHeld) ThePaintQueue().Flush();
 }
 
 }  // namespace

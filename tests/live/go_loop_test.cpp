@@ -127,13 +127,18 @@ TEST_F(GoLoop, DisplaysOutOfSightShowTheLatestValuesWhenShownAndWhenGoEnds) {
     for (QSpinBox* display : {g_ui.data.rgbPageValues[0], g_ui.data.intPageValues[0],
                               g_ui.data.page2dValues[0], g_ui.tp1.red})
         SetCtrlVal(display, 0);
+    QCPGraph* intensityTrace = g_ui.data.intCharts[2]->graph(0);
+    intensityTrace->data()->clear();
     int intBeforeShown = -1, intOnShow = -1, rgbOnShow = -1;
+    int tracePointsBeforeShown = -1, tracePointsOnShow = -1;
     std::unique_ptr<QTimer> watch(Watch([&] {
         if (intOnShow >= 0 || GetCtrlValInt(g_ui.data.rgbPageValues[0]) == 0) return;
         // A paint has written the RGB page while the INT page was out of sight.
         intBeforeShown = GetCtrlValInt(g_ui.data.intPageValues[0]);
+        tracePointsBeforeShown = intensityTrace->data()->size();
         SetActiveTabPage(g_ui.data.tab, kDataPageInt);
         intOnShow = GetCtrlValInt(g_ui.data.intPageValues[0]);
+        tracePointsOnShow = intensityTrace->data()->size();
         rgbOnShow = GetCtrlValInt(g_ui.data.rgbPageValues[0]);
         FireEvent(g_ui.main.stop, EVENT_COMMIT);
     }));
@@ -143,6 +148,8 @@ TEST_F(GoLoop, DisplaysOutOfSightShowTheLatestValuesWhenShownAndWhenGoEnds) {
     EXPECT_EQ(intBeforeShown, 0);
     EXPECT_NE(rgbOnShow, 0);
     EXPECT_EQ(intOnShow, rgbOnShow);
+    EXPECT_EQ(tracePointsBeforeShown, 0);
+    EXPECT_EQ(tracePointsOnShow, kHistoryFrames);
     const int red = g_dataFrame.words[kDwRed];
     EXPECT_NE(red, 0);
     EXPECT_EQ(GetCtrlValInt(g_ui.data.intPageValues[0]), red);
