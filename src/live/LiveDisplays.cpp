@@ -41,6 +41,8 @@ struct HeldWrites {
 };
 HeldWrites g_held;
 
+void RedrawGraphsOutOfSight();
+
 // The plots waiting for a paint. Small and fixed: every plot of the live pages fits.
 class PaintQueue : public QObject {
   public:
@@ -50,12 +52,16 @@ class PaintQueue : public QObject {
         connect(&timer_, &QTimer::timeout, this, [this] { Flush(); });
     }
 
+    // From now on the plot is told when it comes into view.
+    void Watch(QCustomPlot* plot) {
+        if (plot->property(kWatched).toBool()) return;
+        plot->setProperty(kWatched, true);
+        plot->installEventFilter(this);
+    }
+
     void Add(QCustomPlot* plot) {
         if (!plot) return;
-        if (!plot->property(kWatched).toBool()) {
-            plot->setProperty(kWatched, true);
-            plot->installEventFilter(this);
-        }
+        Watch(plot);
         plot->setProperty(kDirty, true);
         bool listed = false;
         for (const QPointer<QCustomPlot>& p : waiting_)
@@ -89,9 +95,12 @@ class PaintQueue : public QObject {
     }
 
   protected:
-    // A plot that was hidden while its content changed is painted when it comes into view.
+    // A plot that was hidden while its content changed, or passed over by a held redraw, is
+    // drawn and painted when it comes into view.
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show && object->property(kDirty).toBool()) {
+        if (event->type() != QEvent::Show) return false;
+        RedrawGraphsOutOfSight();  // replots what it draws: the dirty mark is cleared then
+        if (object->property(kDirty).toBool()) {
             auto* plot = static_cast<QCustomPlot*>(object);
             plot->setProperty(kDirty, false);
             plot->replot(QCustomPlot::rpQueuedReplot);
@@ -106,29 +115,25 @@ class PaintQueue : public QObject {
     std::array<QPointer<QCustomPlot>, 32> waiting_;
 };
 
-void RedrawGraphs();
-void RedrawGraphsOutOfSight();
-
-// The values owed by held displays that were out of sight at a flush (see OweDisplayValue), and
-// the graphs passed over for the same reason.
+// The values owed by held displays that were out of sight at a flush (see OweDisplayValue).
 class OwedDisplays : public QObject {
   public:
     void Owe(QWidget* display, int value) {
-        Watch(display);
+        if (!watched_.contains(display)) {
+            watched_.insert(display);
+            display->installEventFilter(this);
+            // A pointer of a deleted display may come back as another widget's.
+            connect(display, &QObject::destroyed, this, [this, display] {
+                watched_.remove(display);
+                owed_.remove(display);
+            });
+        }
         owed_.insert(display, value);
-    }
-    void OweGraph(QCustomPlot* graph) {
-        Watch(graph);
-        graphs_.insert(graph);
-    }
-    void Forget(QWidget* display) {
-        if (!owed_.isEmpty()) owed_.remove(display);
     }
     void WriteAll() {
         const QHash<QWidget*, int> owed = std::exchange(owed_, {});
         for (auto it = owed.begin(); it != owed.end(); ++it)
-            Write(it.key(), it.value());
-        RedrawGraphsOutOfSight();
+            WriteDisplay(it.key(), it.value());
     }
 
   protected:
@@ -139,32 +144,14 @@ class OwedDisplays : public QObject {
         if (it != owed_.constEnd()) {
             const int value = it.value();
             owed_.erase(it);
-            Write(display, value);
+            WriteDisplay(display, value);
         }
-        if (graphs_.contains(display)) RedrawGraphsOutOfSight();
         return false;
     }
 
   private:
-    void Watch(QWidget* display) {
-        if (!watched_.contains(display)) {
-            watched_.insert(display);
-            display->installEventFilter(this);
-            // A pointer of a deleted display may come back as another widget's.
-            connect(display, &QObject::destroyed, this, [this, display] {
-                watched_.remove(display);
-                owed_.remove(display);
-                graphs_.remove(display);
-            });
-        }
-    }
-    static void Write(QWidget* display, int value) {
-        if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
-    }
-
     QSet<QWidget*> watched_;
     QHash<QWidget*, int> owed_;
-    QSet<QWidget*> graphs_;  // every graph ever passed over: it is redrawn when it comes into view
 };
 
 OwedDisplays& TheOwedDisplays() {
@@ -172,18 +159,18 @@ OwedDisplays& TheOwedDisplays() {
     return *owed;
 }
 
-// A held redraw passes over a graph out of sight: its data and ranges come from the history and
-// the latest frame when it comes into view or when the hold ends.
-bool OutOfSight(QCustomPlot* graph) {
-    if (!g_liveDisplaysHeld || graph->isVisible()) return false;
-    g_held.graphsOutOfSight = true;
-    TheOwedDisplays().OweGraph(graph);
-    return true;
-}
-
 PaintQueue& ThePaintQueue() {
     static PaintQueue* queue = new PaintQueue;
     return *queue;
+}
+
+// A held redraw passes over a graph out of sight: its data and ranges come from the history and
+// the latest frame when it comes into view (the paint queue's Show watch) or when the hold ends.
+bool OutOfSight(QCustomPlot* graph) {
+    if (!g_liveDisplaysHeld || graph->isVisible()) return false;
+    g_held.graphsOutOfSight = true;
+    ThePaintQueue().Watch(graph);
+    return true;
 }
 
 int CalculationMode() {
@@ -362,12 +349,9 @@ void OweDisplayValue(QWidget* display, int value) {
     TheOwedDisplays().Owe(display, value);
 }
 
-void ForgetOwedValue(QWidget* display) {
-    TheOwedDisplays().Forget(display);
-}
-
 void WriteOwedDisplays() {
     TheOwedDisplays().WriteAll();
+    RedrawGraphsOutOfSight();
 }
 
 void QueuePlotPaint(QCustomPlot* plot) {

@@ -13,26 +13,28 @@
 extern bool g_liveDisplaysHeld;
 
 // A held display out of sight (on a page not shown, in a closed window) is not written: it owes
-// the value, which is written when it comes into view or by WriteOwedDisplays. Most displays are
-// out of sight at any time, and writing one lays its text out anew.
+// the value, which is written when it comes into view (its Show event, which also settles what
+// it owed before a direct write could reach it) or by WriteOwedDisplays. Most displays are out
+// of sight at any time, and writing one lays its text out anew.
 void OweDisplayValue(QWidget* display, int value);
-// A display written directly owes nothing any more.
-void ForgetOwedValue(QWidget* display);
-// Writes every value still owed; the loop that held the displays calls it when it lets go.
+// Writes every value still owed and draws the graphs passed over; the loop that held the
+// displays calls it when it lets go.
 void WriteOwedDisplays();
 
 // Writes a display only when its value changes: an unchanged display costs no text
 // formatting and no repaint.
+inline void WriteDisplay(QWidget* display, int value) {
+    if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
+}
+
+// WriteDisplay, or while held and out of sight OweDisplayValue.
 inline void ShowValue(QWidget* display, int value) {
     if (!display) return;
-    if (g_liveDisplaysHeld) {
-        if (!display->isVisible()) {
-            OweDisplayValue(display, value);
-            return;
-        }
-        ForgetOwedValue(display);
+    if (g_liveDisplaysHeld && !display->isVisible()) {
+        OweDisplayValue(display, value);
+        return;
     }
-    if (GetCtrlValInt(display) != value) SetCtrlVal(display, value);
+    WriteDisplay(display, value);
 }
 
 // Writes every held display, the raw RGB displays, the graphs and the queued plot paints.
