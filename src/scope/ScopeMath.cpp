@@ -78,6 +78,14 @@ int ScanFrequencyDecimals(double cycleMs) {
     return 6;
 }
 
+double ScanTimeLimit(const DodidSettings& settings, double cycleMs) {
+    if (settings.triggerMode != kTriggerSingleShot) return 0.0;
+    const double cycle = std::isfinite(cycleMs) && cycleMs > 0.0 ? cycleMs : kScanAssumedCycleMs;
+    const double rate = settings.scanRate > 0 ? settings.scanRate : 1.0;
+    const double recordingSec = static_cast<double>(kTraceSamples) * rate * cycle / 1000.0;
+    return recordingSec * 1.5 + kScanMarginSec;
+}
+
 double ScopeYMaximum(std::uint16_t recSignal, int calculationMode) {
     return recSignal == 1 && (calculationMode == 1 || calculationMode == 3) ? 10000.0 : 4100.0;
 }

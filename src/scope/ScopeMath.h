@@ -64,6 +64,17 @@ double ScanFrequency(double cycleMs);
 // Decimal places of the frequency display, by T: 0 up to 1 ms, 3 up to 10000 ms, 6 above.
 int ScanFrequencyDecimals(double cycleMs);
 
+// How long a scan may wait for its four trace frames before they count as lost, in seconds;
+// 0 means no limit. SINGLE SHOT records at once, so its traces are due after the 128 samples
+// (one every scanRate cycles of cycleMs; a scan rate of 0 counts as 1, as the sensor takes
+// it): the limit is that recording time and half of it again, plus kScanMarginSec for the
+// frames' way to the PC (1072 bytes take 1.1 s at 9600 baud) and a late reply. A cycle time
+// not known (0 or less) counts as kScanAssumedCycleMs, a generous guess. The trigger modes
+// wait for an event of the process, which no setting bounds: no limit.
+inline constexpr double kScanMarginSec = 5.0;
+inline constexpr double kScanAssumedCycleMs = 100.0;
+double ScanTimeLimit(const DodidSettings& settings, double cycleMs);
+
 // Top of the analog graph's Y axis: 10000 for the s/i/M coordinates (recorded signal 1 with
 // calculation mode 1 or 3), 4100 otherwise.
 double ScopeYMaximum(std::uint16_t recSignal, int calculationMode);

@@ -145,6 +145,37 @@ TEST(ScopeCycleTime, DecimalPlacesAndFrequency) {
     }
 }
 
+// SINGLE SHOT: 128 samples x rate x T, half of it again, and 5 s for the frames' way.
+TEST(ScopeTimeLimit, ByTheScanSettings) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::uint16_t mode, rate;
+        double cycleMs, limitSec;
+    } cases[] = {
+        {0, 1, 0.25, 5.048},          // 0.032 s recording, 0.048 with its half
+        {0, 2, 0.25, 5.096},          // 0.064 s
+        {0, 0, 0.25, 5.048},          // rate 0 is taken as 1
+        {0, 1000, 1.0, 197.0},        // 128 s, 192 s
+        {0, 65535, 64.0, 805299.08},  // 536862.72 s, 805294.08 s
+        {0, 1, 0.0, 24.2},            // T unknown: 100 ms, 12.8 s, 19.2 s
+        {0, 1, -3.0, 24.2},           // so is a negative one
+        {0, 1, nan, 24.2},            // and one that is no number
+        {1, 1, 0.25, 0.0},            // rising edge: no limit
+        {2, 1000, 1.0, 0.0},          // falling edge
+        {3, 1, 0.0, 0.0},             // colour 0
+        {4, 1, 0.25, 0.0},            // IN0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << c.mode << " rate " << c.rate << " T " << c.cycleMs);
+        DodidSettings settings;
+        settings.triggerMode = c.mode;
+        settings.scanRate = c.rate;
+        settings.preTrigger = 64;
+        EXPECT_NEAR(ScanTimeLimit(settings, c.cycleMs), c.limitSec, 1e-6);
+    }
+}
+
 TEST(ScopeAxes, YMaximumByRecordedSignalAndCalculationMode) {
     const struct {
         std::uint16_t recSignal;
