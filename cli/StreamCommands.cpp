@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -121,9 +124,13 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
     return true;
 }
 
+// The longest time limit a scan takes, in seconds (about 23 days; a timer counts in int ms).
+constexpr double kScanTimeoutMaxSec = 2000000.0;
+
 struct ScanOptions {
     DodidSettings settings;
     std::string output;
+    double timeout = -1.0;  // --timeout SEC; below 0: derived from the settings, 0: no limit
 };
 
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
@@ -143,6 +150,17 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options
         std::string value;
         if (arg == "-o" || arg == "--output") {
             if (!TakeValue(args, i, options.output)) return false;
+            continue;
+        }
+        if (arg == "--timeout") {
+            if (!TakeValue(args, i, value)) return false;
+            char* end = nullptr;
+            options.timeout = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(options.timeout >= 0.0) ||
+                options.timeout > kScanTimeoutMaxSec) {
+                CliError("--timeout takes seconds, 0 (no limit) to 2000000, not '" + value + "'");
+                return false;
+            }
             continue;
         }
         bool known = false;
@@ -294,16 +312,46 @@ int RunScan(const CliCommandLine& line) {
         CliError("scan stopped before it started");
         return kExitLink;
     }
+    const double limit = std::min(
+        options.timeout >= 0.0 ? options.timeout : ScanTimeLimit(options.settings, cycleMs),
+        kScanTimeoutMaxSec);
     if (SendScanStart(options.settings) != 1) return kExitLink;
     g_scope.scanning = RunningUnlessInterrupted();
-    if (ProgressShown()) std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
+    // The limit ends the wait as Ctrl+C does, by clearing the scanning flag the wait tests.
+    bool timedOut = false;
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    limitTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limitTimer, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        g_scope.scanning = 0;
+    });
+    if (limit > 0.0) limitTimer.start(static_cast<int>(std::ceil(limit * 1000.0)));
+    if (ProgressShown()) {
+        if (limit > 0.0)
+            std::fprintf(stderr, "waiting for the traces, at most %.1f s (Ctrl+C stops)\n", limit);
+        else
+            std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
+    }
     ScopeTraces traces;
     const ScanResult result = ReceiveScanTraces(options.settings, traces, &g_scope.scanning);
+    limitTimer.stop();
     g_scope.scanning = 0;
     if (result == ScanResult::kStopped) {
         // The sensor is still armed: BREAK, as the window's button sends it.
         SendScanBreak();
-        CliError(Interrupted() ? "scan stopped before the traces came" : "scan stopped");
+        if (Interrupted()) {
+            CliError("scan stopped before the traces came");
+        } else if (timedOut) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "no traces came within %.1f s of the scan's start: scan broken off "
+                          "(--timeout SEC sets the limit)",
+                          limit);
+            CliError(text);
+        } else {
+            CliError("scan stopped");
+        }
         return kExitLink;
     }
     if (result != ScanResult::kComplete || LinkReportCount() > reportsBefore) return kExitLink;

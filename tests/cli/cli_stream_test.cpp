@@ -150,3 +150,47 @@ TEST_F(CliFixture, CtrlCBreaksAScanWaitingForItsTrigger) {
     EXPECT_TRUE(sim.waitForTrace(QStringLiteral("REQ cmd=110 par=0 ")));
     EXPECT_FALSE(QFile::exists(Path("s.csv")));
 }
+
+// Trace frames that never come: the scan is broken off at its time limit, with a line saying
+// so and nothing written. SINGLE SHOT's default comes from its settings (the simulator's
+// 0.25 ms cycle, rate 1: 0.032 s recording, 0.048 s with its half, plus 5 s); a trigger that
+// never comes waits as long as --timeout says.
+TEST_F(CliFixture, ScanThatGetsNoTracesEndsAtItsTimeLimit) {
+    StartSim();
+    const struct {
+        const char* name;
+        const char* fault;
+        QStringList args;
+        QByteArray line;
+    } cases[] = {
+        {"single shot, its frames lost",
+         "fault drop@cmd=110@unasked",
+         {"scan", "--trigger-mode", "0"},
+         "kolvex-cli: no traces came within 5.0 s of the scan's start: scan broken off "
+         "(--timeout SEC sets the limit)\n"},
+        {"rising edge that never comes",
+         "clear",
+         {"scan", "--trigger-mode", "1", "--level", "65535", "--timeout", "1.5"},
+         "kolvex-cli: no traces came within 1.5 s of the scan's start: scan broken off "
+         "(--timeout SEC sets the limit)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sim.control(QString::fromLatin1(c.fault)));
+        const qsizetype before = SimRequests().size();
+        const qsizetype closedBefore = sim.traceLines().filter(QStringLiteral("DISCONNECT")).size();
+        const CliResult result = Cli(c.args + QStringList{"-o", Path("s.csv")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.endsWith(c.line)) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("s.csv")));
+        // The sensor, still armed, got the break.
+        QDeadlineTimer deadline(5000);
+        while (sim.traceLines().filter(QStringLiteral("DISCONNECT")).size() == closedBefore &&
+               !deadline.hasExpired()) {
+            QThread::msleep(20);
+        }
+        const QStringList requests = SimRequests().mid(before);
+        EXPECT_EQ(requests.filter(QStringLiteral("cmd=110 ")),
+                  (QStringList{"cmd=110 par=1 len=10", "cmd=110 par=0 len=0"}));
+    }
+}
