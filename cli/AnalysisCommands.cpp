@@ -44,6 +44,7 @@ struct ReplayOptions {
     std::string params;  // --params FILE
     std::string from;    // --from ram:N|eeprom:N
     std::string output;  // -o; empty: standard output
+    bool force = false;  // --force: a --params file of another type or version is read
 };
 
 bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
@@ -55,6 +56,8 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& opt
             if (!TakeValue(args, i, options.from)) return false;
         } else if (arg == "-o" || arg == "--output") {
             if (!TakeValue(args, i, options.output)) return false;
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (options.record.empty() && !arg.empty() && arg[0] != '-') {
             options.record = arg;
         } else {
@@ -116,19 +119,31 @@ void PrintReplayReport(const std::string& record, const ReplayTally& tally) {
 }  // namespace
 
 int RunCheck(const CliCommandLine& line) {
-    if (line.args.size() != 1 || (!line.args[0].empty() && line.args[0][0] == '-')) {
+    std::vector<std::string> operands;
+    bool force = false;
+    for (const std::string& arg : line.args) {
+        if (arg == "--force") {
+            force = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            CliError("unexpected argument '" + arg + "'");
+            return kExitUsage;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 1) {
         CliError("check needs one parameter set: a parameter file, ram:N or eeprom:N");
         return kExitUsage;
     }
     ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, ParseBlockOperand(line.args[0]), block);
+    if (const int code = ReadEvaluatedBlock(line, ParseBlockOperand(operands[0]), block, force);
         code != kExitOk) {
-        return code;
+        return CompareExit(code);
     }
     NoteEvaluation(block, false);
     const std::vector<RowOverlap> overlaps = FindOverlaps(PrepareEvaluation(block));
     PrintOverlaps(overlaps, block);
-    return overlaps.empty() ? kExitOk : kExitLink;
+    return overlaps.empty() ? kExitOk : kExitFinding;
 }
 
 int RunReplay(const CliCommandLine& line) {
@@ -149,7 +164,8 @@ int RunReplay(const CliCommandLine& line) {
     else
         source.path = options.params;
     ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, source, block); code != kExitOk) return code;
+    if (const int code = ReadEvaluatedBlock(line, source, block, options.force); code != kExitOk)
+        return code;
     NoteEvaluation(block, true);
 
     const bool toStdout = options.output.empty() || options.output == "-";

@@ -224,10 +224,10 @@ int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2
 }
 
 int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
-                       ParameterBlock& block) {
+                       ParameterBlock& block, bool force) {
     if (!operand.sensor) {
         block = DefaultParameterBlock();
-        if (const int code = ReadParameterFileInto(operand.path, block, false); code != kExitOk)
+        if (const int code = ReadParameterFileInto(operand.path, block, force); code != kExitOk)
             return code;
         for (const ModeEffect::Message& message : ApplyModeRulesToBlock(block, 0).messages)
             std::fprintf(stderr, "%s\n", message.text.c_str());

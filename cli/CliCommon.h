@@ -11,11 +11,18 @@
 
 enum CliExit : int {
     kExitOk = 0,
-    kExitLink = 1,      // link or sensor failure (also: diff found differences)
-    kExitUsage = 2,     // the command line is wrong
-    kExitFile = 3,      // a file was rejected: unreadable, or of another type or version
-    kExitPlausible = 4  // the sensor reset values that failed its plausibility check
+    kExitLink = 1,        // link or sensor failure (diff and check: kExitCompareLink)
+    kExitFinding = 1,     // diff: the sets differ; check: rows overlap
+    kExitUsage = 2,       // the command line is wrong
+    kExitFile = 3,        // a file was rejected: unreadable, or of another type or version
+    kExitPlausible = 4,   // the sensor reset values that failed its plausibility check
+    kExitCompareLink = 5  // diff and check: link or sensor failure, apart from their finding
 };
+
+// A link or sensor failure of diff or check as their own status; other codes unchanged.
+inline int CompareExit(int code) {
+    return code == kExitLink ? kExitCompareLink : code;
+}
 
 // The command line after the link options: the command name and its own arguments.
 struct CliCommandLine {
@@ -95,11 +102,11 @@ int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2
                    unsigned& eepromCount);
 
 // The set an operand names, as the sensor would evaluate it: a file read as the window loads
-// it (ReadParameterFileInto), with the values the mode rules force (their messages on standard
-// error); a sensor set as the sensor holds it, an EEPROM set read leaving the RAM as it was.
-// kExitOk, kExitFile or kExitLink.
+// it (ReadParameterFileInto; force takes a file of another type or version), with the values
+// the mode rules force (their messages on standard error); a sensor set as the sensor holds
+// it, an EEPROM set read leaving the RAM as it was. kExitOk, kExitFile or kExitLink.
 int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
-                       ParameterBlock& block);
+                       ParameterBlock& block, bool force);
 
 // The commands; each returns its exit code. args are the command's own arguments.
 int RunInfo(const CliCommandLine& line);

@@ -140,24 +140,55 @@ int RunSend(const CliCommandLine& line) {
     const ModeEffect effect = ApplyModeRulesToBlock(fromFile, options.set);
     for (const ModeEffect::Message& message : effect.messages)
         std::fprintf(stderr, "%s\n", message.text.c_str());
-    unsigned counts[3] = {0, 0, 0};
+    ParameterWriteProgress progress;
     const int reportsBefore = LinkReportCount();
-    const int result = WriteParameterBlock(fromFile, options.set, options.eeprom, &counts);
-    std::printf("general: %u\nteach rows 0-31: %u\nteach rows 32-63: %u\n", counts[0], counts[1],
-                counts[2]);
-    if (result != 1) return kExitLink;
+    const int result = WriteParameterBlock(fromFile, options.set, options.eeprom, &progress);
+    // Only the parts the sensor took have a count; the rest are named as not sent.
+    static const char* const kPartNames[3] = {"general", "teach rows 0-31", "teach rows 32-63"};
+    const unsigned* counts = progress.counts;
+    for (int p = 0; p < progress.partsWritten; ++p)
+        std::printf("%s: %u\n", kPartNames[p], counts[p]);
+    std::fflush(stdout);
+    if (result != 1) {
+        if (progress.partsWritten < 3) {
+            std::string text = std::string("send failed at ") + kPartNames[progress.partsWritten];
+            std::string notSent;
+            for (int p = progress.partsWritten + 1; p < 3; ++p)
+                notSent += std::string(notSent.empty() ? "" : ", ") + kPartNames[p];
+            if (options.eeprom)
+                notSent += std::string(notSent.empty() ? "" : ", ") + "the EEPROM store";
+            if (!notSent.empty()) text += "; not sent: " + notSent;
+            CliError(text + "; the sensor's RAM may hold set " + std::to_string(options.set) +
+                     " partly from the file");
+        } else {
+            CliError("the store in the EEPROM failed: set " + std::to_string(options.set) +
+                     " is in the sensor's RAM, the EEPROM may still hold the old values");
+        }
+        return kExitLink;
+    }
     const int plausibilityReports = (counts[0] != 0) + (counts[1] != 0) + (counts[2] != 0);
     if (LinkReportCount() - reportsBefore > plausibilityReports) return kExitLink;
     return plausibilityReports != 0 ? kExitPlausible : kExitOk;
 }
 
 int RunDiff(const CliCommandLine& line) {
-    if (line.args.size() != 2) {
+    std::vector<std::string> names;
+    bool force = false;
+    for (const std::string& arg : line.args) {
+        if (arg == "--force") {
+            force = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            CliError("unexpected argument '" + arg + "'");
+            return kExitUsage;
+        } else {
+            names.push_back(arg);
+        }
+    }
+    if (names.size() != 2) {
         CliError("diff needs two operands: parameter files or ram:0, ram:1, eeprom:0, eeprom:1");
         return kExitUsage;
     }
-    const BlockOperand operands[2] = {ParseBlockOperand(line.args[0]),
-                                      ParseBlockOperand(line.args[1])};
+    const BlockOperand operands[2] = {ParseBlockOperand(names[0]), ParseBlockOperand(names[1])};
     ParameterBlock blocks[2] = {DefaultParameterBlock(), DefaultParameterBlock()};
     // Files first: a rejected file ends the comparison before the sensor is touched.
     std::array<bool, 2> eepromWanted = {false, false};
@@ -168,30 +199,34 @@ int RunDiff(const CliCommandLine& line) {
             if (operands[i].eeprom) eepromWanted[operands[i].set] = true;
             continue;
         }
-        if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], false);
+        if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], force);
             code != kExitOk) {
             return code;
         }
     }
     if (sensorWanted) {
-        if (const int code = ConnectSensor(line); code != kExitOk) return code;
+        if (!line.linkGiven) {
+            CliError("name the sensor: --tcp or --serial");
+            return kExitUsage;
+        }
+        if (const int code = ConnectSensor(line); code != kExitOk) return CompareExit(code);
         // The RAM sides are read before the EEPROM is loaded, and the EEPROM sides all come
         // from one load that is undone afterwards.
         for (int i = 0; i < 2; ++i) {
             if (operands[i].sensor && !operands[i].eeprom &&
                 ReadParameterBlock(blocks[i], operands[i].set, false) != 1) {
-                return kExitLink;
+                return kExitCompareLink;
             }
         }
         if (eepromWanted[0] || eepromWanted[1]) {
             std::array<ParameterBlock, 2> sets;
             unsigned eepromCount = 0;
             if (const int code = ReadEepromSets(sets, eepromWanted, eepromCount); code != kExitOk)
-                return code;
+                return CompareExit(code);
             for (int i = 0; i < 2; ++i) {
                 if (operands[i].sensor && operands[i].eeprom) blocks[i] = sets[operands[i].set];
             }
         }
     }
-    return PrintDifferences(blocks[0], blocks[1]) ? kExitLink : kExitOk;
+    return PrintDifferences(blocks[0], blocks[1]) ? kExitFinding : kExitOk;
 }

@@ -30,9 +30,14 @@ const char* const kProgramHelp =
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
     "\n"
-    "exit status: 0 success, 1 link or sensor failure (diff: the sets differ;\n"
-    "check: rows overlap), 2 usage error, 3 file rejected, 4 the sensor reset\n"
-    "implausible values.\n";
+    "exit status (each command's --help names its own):\n"
+    "  0  success; diff: the sets are equal; check: no rows overlap\n"
+    "  1  link or sensor failure (scan: also stopped or out of time);\n"
+    "     diff: the sets differ; check: rows overlap\n"
+    "  2  usage error\n"
+    "  3  a file rejected, or one that cannot be read or written\n"
+    "  4  get, send: the sensor reset values that failed its plausibility check\n"
+    "  5  diff, check: link or sensor failure\n";
 
 namespace {
 
@@ -46,7 +51,8 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"info", &RunInfo, true,
      "usage: kolvex-cli LINK info\n"
-     "Reads the sensor's firmware version text (command 7) and prints it.\n"},
+     "Reads the sensor's firmware version text (command 7) and prints it.\n"
+     "Exit status: 0 printed, 1 link or sensor failure, 2 usage error.\n"},
     {"get", &RunGet, true,
      "usage: kolvex-cli LINK get [--memory ram|eeprom] [--set 0|1] [-o FILE]\n"
      "Reads one parameter set (default: ram, set 0) and writes it as a parameter file,\n"
@@ -54,20 +60,30 @@ const CommandEntry kCommands[] = {
      "The EEPROM can only be read through the sensor's RAM: --memory eeprom first reads\n"
      "the RAM (both sets and the calibration values), loads the EEPROM, reads the set,\n"
      "then writes back what the load changed and reads it again, so the sensor is left\n"
-     "as it was. If that fails: exit 1, and the RAM may hold the EEPROM's values.\n"},
+     "as it was. If that fails: exit 1, and the RAM may hold the EEPROM's values.\n"
+     "Exit status: 0 written, 1 link or sensor failure (no FILE written), 2 usage\n"
+     "error, 3 FILE cannot be written, 4 written, but the EEPROM load reset values that\n"
+     "failed the sensor's plausibility check.\n"},
     {"send", &RunSend, true,
      "usage: kolvex-cli LINK send FILE [--memory ram|eeprom] [--set 0|1] [--force]\n"
      "Writes the parameter set of FILE to the sensor's RAM (default) or, after that, to\n"
      "its EEPROM. A file of another type or program version is refused (exit 3) unless\n"
      "--force is given; missing keys take their defaults and are listed. The reserved\n"
      "word of each teach row keeps the value the sensor holds. Prints the number of\n"
-     "values the sensor reset for each of the three parts (exit 4 when any).\n"},
+     "values the sensor reset for each of the three parts it took (exit 4 when any).\n"
+     "A send that fails part-way prints only the parts sent and names on standard\n"
+     "error the part that failed and what was not sent.\n"
+     "Exit status: 0 sent, 1 link or sensor failure, 2 usage error, 3 FILE rejected,\n"
+     "4 sent, but the sensor reset values that failed its plausibility check.\n"},
     {"diff", &RunDiff, false,
-     "usage: kolvex-cli [LINK] diff A B\n"
+     "usage: kolvex-cli [LINK] diff [--force] A B\n"
      "A and B are parameter files or ram:0, ram:1, eeprom:0, eeprom:1 (LINK needed then).\n"
      "Prints one line per differing general item and teach row cell with both values,\n"
-     "A's first. Exit 0 when equal, 1 when different. An eeprom side is read as get\n"
-     "--memory eeprom reads it: the sensor's RAM is left as it was.\n"},
+     "A's first. An eeprom side is read as get --memory eeprom reads it: the sensor's\n"
+     "RAM is left as it was. A file of another type or program version is refused\n"
+     "unless --force is given.\n"
+     "Exit status: 0 equal, 1 different, 2 usage error, 3 a file rejected, 5 link or\n"
+     "sensor failure.\n"},
     {"record", &RunRecord, true,
      "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
      "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"
@@ -75,22 +91,32 @@ const CommandEntry kCommands[] = {
      "output: one every S seconds (at least 0.25), or one per trigger event the sensor\n"
      "sends. --id sets the PANEL ID line. Ctrl+C ends the recording cleanly: the\n"
      "triggered output is switched off again and every line written stays in the file.\n"
-     "Progress goes to standard error when it is a terminal.\n"},
+     "Progress goes to standard error when it is a terminal.\n"
+     "Exit status: 0 recorded (also when Ctrl+C ended it), 1 link or sensor failure\n"
+     "(the lines recorded stay), 2 usage error, 3 FILE cannot be written.\n"},
     {"hwfile", &RunHwfile, true,
      "usage: kolvex-cli LINK hwfile -o FILE [--set 0|1]\n"
      "Writes the hardware initial file: firmware version, hardware information,\n"
-     "calibration factors and offsets, and the parameter set (default 0) from RAM.\n"},
+     "calibration factors and offsets, and the parameter set (default 0) from RAM.\n"
+     "Exit status: 0 written, 1 link or sensor failure (no FILE written), 2 usage\n"
+     "error, 3 FILE cannot be written.\n"},
     {"scan", &RunScan, true,
      "usage: kolvex-cli LINK scan [--trigger-mode M] [--pre-trigger P] [--level L]\n"
-     "                            [--rate R] [--signal S] [-o FILE]\n"
+     "                            [--rate R] [--signal S] [--timeout SEC] [-o FILE]\n"
      "One scope scan of 128 samples as CSV (to FILE or standard output): sample, the\n"
      "three traces, the two digital lines and, when the cycle time is known, the time\n"
      "of each sample in ms. M: 0 SINGLE SHOT (default), 1 rising edge, 2 falling edge,\n"
      "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
-     "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"},
+     "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"
+     "--timeout SEC breaks it when the traces have not come SEC seconds after the\n"
+     "start (exit 1, nothing written); 0 waits without limit. Default: SINGLE SHOT\n"
+     "waits for its 128 samples (R times the sensor's cycle time each) and half as\n"
+     "long again, plus 5 s; the other modes wait for their trigger without limit.\n"
+     "Exit status: 0 written, 1 link or sensor failure, stopped or out of time,\n"
+     "2 usage error, 3 FILE cannot be written.\n"},
     {"watch", &RunWatch, true, kWatchHelp},
     {"check", &RunCheck, false,
-     "usage: kolvex-cli [LINK] check FILE|ram:N|eeprom:N\n"
+     "usage: kolvex-cli [LINK] check [--force] FILE|ram:N|eeprom:N\n"
      "Lists the pairs of evaluated teach rows whose tolerance regions overlap (circle\n"
      "and intensity band in the 2D calculation modes, sphere in the 3D modes), one line\n"
      "per pair: the two row numbers, lower first, the depth (how far the circles or\n"
@@ -99,11 +125,14 @@ const CommandEntry kCommands[] = {
      "  3 7 depth 12 intensity 30 groups 0 1\n"
      "Rows that only touch overlap with depth 0. Rows from MAX VEC NO on are not\n"
      "evaluated; MIN DIST and the threshold modes have no regions. A FILE is read as\n"
-     "the window loads it, with the values the mode rules force; an eeprom side leaves\n"
-     "the sensor's RAM as it was. Exit 0 when no rows overlap, 1 when some do.\n"},
+     "the window loads it, with the values the mode rules force (one of another type\n"
+     "or program version only with --force); an eeprom side leaves the sensor's RAM as\n"
+     "it was.\n"
+     "Exit status: 0 no rows overlap, 1 rows overlap, 2 usage error, 3 FILE rejected,\n"
+     "5 link or sensor failure.\n"},
     {"replay", &RunReplay, false,
      "usage: kolvex-cli [LINK] replay RECORD (--params FILE | --from ram:N|eeprom:N)\n"
-     "                                [-o OUT]\n"
+     "                                [-o OUT] [--force]\n"
      "Classifies every data line of the record file RECORD again against the parameter\n"
      "set, from the line's X s, Y i and INT M (RED, GREEN, BLUE in the threshold modes),\n"
      "and writes the file again, byte for byte, with COLOR, GROUP and delta C replaced:\n"
@@ -111,7 +140,9 @@ const CommandEntry kCommands[] = {
      "copied; a line that is not a data line is named on standard error and copied.\n"
      "Prints 'N lines, M changed' and the lines per row before and after on standard\n"
      "error. The trigger modes' hold of a colour after IN0 falls is not replayed.\n"
-     "A RECORD that is not a record file: exit 3.\n"},
+     "A parameter FILE of another type or program version is read only with --force.\n"
+     "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
+     "a record file, FILE rejected, or OUT cannot be written.\n"},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

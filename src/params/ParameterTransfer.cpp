@@ -33,15 +33,22 @@ int WritePart(const std::uint16_t* words, std::size_t count, std::uint16_t part,
 }  // namespace
 
 int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom,
-                        unsigned (*counts)[3]) {
-    unsigned local[3] = {0, 0, 0};
-    unsigned(&n)[3] = counts ? *counts : local;
-    n[0] = n[1] = n[2] = 0;
-    if (WritePart(block.general, kGeneralWords, GeneralPartNumber(set), n[0]) != 1) return -1;
-    if (WritePart(block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0), n[1]) != 1) return -1;
-    if (WritePart(block.teach + kTeachHalfWords, kTeachHalfWords, TeachHalfPartNumber(set, 1),
-                  n[2]) != 1) {
-        return -1;
+                        ParameterWriteProgress* progress) {
+    ParameterWriteProgress local;
+    ParameterWriteProgress& p = progress ? *progress : local;
+    p = ParameterWriteProgress{};
+    const struct {
+        const std::uint16_t* words;
+        std::size_t count;
+        std::uint16_t part;
+    } parts[3] = {
+        {block.general, kGeneralWords, GeneralPartNumber(set)},
+        {block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0)},
+        {block.teach + kTeachHalfWords, kTeachHalfWords, TeachHalfPartNumber(set, 1)},
+    };
+    for (const auto& part : parts) {
+        if (WritePart(part.words, part.count, part.part, p.counts[p.partsWritten]) != 1) return -1;
+        ++p.partsWritten;
     }
     if (storeInEeprom && !Request(kCmdStoreEeprom, 0).Ok()) return -1;
     return 1;

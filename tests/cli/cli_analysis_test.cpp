@@ -213,4 +213,41 @@ TEST_F(CliFixture, ReplayFromTheSensorsRam) {
     EXPECT_EQ(ReadAll(Path("out.dat")), kRecordHeader + kReplayedLines);
 }
 
+// A file of another program version is refused with the hint --force, and every command that
+// gives the hint takes it: the file is then read as the window reads it after "proceed anyway".
+TEST_F(CliFixture, ForceReadsAFileOfAnotherVersionWhereverItIsOffered) {
+    WriteParameterFileOf(Path("table.ini"), OverlappingTable());
+    QByteArray old = ReadAll(Path("table.ini"));
+    ASSERT_EQ(old.count("KOLVEX-Dodid V1.1"), 1);
+    WriteAll(Path("old.ini"), old.replace("KOLVEX-Dodid V1.1", "KOLVEX-Dodid V1.0"));
+    WriteAll(Path("rec.dat"), kRecordHeader + kRecordLines);
+    const struct {
+        QStringList args;
+        int exitCode;
+        QByteArray out;
+    } cases[] = {
+        {{"check", Path("old.ini")}, 3, ""},
+        {{"check", "--force", Path("old.ini")}, 1, kOverlapLines},
+        {{"check", Path("old.ini"), "--force"}, 1, kOverlapLines},
+        {{"diff", Path("old.ini"), Path("table.ini")}, 3, ""},
+        {{"diff", "--force", Path("old.ini"), Path("table.ini")}, 0, ""},
+        {{"replay", Path("rec.dat"), "--params", Path("old.ini")}, 3, ""},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        if (c.exitCode == 3) {
+            EXPECT_TRUE(
+                r.err.contains("Selected file and scope version do not match! (--force "
+                               "reads it anyway)"))
+                << r.err.toStdString();
+        }
+    }
+    const CliResult replayed =
+        RunCli({"replay", Path("rec.dat"), "--params", Path("old.ini"), "--force"});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err.toStdString();
+    EXPECT_TRUE(replayed.out.startsWith(kRecordHeader));
+}
+
 }  // namespace

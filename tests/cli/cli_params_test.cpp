@@ -289,6 +289,71 @@ TEST_F(CliFixture, EepromReadThatCannotPutTheRamBackSaysSo) {
     EXPECT_FALSE(QFile::exists(Path("e.ini")));
 }
 
+// diff and check keep 1 for their finding (the sets differ, rows overlap); a sensor that cannot
+// be reached or that fails is 5, so a script tells the two apart. A sensor side without a
+// sensor named is a usage error.
+TEST_F(CliFixture, DiffAndCheckTellALinkFailureFromTheirFinding) {
+    StartSim(false, {QStringLiteral("close")});  // every request: the connection is closed
+    WriteAll(Path("b.ini"),
+             "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\n"
+             "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n");
+    const QStringList refused = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(RefusedPort())};
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {LinkArgs() + QStringList{"diff", "ram:0", Path("b.ini")}, 5},
+        {LinkArgs() + QStringList{"diff", "eeprom:1", Path("b.ini")}, 5},
+        {refused + QStringList{"diff", "ram:0", "ram:1"}, 5},
+        {LinkArgs() + QStringList{"check", "ram:0"}, 5},
+        {LinkArgs() + QStringList{"check", "eeprom:0"}, 5},
+        {refused + QStringList{"check", "ram:1"}, 5},
+        {{"diff", "ram:0", Path("b.ini")}, 2},
+        {{"check", "ram:0"}, 2},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.contains("kolvex-cli: ")) << result.err.toStdString();
+    }
+}
+
+// A send that fails part-way prints the counts of the parts the sensor took, and only those,
+// and names the part that failed and what was never sent.
+TEST_F(CliFixture, SendThatFailsPartWaySaysWhatWasSent) {
+    StartSim();
+    ASSERT_EQ(Cli({"get", "-o", Path("a.ini")}).exitCode, 0);
+    const struct {
+        const char* fault;  // closes the connection at that request, once
+        const char* memory;
+        QByteArray out;
+        QByteArray line;
+    } cases[] = {
+        {"close@cmd=1@count=1", "ram", "",
+         "kolvex-cli: send failed at general; not sent: teach rows 0-31, teach rows 32-63; "
+         "the sensor's RAM may hold set 0 partly from the file\n"},
+        {"close@cmd=1@every=2@count=1", "ram", "general: 0\n",
+         "kolvex-cli: send failed at teach rows 0-31; not sent: teach rows 32-63; the sensor's "
+         "RAM may hold set 0 partly from the file\n"},
+        {"close@cmd=1@every=3@count=1", "eeprom", "general: 0\nteach rows 0-31: 0\n",
+         "kolvex-cli: send failed at teach rows 32-63; not sent: the EEPROM store; the "
+         "sensor's RAM may hold set 0 partly from the file\n"},
+        {"close@cmd=3@count=1", "eeprom", "general: 0\nteach rows 0-31: 0\nteach rows 32-63: 0\n",
+         "kolvex-cli: the store in the EEPROM failed: set 0 is in the sensor's RAM, the EEPROM "
+         "may still hold the old values\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(sim.control(QStringLiteral("fault ") + QLatin1String(c.fault)));
+        const CliResult result = Cli({"send", Path("a.ini"), "--memory", c.memory});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.endsWith(c.line)) << result.err.toStdString();
+        ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+    }
+}
+
 TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
     CliTestApp();
     const QStringList usage[] = {
@@ -309,6 +374,9 @@ TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
         {"--tcp", "127.0.0.1:1", "hwfile"},
         {"--tcp", "127.0.0.1:1", "scan", "--pre-trigger", "129"},
         {"--tcp", "127.0.0.1:1", "scan", "--rate", "0"},
+        {"--tcp", "127.0.0.1:1", "scan", "--timeout", "-1"},
+        {"--tcp", "127.0.0.1:1", "scan", "--timeout", "soon"},
+        {"--tcp", "127.0.0.1:1", "check", "--frob", "a.ini"},
     };
     for (const QStringList& args : usage) {
         const CliResult result = CliFixture::RunCli(args);
