@@ -44,6 +44,12 @@ void RunGoLoop();
 // The raw words 11..13 and their spread on the white calibration page; keeps g_rawSpread.
 void ShowRawRgb();
 
+// A good data frame came in: the link works, so a STATUS that still reads "TIMEOUT!" from an
+// earlier failure shows the sensor's identification again (the firmware text of the last
+// successful firmware read). Any other status (the identification, "TRY TO CONNECT!") stays.
+// The GO loop, the recorder's loops and the recorded-value teach call it after each good one.
+void ShowLinkWorking();
+
 // Every display, the colour indicator and the output LEDs from g_dataFrame, then
 // PushGraphHistory.
 void UpdateLiveDisplays();

@@ -120,6 +120,7 @@ RecordingSink RecordingSinkOf(RecordSession& session) {
     RecordingSink sink;
     sink.line = [&session](const DataFrame& frame) {
         g_dataFrame = frame;
+        ShowLinkWorking();
         ShowRecordedFrame();
         return AppendRecordLine(session, frame);
     };
