@@ -12,6 +12,7 @@
 #include "RunState.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -23,6 +24,9 @@ std::uint32_t g_goFramesShown = 0;
 void (*g_goFrameShownHook)() = nullptr;
 
 namespace {
+
+// What STATUS shows after a link failure, whatever the failure was.
+constexpr char kStatusTimeout[] = "TIMEOUT!";
 
 // 10 paints a second: as often as an operator can read a changing number, and smooth enough
 // for the strip charts. Each paint (writing the widgets, replotting, painting) costs a
@@ -106,6 +110,7 @@ void RunGoLoop() {
         // An error reply completes the exchange too (already reported): the words of the
         // last good frame are shown once more and the cleared flag ends the loop.
         const FrameRead read = ReadDataFrame(g_dataFrame);
+        if (read == FrameRead::kFrame) ShowLinkWorking();
         if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
             ShowRawRgb();
             UpdateLiveDisplays();
@@ -114,6 +119,13 @@ void RunGoLoop() {
             if (g_goFrameShownHook) g_goFrameShownHook();
         }
     }
+}
+
+void ShowLinkWorking() {
+    QLineEdit* status = g_ui.data.status;
+    if (!status || status->text() != QLatin1String(kStatusTimeout)) return;
+    SetCtrlVal(status, QString::fromLatin1(g_link.firmwareVersion));
+    status->setCursorPosition(0);  // a text longer than the field shows its start
 }
 
 void WriteRawRgbDisplays() {

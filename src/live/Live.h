@@ -44,6 +44,12 @@ void RunGoLoop();
 // The raw words 11..13 and their spread on the white calibration page; keeps g_rawSpread.
 void ShowRawRgb();
 
+// A good data frame came in: the link works, so a STATUS that still reads "TIMEOUT!" from an
+// earlier failure shows the sensor's identification again (the firmware text of the last
+// successful firmware read). Any other status (the identification, "TRY TO CONNECT!") stays.
+// The GO loop, the recorder's loops and the recorded-value teach call it after each good one.
+void ShowLinkWorking();
+
 // Every display, the colour indicator and the output LEDs from g_dataFrame, then
 // PushGraphHistory.
 void UpdateLiveDisplays();
@@ -64,10 +70,16 @@ void PlotSelectedIntensityBand();
 // overlaps in their tool tips, and the pairs listed under the table. Run by PlotTaughtRegions
 // and after the mode rules, so the marking follows every edit.
 void ShowTaughtOverlaps();
-// Points of a replayed record file in the graphs of calcMode, each in the colour of the row
-// the replay gave it (grey without a row); a long file is thinned evenly. An empty list takes
-// the points away.
-void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points, int calcMode);
+// Points of a replayed record file in the graphs of the calculation mode the table was
+// prepared for, each in the colour of the row the replay gave it (grey without a row); a long
+// file is thinned evenly. The table is kept: a replay's result holds only for the table that
+// classified it, so ShowTaughtOverlaps takes the result away (ClearReplayResult) as soon as the
+// table shown would classify differently (an edit, GET, a file load, a mode change).
+void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points,
+                        const EvaluationTable& classifiedWith);
+// Takes a replay's result away: its points in the graphs and its summary and table on the
+// teach page.
+void ClearReplayResult();
 
 // Autoscaling of a chart's value axis, kept on the axis itself: the live displays switch it
 // (left click manual, double click autoscale) and a mode change only rescales manual axes.

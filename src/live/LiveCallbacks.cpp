@@ -12,6 +12,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "Live.h"
+#include "LiveInternal.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "RunState.h"
@@ -114,6 +115,7 @@ void BindLiveCallbacks() {
 
     QWidget* datap = g_ui.datap;
     const DataPanelUi& d = g_ui.data;
+    KeepXyGraphsSquare();
     BindPage(
         datap,
         {

@@ -225,17 +225,53 @@ void MoveCursor(QCustomPlot* plot, double x, double y) {
     SetGraphCursor(plot, 1, x, y);
 }
 
+// An XY graph keeps one unit the same number of pixels on both axes, so the taught circles
+// stay round whatever shape the plot area has. The ranges of the span rule are what the graph
+// must show at least; the axis along the longer side shows more. The area is measured after
+// the layout that follows a change of the widget's size, and only then: the ranges' tick
+// labels move the margins by a few pixels, and measuring after every layout could swing
+// between two areas for ever.
+struct SquareXyGraph {
+    XyRanges part;  // the span rule's ranges (the graph's own until a frame set them)
+    bool partKnown = false;
+    QSize widgetSize;  // the widget size `area` was measured at; invalid until measured
+    QSize area;        // the axis rect then
+};
+QHash<const QCustomPlot*, SquareXyGraph> g_squareXyGraphs;
+
+// Shows the part ranges square in pixels; true when the axes changed.
+bool ShowSquareRanges(QCustomPlot* plot, const SquareXyGraph& g) {
+    const QSize area = g.widgetSize.isValid() ? g.area : plot->axisRect()->rect().size();
+    const XyRanges shown = SquarePixelRanges(g.part, area.width(), area.height());
+    const QCPRange x(shown.x.lo, shown.x.hi);
+    const QCPRange y(shown.y.lo, shown.y.hi);
+    if (plot->xAxis->range() == x && plot->yAxis->range() == y) return false;
+    plot->xAxis->setRange(x);
+    plot->yAxis->setRange(y);
+    return true;
+}
+
+void KeepXyGraphSquareAfterLayout(QCustomPlot* plot) {
+    SquareXyGraph& g = g_squareXyGraphs[plot];
+    if (plot->size() == g.widgetSize) return;
+    g.widgetSize = plot->size();
+    g.area = plot->axisRect()->rect().size();
+    if (!g.partKnown) {
+        const QCPRange x = plot->xAxis->range(), y = plot->yAxis->range();
+        g.part = {{x.lower, x.upper}, {y.lower, y.upper}};
+        g.partKnown = true;
+    }
+    if (ShowSquareRanges(plot, g)) plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
 // Sets the manual ranges of an XY graph and places its cursor. A changed range needs a full
 // paint (queued); an unchanged one leaves the paint to the cursor layer alone.
 void MoveXyGraph(QCustomPlot* plot, const XyRanges& ranges, double cursorX, double cursorY) {
     if (!plot || OutOfSight(plot)) return;
-    const QCPRange x(ranges.x.lo, ranges.x.hi);
-    const QCPRange y(ranges.y.lo, ranges.y.hi);
-    if (plot->xAxis->range() != x || plot->yAxis->range() != y) {
-        plot->xAxis->setRange(x);
-        plot->yAxis->setRange(y);
-        QueuePlotPaint(plot);
-    }
+    SquareXyGraph& g = g_squareXyGraphs[plot];
+    g.part = ranges;
+    g.partKnown = true;
+    if (ShowSquareRanges(plot, g)) QueuePlotPaint(plot);
     MoveCursor(plot, cursorX, cursorY);
 }
 
@@ -352,6 +388,17 @@ void OweDisplayValue(QWidget* display, int value) {
 void WriteOwedDisplays() {
     TheOwedDisplays().WriteAll();
     RedrawGraphsOutOfSight();
+}
+
+void KeepXyGraphsSquare() {
+    const DataPanelUi& d = g_ui.data;
+    for (QCustomPlot* plot : {d.graph2dXy, d.graph3dXy, d.graph3dXi, d.graph3dYi}) {
+        if (!plot || plot->property("kolvexKeptSquare").toBool()) continue;
+        plot->setProperty("kolvexKeptSquare", true);
+        QObject::connect(plot, &QCustomPlot::afterLayout, plot,
+                         [plot] { KeepXyGraphSquareAfterLayout(plot); });
+        QObject::connect(plot, &QObject::destroyed, [plot] { g_squareXyGraphs.remove(plot); });
+    }
 }
 
 void QueuePlotPaint(QCustomPlot* plot) {

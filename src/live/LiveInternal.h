@@ -41,3 +41,7 @@ inline void ShowValue(QWidget* display, int value) {
 void FlushLiveDisplays();
 // The raw RGB displays of the white calibration page from g_dataFrame and g_rawSpread.
 void WriteRawRgbDisplays();
+
+// The XY graphs of the 2D and 3D pages keep one unit the same number of pixels on both axes as
+// their plot areas change size. Once per set of panels; a second call changes nothing.
+void KeepXyGraphsSquare();

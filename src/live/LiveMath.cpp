@@ -79,6 +79,19 @@ XyRanges XyGraphRanges(SpanCentre a, SpanCentre b) {
     return {GraphAxisRange(a.centre, half), GraphAxisRange(b.centre, half)};
 }
 
+XyRanges SquarePixelRanges(const XyRanges& ranges, double widthPx, double heightPx) {
+    if (!(widthPx > 0.0) || !(heightPx > 0.0)) return ranges;
+    const double unitsPerPixel =
+        std::max((ranges.x.hi - ranges.x.lo) / widthPx, (ranges.y.hi - ranges.y.lo) / heightPx);
+    // Only ever wider: the axis that sets the scale keeps its range bit for bit.
+    const auto widen = [](AxisRange r, double size) {
+        if (!(size > r.hi - r.lo)) return r;
+        const double centre = (r.lo + r.hi) / 2.0;
+        return AxisRange{centre - size / 2.0, centre + size / 2.0};
+    };
+    return {widen(ranges.x, unitsPerPixel * widthPx), widen(ranges.y, unitsPerPixel * heightPx)};
+}
+
 TaughtRegion TaughtRegionOfRow(const std::array<int, 5>& row, int calcMode) {
     TaughtRegion r;
     r.c1 = row[0];

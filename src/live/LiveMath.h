@@ -64,6 +64,12 @@ struct XyRanges {
 };
 XyRanges XyGraphRanges(SpanCentre a, SpanCentre b);
 
+// The ranges an XY graph shows in a plot area of widthPx x heightPx pixels, so that one unit
+// takes as many pixels across as up and circles stay round: the axis whose range would be
+// drawn more stretched widens about its centre, the other keeps its range exactly. A square
+// area keeps both ranges of XyGraphRanges; an area without size changes nothing.
+XyRanges SquarePixelRanges(const XyRanges& ranges, double widthPx, double heightPx);
+
 // Bounds of the taught regions, index 0 first coordinate, 1 second, 2 intensity.
 struct TaughtBounds {
     std::array<int, 3> min = {0, 0, 0};

@@ -5,11 +5,13 @@
 #include <qcustomplot.h>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Controls.h"
@@ -182,6 +184,9 @@ struct PointPool {
 };
 std::array<PointPool, 4> g_replayPoints;
 
+// The table the replayed points were classified with; empty while no replay result is shown.
+std::optional<EvaluationTable> g_replayedWith;
+
 // Replayed points lie under the taught regions and the cursors, so those stay in sight.
 constexpr char kReplayLayer[] = "kolvexReplayedLines";
 
@@ -205,21 +210,9 @@ QCPGraph* PointGraph(std::size_t index, QCustomPlot* plot, int colour) {
     return graph;
 }
 
-}  // namespace
-
-void ShowTaughtOverlaps() {
-    if (!g_ui.teachTable || !g_ui.param.evalMode) return;
-    ParameterBlock shown = g_parameterBlock;
-    CaptureControls(shown);
-    const EvaluationTable table = PrepareEvaluation(shown);
-    const std::vector<RowOverlap> overlaps = FindOverlaps(table);
-    DrawSharedRegions(table, overlaps);
-    MarkOverlappingRows(overlaps);
-}
-
-void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points, int calcMode) {
+// The points in the graphs of the 2D or 3D calculation modes; an empty list takes them away.
+void DrawReplayedPoints(const std::vector<ClassifiedPoint>& points, bool threeD) {
     const std::size_t step = points.size() / kMaxReplayPoints + 1;
-    const bool threeD = IsThreeDimensional(static_cast<std::uint16_t>(calcMode));
     const std::array<QCustomPlot*, 4> plots = RegionPlots();
     for (std::size_t p = 0; p < plots.size(); ++p) {
         QCustomPlot* plot = plots[p];
@@ -250,4 +243,39 @@ void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points, int calcMode
         }
         QueuePlotPaint(plot);
     }
+}
+
+}  // namespace
+
+void ShowTaughtOverlaps() {
+    if (!g_ui.teachTable || !g_ui.param.evalMode) return;
+    ParameterBlock shown = g_parameterBlock;
+    CaptureControls(shown);
+    const EvaluationTable table = PrepareEvaluation(shown);
+    // A replay's counts and points say what the table it ran with did; a table that
+    // classifies differently would be credited with them. Re-reading the record file on every
+    // edit would cost a long file's read per keystroke and could read a file grown since, so
+    // the result goes and REPLAY (its dialog remembers the file) gives the new table's.
+    if (g_replayedWith && !SameEvaluation(*g_replayedWith, table)) ClearReplayResult();
+    const std::vector<RowOverlap> overlaps = FindOverlaps(table);
+    DrawSharedRegions(table, overlaps);
+    MarkOverlappingRows(overlaps);
+}
+
+void PlotReplayedPoints(const std::vector<ClassifiedPoint>& points,
+                        const EvaluationTable& classifiedWith) {
+    g_replayedWith = classifiedWith;
+    DrawReplayedPoints(points, classifiedWith.ThreeD());
+}
+
+void ClearReplayResult() {
+    g_replayedWith.reset();
+    DrawReplayedPoints({}, false);
+    TeachPageUi& t = g_ui.teach;
+    if (!t.replayTable) return;  // panels not loaded
+    t.replayTable->setRowCount(0);
+    SetCtrlVal(t.replaySummary, QString());
+    SetCtrlVisible(t.replaySummary, false);
+    SetCtrlVisible(t.replayTable, false);
+    SetCtrlDimmed(t.replayClear, true);
 }

@@ -120,6 +120,7 @@ RecordingSink RecordingSinkOf(RecordSession& session) {
     RecordingSink sink;
     sink.line = [&session](const DataFrame& frame) {
         g_dataFrame = frame;
+        ShowLinkWorking();
         ShowRecordedFrame();
         return AppendRecordLine(session, frame);
     };
@@ -229,13 +230,17 @@ void RecordTriggeredFrames() {
     SetBackgroundColor(r.startTrig, kButtonGrey);
 }
 
-// Mode 2: the current values as they stand, with the present date and time.
+// Mode 2: the current values as they stand, with the present date and time. Only a line that
+// reached the file is counted and drawn on the signal graphs; one that did not is reported as
+// a recording reports its lost lines.
 void RecordManually() {
     RecordSession session{g_recordFilePath};
-    UpdateSignalGraphPanel();
     if (!StartRecordLines(session.path, kProgramTitle, PanelId()) ||
-        !AppendRecordLine(session, g_dataFrame))
+        !AppendRecordLine(session, g_dataFrame)) {
         MessagePopup(Q(kAttention), LinesNotWrittenText(session.path, 1));
+        return;
+    }
+    UpdateSignalGraphPanel();
     ++g_recordCount;
     SetCtrlVal(g_ui.recorder.recordedValues, static_cast<int>(g_recordCount));
 }

@@ -94,19 +94,6 @@ void LimitCommentLength() {
     box->moveCursor(QTextCursor::End);
 }
 
-void RunScan() {
-    const DodidSettings settings = ReadDodidSettings();
-    if (SendScanStart(settings) != 1) return;
-    SetCtrlDimmed(g_ui.scopeSet.breakScan, false);
-    g_scope.scanning = 1;
-    const ScanResult result = ReceiveScanTraces(settings, g_scope.traces, &g_scope.scanning);
-    if (result != ScanResult::kComplete) return;
-    PlotAnalogTraces(0);
-    PlotDigitalTraces();
-}
-
-// The report from the scope page, the sensor identification and a picture of SCOPEP, printed
-// on the printer the operator chooses.
 // The scan settings as the scope page shows them, in the order the report lists them.
 std::vector<ScopeReportSetting> ShownScanSettings() {
     const ScopePageUi& s = g_ui.scopeSet;
@@ -124,6 +111,22 @@ std::vector<ScopeReportSetting> ShownScanSettings() {
     return settings;
 }
 
+void RunScan() {
+    const DodidSettings settings = ReadDodidSettings();
+    std::vector<ScopeReportSetting> shown = ShownScanSettings();
+    if (SendScanStart(settings) != 1) return;
+    SetCtrlDimmed(g_ui.scopeSet.breakScan, false);
+    g_scope.scanning = 1;
+    const ScanResult result = ReceiveScanTraces(settings, g_scope.traces, &g_scope.scanning);
+    if (result != ScanResult::kComplete) return;
+    g_scope.traceSettings = std::move(shown);
+    PlotAnalogTraces(0);
+    PlotDigitalTraces();
+}
+
+// The report from the scope page, the sensor identification and a picture of SCOPEP, printed
+// on the printer the operator chooses. It lists the settings of the traces on the graph; before
+// the first scan, those the page shows.
 void PrintScopeReport() {
     // The panel picture lives in a folder of its own that goes away with this call.
     QTemporaryDir pictureDir;
@@ -134,7 +137,8 @@ void PrintScopeReport() {
     }
     const std::string id = GetCtrlValText(g_ui.conn.sensorId).toStdString();
     const std::string comment = g_ui.scopeSet.comment->toPlainText().toStdString();
-    const ScopeReportContent content = BuildScopeReportContent(id, comment, ShownScanSettings());
+    const ScopeReportContent content = BuildScopeReportContent(
+        id, comment, g_scope.traceSettings.empty() ? ShownScanSettings() : g_scope.traceSettings);
 
     Report report;
     for (int field = 0; field < 3; ++field)

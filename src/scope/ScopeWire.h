@@ -5,8 +5,10 @@
 // through the link's one report path before these return.
 
 #include <cstdint>
+#include <vector>
 
 #include "Commands.h"
+#include "ScopeFile.h"
 #include "ScopeMath.h"
 
 inline constexpr std::uint16_t kScopeParamBreak = 0;
@@ -17,6 +19,11 @@ struct ScopeState {
     double cycleTime = 0.0;     // T in ms; 0.0 until measured or after a failed measurement
     std::int16_t scanning = 0;  // 1 from a started scan until BREAK (or the window closing)
     ScopeTraces traces;
+    // The scan settings of the traces in the store as the scope page showed them (captions and
+    // shown values, the cycle time among them) when their scan started; filled when a scan's
+    // traces are plotted, empty before the first. The printed report lists these: the page may
+    // show other settings by the time the traces are printed.
+    std::vector<ScopeReportSetting> traceSettings;
 };
 
 extern ScopeState g_scope;

@@ -235,7 +235,9 @@ void RecordTeachValues() {
         // An error reply completes the exchange (already reported, the cleared flag ends the
         // loop) but brings no measurement: recording the last good words again would add a
         // point the sensor never measured.
-        if (ReadDataFrame(g_dataFrame) == FrameRead::kFrame) RecordOneFrame();
+        if (ReadDataFrame(g_dataFrame) != FrameRead::kFrame) continue;
+        ShowLinkWorking();
+        RecordOneFrame();
     }
 }
 

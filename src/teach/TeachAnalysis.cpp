@@ -92,7 +92,8 @@ void ReplayRecordFile() {
     // The table as the operator sees it, sent or not.
     ParameterBlock shown = g_parameterBlock;
     CaptureControls(shown);
-    RecordReplay replay = StartRecordReplay(PrepareEvaluation(shown));
+    const EvaluationTable table = PrepareEvaluation(shown);
+    RecordReplay replay = StartRecordReplay(table);
     std::vector<ClassifiedPoint> points;
     replay.points = &points;
     std::string discarded;
@@ -113,17 +114,11 @@ void ReplayRecordFile() {
         return;
     }
     ShowReplayResult(choice.path, replay.tally);
-    PlotReplayedPoints(points, shown.general[kPwCalcMode]);
+    PlotReplayedPoints(points, table);
 }
 
 void ClearReplay() {
-    TeachPageUi& t = g_ui.teach;
-    t.replayTable->setRowCount(0);
-    SetCtrlVal(t.replaySummary, QString());
-    SetCtrlVisible(t.replaySummary, false);
-    SetCtrlVisible(t.replayTable, false);
-    SetCtrlDimmed(t.replayClear, true);
-    PlotReplayedPoints({}, 0);
+    ClearReplayResult();
 }
 
 bool ConfirmTaughtRowHoldsFrames(int row, std::span<const std::uint16_t, kTeachValuesPerRow> cells,

@@ -122,6 +122,13 @@ EvaluationTable PrepareEvaluation(std::span<const std::uint16_t, kGeneralWords> 
     return t;
 }
 
+bool SameEvaluation(const EvaluationTable& a, const EvaluationTable& b) {
+    if (a.evalMode != b.evalMode || a.calcMode != b.calcMode || a.intlim != b.intlim) return false;
+    if (IsThresholdMode(a.evalMode)) return a.thresholds == b.thresholds;
+    if (a.rowCount != b.rowCount) return false;
+    return std::equal(a.rows.begin(), a.rows.begin() + a.rowCount, b.rows.begin());
+}
+
 void IndexEvaluation(EvaluationTable& t) {
     std::array<RowRange, kTeachRows> first{}, second{}, band{};
     for (std::size_t r = 0; r < kTeachRows; ++r) {

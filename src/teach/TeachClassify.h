@@ -48,6 +48,7 @@ struct EvaluatedRow {
     std::int32_t tol = 0;           // CTO / siTO (2D) or TOL (3D)
     std::int32_t intensityTol = 0;  // ITO / MTO (2D); the 3D modes have no band
     std::uint16_t group = 0;
+    bool operator==(const EvaluatedRow&) const = default;
 };
 
 // The five value cells of a row (teach-table columns 1..5) read by calculation mode.
@@ -96,6 +97,12 @@ inline EvaluationTable PrepareEvaluation(const ParameterBlock& block) {
     return PrepareEvaluation(std::span<const std::uint16_t, kGeneralWords>(block.general),
                              std::span<const std::uint16_t, kTeachWords>(block.teach));
 }
+
+// Whether two tables classify every measurement alike and place it in the same graphs: the
+// same evaluation and calculation modes and INTLIM, then the same thresholds (threshold modes)
+// or the same MAX VEC NO and evaluated rows (the others). Rows past MAX VEC NO and the index
+// are not compared.
+bool SameEvaluation(const EvaluationTable& a, const EvaluationTable& b);
 
 // Builds table.index, worth it when many measurements follow.
 void IndexEvaluation(EvaluationTable& table);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Connection.h"
+#include "ConnectionSequence.h"
 #include "Controls.h"
 #include "GraphCursors.h"
 #include "Link.h"
@@ -244,6 +246,29 @@ TEST_F(GoLoop, ErrorReplyToADataFrameShowsTheLastWordsOnceMoreAndEndsGo) {
     // The third entry repeats the second frame's words.
     EXPECT_EQ(g_graphHistory.rgb[297], g_graphHistory.rgb[294]);
     EXPECT_EQ(g_graphHistory.first[99], g_graphHistory.first[98]);
+}
+
+// A failed GO leaves "TIMEOUT!" in STATUS; once the next GO's frames come in, STATUS shows the
+// sensor's identification again (the link's report goes through the window's own presentation).
+TEST_F(GoLoop, StatusShowsTheIdentificationAgainOnceFramesFlow) {
+    StartSim({QStringLiteral("drop@cmd=8@count=1")});
+    InstallLinkReportPresentation();
+    ASSERT_EQ(IdentifySensor(), 1);
+    const QString firmware = QString::fromLatin1(g_link.firmwareVersion);
+    ASSERT_FALSE(firmware.isEmpty());
+    SetCtrlVal(g_ui.data.status, firmware);
+
+    ASSERT_TRUE(FireEvent(g_ui.main.go, EVENT_COMMIT));
+    EXPECT_EQ(GetCtrlValText(g_ui.data.status), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(FramesShown(), 0);
+
+    std::unique_ptr<QTimer> watch(Watch([] {
+        if (FramesShown() >= 3) FireEvent(g_ui.main.stop, EVENT_COMMIT);
+    }));
+    ASSERT_TRUE(FireEvent(g_ui.main.go, EVENT_COMMIT));
+    watch->stop();
+    EXPECT_GE(FramesShown(), 3);
+    EXPECT_EQ(GetCtrlValText(g_ui.data.status), firmware);
 }
 
 }  // namespace

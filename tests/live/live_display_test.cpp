@@ -2,11 +2,13 @@
 
 #include <qcustomplot.h>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLCDNumber>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <ostream>
@@ -152,6 +154,55 @@ TEST_F(LiveGraphs, TaughtCirclesInRowColoursAndSquareRangesAroundThem) {
     EXPECT_EQ(x, 1500.0);
     EXPECT_EQ(y, 1000.0);
     g_rowColours[0] = saved;
+}
+
+// The XY graph keeps one unit the same number of pixels across and up as its plot area changes
+// shape, so the taught circles stay round: the span rule's ranges stay in view exactly on the
+// shorter side and the longer side shows more, about the same centre. The second shape comes
+// with no new frame: the resize alone keeps the graph square.
+TEST_F(LiveGraphs, XyGraphKeepsOnePixelScaleAsItsAreaChangesShape) {
+    SetRow(0, {1000, 1000, 100, 2000, 50});
+    PlotTaughtRegions();
+    QCustomPlot* xy = g_ui.data.graph2dXy;
+    ShowChildPanel(g_ui.datap);
+    SetActiveTabPage(g_ui.data.tab, kDataPage2d);
+    g_ui.mainp->show();
+    const auto layOut = [xy](int width, int height) {
+        xy->setFixedSize(width, height);
+        QCoreApplication::processEvents();
+        xy->replot();  // the layout of the new size: the graph measures its area
+        xy->replot();  // and draws with the ranges it chose
+    };
+    const auto unitsPerPixel = [](const QCPAxis* axis, int pixels) {
+        return axis->range().size() / pixels;
+    };
+
+    layOut(640, 320);
+    g_dataFrame.words[kDwXs] = 1000;
+    g_dataFrame.words[kDwYi] = 1000;
+    RefreshGraphs();  // span 200, half 100: 875..1125 on both axes when square
+    xy->replot();
+    QRect area = xy->axisRect()->rect();
+    ASSERT_GT(area.width(), area.height());
+    EXPECT_EQ(xy->yAxis->range(), QCPRange(875, 1125));
+    EXPECT_DOUBLE_EQ(xy->xAxis->range().center(), 1000.0);
+    EXPECT_GT(xy->xAxis->range().size(), 250.0 * 1.5);
+    // Equal scales, up to the pixels the tick labels move the margins by.
+    EXPECT_NEAR(unitsPerPixel(xy->xAxis, area.width()) / unitsPerPixel(xy->yAxis, area.height()),
+                1.0, 0.03);
+
+    layOut(320, 640);
+    area = xy->axisRect()->rect();
+    ASSERT_LT(area.width(), area.height());
+    EXPECT_EQ(xy->xAxis->range(), QCPRange(875, 1125));
+    EXPECT_DOUBLE_EQ(xy->yAxis->range().center(), 1000.0);
+    EXPECT_GT(xy->yAxis->range().size(), 250.0 * 1.5);
+    EXPECT_NEAR(unitsPerPixel(xy->xAxis, area.width()) / unitsPerPixel(xy->yAxis, area.height()),
+                1.0, 0.03);
+
+    g_ui.mainp->hide();
+    xy->setMinimumSize(0, 0);
+    xy->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 TEST_F(LiveGraphs, ThreeDimensionalModeMovesTheThreeProjections) {

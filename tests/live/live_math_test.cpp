@@ -99,6 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{-25, -19, -10}, {35, 41, 90}}}),
     [](const ::testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
 
+// The ranges an XY graph shows in a plot area, worked out by hand: one unit takes as many pixels
+// across as up; the axis drawn more stretched widens about its centre, the other stays exact.
+TEST(SquarePixelRanges, WidenTheLongerSideOnly) {
+    struct Case {
+        const char* name;
+        XyRanges part;
+        double width, height;
+        XyRanges shown;
+    };
+    const XyRanges square = {{875, 1125}, {875, 1125}};
+    const Case cases[] = {
+        {"square area keeps the ranges", square, 300, 300, square},
+        // 250 units over 200 px: 1.25 per px, so 400 px across show 500 around 1000.
+        {"wide area", square, 400, 200, {{750, 1250}, {875, 1125}}},
+        {"tall area", square, 200, 400, {{875, 1125}, {750, 1250}}},
+        // 100 and 300 units over 300 px: 1 per px, x shows 300 around 50.
+        {"unequal ranges", {{0, 100}, {0, 300}}, 300, 300, {{-100, 200}, {0, 300}}},
+        {"area without width", square, 0, 300, square},
+        {"area without height", square, 300, -4, square},
+    };
+    for (const Case& c : cases) {
+        const XyRanges r = SquarePixelRanges(c.part, c.width, c.height);
+        EXPECT_EQ(r.x, c.shown.x) << c.name;
+        EXPECT_EQ(r.y, c.shown.y) << c.name;
+    }
+}
+
 TEST(TaughtRegion, ColumnsFollowTheCalculationMode) {
     const std::array<int, 5> row = {100, 200, 30, 400, 50};
     const TaughtRegion flat = TaughtRegionOfRow(row, 1);

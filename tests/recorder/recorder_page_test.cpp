@@ -359,6 +359,36 @@ TEST_F(Recorder, ManualRecordIntoAMissingFolderSaysSo) {
     EXPECT_TRUE(warnings[0].contains(g_recordFilePath));
 }
 
+// A manual line that does not reach the file is neither counted nor drawn on the signal
+// graphs: a record file in a folder that is gone (no header either), and a record file path
+// that names a folder (it has a size, so only the line fails).
+TEST_F(Recorder, ManualLineThatCannotBeWrittenIsNotCounted) {
+    SelectMode(2);
+    FireEvent(g_ui.recorder.manual, EVENT_COMMIT);
+    ASSERT_EQ(GetCtrlValInt(g_ui.recorder.recordedValues), 1);
+    const int samples = SignalGraphSampleCount();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    for (const QString& path :
+         {dir.filePath(QStringLiteral("gone/r.dat")), dir.filePath(QStringLiteral("folder"))}) {
+        g_recordFilePath = path;
+        FireEvent(g_ui.recorder.manual, EVENT_COMMIT);
+        EXPECT_EQ(GetCtrlValInt(g_ui.recorder.recordedValues), 1) << path.toStdString();
+        EXPECT_EQ(SignalGraphSampleCount(), samples) << path.toStdString();
+        EXPECT_FALSE(IsCtrlDimmed(g_ui.recorder.manual));
+        const QStringList warnings = PopupTexts(kAttention);
+        ASSERT_FALSE(warnings.isEmpty());
+        EXPECT_TRUE(warnings.back().startsWith(QStringLiteral("1 LINE COULD NOT BE WRITTEN")));
+        EXPECT_TRUE(warnings.back().contains(path));
+    }
+    EXPECT_EQ(PopupTexts(kAttention).size(), 2);
+    EXPECT_EQ(RecordLines(ReadAll(recordPath)).size(), 1u);
+    // Written lines count on from where they were.
+    g_recordFilePath = recordPath;
+    FireEvent(g_ui.recorder.manual, EVENT_COMMIT);
+    EXPECT_EQ(GetCtrlValInt(g_ui.recorder.recordedValues), 2);
+    EXPECT_EQ(SignalGraphSampleCount(), samples + 1);
+}
+
 // ---- against the simulator -----------------------------------------------------------
 
 TEST_F(Recorder, ManualDuringGoRecordsTheLatestFrame) {

@@ -22,6 +22,7 @@
 #include "Panels.h"
 #include "Popups.h"
 #include "Scope.h"
+#include "scope_fixture.h"
 #include "support/ScriptedPanelsFixture.h"
 
 namespace {
@@ -59,6 +60,30 @@ class PdfPrintDialog {
     PopupHandler previous_;
 };
 
+// The PDF's text, line by line, empty lines left out.
+QStringList PdfLines(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const QString trimmed = line.trimmed().remove(QChar('\f'));
+        if (!trimmed.isEmpty()) lines << trimmed;
+    }
+    return lines;
+}
+
+// Header (date, time), the report's lines, the caption, the footer.
+void ExpectPage(const QStringList& lines, const QStringList& body) {
+    ASSERT_GE(lines.size(), body.size() + 3) << lines.join('|').toStdString();
+    const QRegularExpression date(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$"));
+    const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(date.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(time.match(lines[1]).hasMatch()) << lines[1].toStdString();
+    EXPECT_EQ(lines.mid(2, body.size()), body);
+    EXPECT_EQ(lines.mid(2 + body.size()), (QStringList{"Panel", "Page 1 of 1"}));
+}
+
 class ScopePrintTest : public ScriptedPanelsFixture<> {
   protected:
     QTemporaryDir dir;
@@ -85,30 +110,6 @@ class ScopePrintTest : public ScriptedPanelsFixture<> {
     }
 
     static void Print() { ASSERT_TRUE(FireEvent(g_ui.scopeSet.print, EVENT_COMMIT)); }
-
-    // The PDF's text, line by line, empty lines left out.
-    static QStringList PdfLines(const QString& pdf) {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        if (!p.waitForFinished(20000)) return {};
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-            const QString trimmed = line.trimmed().remove(QChar('\f'));
-            if (!trimmed.isEmpty()) lines << trimmed;
-        }
-        return lines;
-    }
-
-    // Header (date, time), the report's lines, the caption, the footer.
-    static void ExpectPage(const QStringList& lines, const QStringList& body) {
-        ASSERT_GE(lines.size(), body.size() + 3) << lines.join('|').toStdString();
-        const QRegularExpression date(QStringLiteral("^\\d\\d-\\d\\d-\\d{4}$"));
-        const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
-        EXPECT_TRUE(date.match(lines[0]).hasMatch()) << lines[0].toStdString();
-        EXPECT_TRUE(time.match(lines[1]).hasMatch()) << lines[1].toStdString();
-        EXPECT_EQ(lines.mid(2, body.size()), body);
-        EXPECT_EQ(lines.mid(2 + body.size()), (QStringList{"Panel", "Page 1 of 1"}));
-    }
 };
 
 // The scan settings as the page shows them, after the comment.
@@ -183,6 +184,56 @@ TEST_F(ScopePrintTest, NoReportWithoutItsPicture) {
                    "THE PICTURE OF THE SCOPE PANEL COULD NOT BE MADE! \nMake sure, that "
                    "the folder for temporary files exists and can be "
                    "written. \nNothing was printed."}}));
+}
+
+// The report of a scan lists the settings its traces were taken with, not those the page shows
+// by the time it is printed; a scan broken off before its trigger leaves the traces and so
+// their settings.
+class ScopePrintAfterScan : public ScopeFixture {
+  protected:
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        ScopeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        SetCtrlVal(g_ui.conn.sensorId, QString());
+        g_ui.scopeSet.comment->setPlainText(QString());
+    }
+
+    QStringList PrintedLines(const QString& name) {
+        const QString pdf = dir.filePath(name);
+        PdfPrintDialog dialog(pdf);
+        Commit(g_ui.scopeSet.print);
+        return PdfLines(pdf);
+    }
+};
+
+TEST_F(ScopePrintAfterScan, ListsTheSettingsOfTheTracesShown) {
+    Start(Transport::kTcp);
+    SetSettings(0, 0, 2500, 4, 1);  // SINGLE SHOT: the traces come at once
+    Scan();
+    ASSERT_EQ(g_ui.scope.graph->graphCount(), 3);
+    const QStringList taken = {"Dodid Screen Shot",
+                               "KOLVEX-Dodid V1.1",
+                               "TRIGGER MODE: SINGLE SHOT",
+                               "TRIGGER LEVEL: 2500",
+                               "PRE TRIGGER: 0",
+                               "SCAN RATE: 4",
+                               "RECORD SIGNAL: X Y INT / s i M",
+                               "CYCLE TIME [ms]: 0.00",
+                               "SCAN FREQ. [Hz]: 0"};
+
+    SetSettings(2, 10, 3100, 5, 0);
+    Commit(g_ui.scopeSet.getCycleTime);  // 0.25 ms from the simulated sensor
+    ExpectPage(PrintedLines(QStringLiteral("first.pdf")), taken);
+
+    SetSettings(1, 10, kNeverLevel, 5, 0);
+    Scan([] { Commit(g_ui.scopeSet.breakScan); });
+    ExpectPage(PrintedLines(QStringLiteral("broken.pdf")), taken);
+    EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

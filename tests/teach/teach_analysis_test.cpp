@@ -11,8 +11,10 @@
 
 #include <cmath>
 
+#include "AppState.h"
 #include "PanelControls.h"
 #include "Popups.h"
+#include "UnsentWork.h"
 #include "support/HelpPopups.h"
 #include "teach_fixture.h"
 
@@ -200,6 +202,72 @@ TEST_F(TeachAnalysis, ReplayShowsTheLinesPerRowAndDrawsThem) {
     EXPECT_TRUE(t.replayTable->isHidden());
     EXPECT_TRUE(IsCtrlDimmed(t.replayClear));
     EXPECT_EQ(ReplayedPoints(g_ui.data.graph2dXy), 0);
+}
+
+// A replay's result holds for the table that classified it. An edit the evaluation does not
+// read (a row past MAX VEC NO) keeps it; an edit of an evaluated row, and GET of a parameter
+// file whose table replaces the shown one, take its table, summary and points away.
+TEST_F(TeachAnalysis, ReplayResultGoesWhenTheTableChanges) {
+    SetModes(0, kEvalBestHit, 0);
+    SetCtrlVal(g_ui.param.maxVecNo, 2);
+    SetRow(0, {1000, 1000, 100, 2000, 100});
+    SetRow(1, {1150, 1000, 100, 2000, 100});
+    const QString record = dir.filePath(QStringLiteral("rec.dat"));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kRecord);
+    file.close();
+    const TeachPageUi& t = g_ui.teach;
+    const auto replay = [&] {
+        popups.AnswerFile(record, kFileSelectExisting);
+        ASSERT_TRUE(FireEvent(t.replay, EVENT_COMMIT));
+        ASSERT_FALSE(t.replayTable->isHidden());
+        ASSERT_EQ(ReplayedPoints(g_ui.data.graph2dXy), 3);
+    };
+    const auto expectCleared = [&](const char* after) {
+        EXPECT_TRUE(t.replayTable->isHidden()) << after;
+        EXPECT_EQ(t.replayTable->rowCount(), 0) << after;
+        EXPECT_TRUE(t.replaySummary->isHidden()) << after;
+        EXPECT_EQ(t.replaySummary->text(), QString()) << after;
+        EXPECT_TRUE(IsCtrlDimmed(t.replayClear)) << after;
+        EXPECT_EQ(ReplayedPoints(g_ui.data.graph2dXy), 0) << after;
+    };
+
+    replay();
+    EditCell(5, 0, 3000);
+    EXPECT_FALSE(t.replayTable->isHidden());
+    EXPECT_EQ(ReplayedPoints(g_ui.data.graph2dXy), 3);
+    EditCell(1, 2, 90);
+    expectCleared("an edit of row 1");
+
+    // GET from a parameter file: BEST HIT, MAX VEC NO 2, every row (7, 7, 7, 7, 7).
+    SetRow(1, {1150, 1000, 100, 2000, 100});
+    replay();
+    QByteArray parameters =
+        "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\n"
+        "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n\r\n[PARAMETER]\r\n"
+        "POWER = 250\r\nPOWER MODE = 0\r\nAVERAGE = 3\r\nEVALUATION MODE = 1\r\n"
+        "HOLD FAIL = 11\r\nINTLIM = 0\r\nMAX VEC NO = 2\r\nDIGITAL OUTMODE = 0\r\n"
+        "TRIGGER = 0\r\nEXTERN TEACH = 0\r\nCALCULATION MODE = 0\r\nDYNWIN LO = 3200\r\n"
+        "DYNWIN HI = 3300\r\nCOLOR GROUP = 0\r\nLED MODE = 0\r\nGAIN = 5\r\nINTEGRAL = 1\r\n"
+        "\r\n";
+    for (int r = 0; r < kTeachRowCount; ++r) {
+        parameters += "[TEACH VECTOR " + QByteArray::number(r) + "]\r\n";
+        parameters += "CELL 0 = 7\r\nCELL 1 = 7\r\nCELL 2 = 7\r\nCELL 3 = 7\r\nCELL 4 = 7\r\n";
+        parameters += "GROUP  = 0\r\nHOLD  = 33\r\n\r\n";
+    }
+    const QString parameterPath = dir.filePath(QStringLiteral("Parameter.ini"));
+    QFile parameterFile(parameterPath);
+    ASSERT_TRUE(parameterFile.open(QIODevice::WriteOnly));
+    parameterFile.write(parameters);
+    parameterFile.close();
+    ForgetSensorBlock();  // nothing counts as unsent: GET asks no question
+    g_app.memoryTarget = kMemFile;
+    popups.AnswerFile(parameterPath, kFileSelectExisting);
+    ASSERT_TRUE(FireEvent(g_ui.main.get, EVENT_COMMIT));
+    g_app.memoryTarget = kMemRam;
+    ASSERT_EQ(GetTableCellValInt(g_ui.teachTable, 1, 0), 7);
+    expectCleared("GET from a file");
 }
 
 // TEACH of the recorded-value panel writes the shown values with the default tolerances of
