@@ -57,9 +57,9 @@ const char* const kWatchHelp =
     "systemd (Type=notify) the watcher is ready once the first frame is published\n"
     "and sends the watchdog its heartbeat while it runs. Ctrl+C or SIGTERM: status\n"
     "offline, disconnect, exit 0.\n"
-    "Exit status: 0 stopped (Ctrl+C, SIGTERM, --count reached); 1 standard output\n"
-    "failed; 2 wrong command line; 3 a file cannot be used (password, CA, client\n"
-    "certificate or key) or the broker refused the configuration.\n";
+    "Exit status: 0 stopped (Ctrl+C, SIGTERM, --count reached); 2 a wrong command\n"
+    "line; 3 a file cannot be used (password, CA, client certificate or key; standard\n"
+    "output that cannot be written) or the broker refused the configuration.\n";
 
 namespace {
 
