@@ -24,6 +24,7 @@ constexpr int kKeepAliveSeconds = 10;
 // An attempt that the broker has not accepted within this long counts as failed.
 constexpr int kConnectDeadlineMs = 10000;
 constexpr int kHousekeepingMs = 1000;
+const std::string kUnanswered = "the connection ended with no TLS answer to the TLS greeting";
 
 bool LibraryReady() {
     static const bool ready = mosquitto_lib_init() == MOSQ_ERR_SUCCESS;
@@ -299,20 +300,24 @@ void MqttPublisher::OnTlsMessage(int written, int, int type, const void* data, s
 
 void MqttPublisher::OnLog(mosquitto*, void* self, int, const char* text) {
     // The client reports the TLS library's errors only here, as "OpenSSL Error[N]:
-    // error:0A000126:SSL routines::unexpected eof while reading". An end of the connection or
-    // bytes that are no TLS record, in answer to the greeting, come from a server that does not
-    // speak TLS on this port.
+    // error:0A000126:SSL routines::unexpected eof while reading". Bytes that are no TLS record
+    // in answer to the greeting come from a server that does not speak TLS on this port; so does
+    // an end of the connection, unless an overloaded broker closed it (told apart by the next
+    // try).
     constexpr const char* kHead = "OpenSSL Error[";
     const char* code = std::strstr(text, "error:");
     if (std::strncmp(text, kHead, std::strlen(kHead)) != 0 || !code) return;
     const unsigned long error = std::strtoul(code + 6, nullptr, 16);
     if (ERR_GET_LIB(error) != ERR_LIB_SSL) return;
+    auto* p = static_cast<MqttPublisher*>(self);
     switch (ERR_GET_REASON(error)) {
         case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+            p->endedUnanswered_ = true;
+            break;
         case SSL_R_WRONG_VERSION_NUMBER:
         case SSL_R_PACKET_LENGTH_TOO_LONG:
         case SSL_R_HTTP_REQUEST:
-            static_cast<MqttPublisher*>(self)->notTls_ = true;
+            p->notTls_ = true;
             break;
         default:
             break;
@@ -382,8 +387,9 @@ std::string MqttPublisher::TlsFault() const {
                    ? "it refused the client certificate in " + settings_.certFile + " (" + why + ")"
                    : "it refused the TLS connection (" + why + ")";
     }
-    // The greeting went out and what came back (or the end of the connection) was no TLS.
-    if (helloSent_ && !tlsAnswer_ && notTls_)
+    // The greeting went out and what came back was no TLS, or twice in a row the end of the
+    // connection.
+    if (helloSent_ && !tlsAnswer_ && (notTls_ || (endedUnanswered_ && unansweredBefore_)))
         return "not a TLS server (no TLS answer to the TLS greeting; is this its plain MQTT "
                "port?)";
     return {};
@@ -403,8 +409,10 @@ void MqttPublisher::Attempt() {
     retired_.clear();  // called by a timer: none of their signals is being handled
     if (finishing_ || !fault_.empty()) return;
     refusal_.clear();
+    unansweredBefore_ = Unanswered();
     verifyError_ = 0;
     notTls_ = false;
+    endedUnanswered_ = false;
     helloSent_ = false;
     tlsAnswer_ = false;
     alert_ = -1;
@@ -423,7 +431,7 @@ void MqttPublisher::Attempt() {
         if (const std::string tls = TlsFault(); !tls.empty()) {
             Refused(tls);
         } else {
-            Lost("cannot connect: " + ErrorText(rc));
+            Lost("cannot connect: " + (Unanswered() ? kUnanswered : ErrorText(rc)));
         }
         return;
     }
@@ -477,6 +485,7 @@ void MqttPublisher::AfterCall(int rc) {
             retry_.start(0);
         } else {
             Lost(!refusal_.empty()                                    ? refusal_
+                 : Unanswered()                                       ? kUnanswered
                  : rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_CONN_LOST ? "the connection was lost"
                                                                       : ErrorText(rc));
         }

@@ -131,7 +131,10 @@ class MqttPublisher {
     bool tlsAnswer_ = false;         // the broker answered with a TLS handshake message
     int alert_ = -1;                 // a fatal alert the broker sent, its description
     bool certificateAsked_ = false;  // the broker asked for a client certificate
-    bool notTls_ = false;            // the answer to the greeting was no TLS (or the end)
+    bool notTls_ = false;            // the answer to the greeting was no TLS
+    bool endedUnanswered_ = false;   // the connection ended before a TLS answer
+    bool unansweredBefore_ = false;  // and so did the one of the attempt before
+    bool Unanswered() const { return helloSent_ && !tlsAnswer_ && endedUnanswered_; }
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> readable_;
     std::unique_ptr<QSocketNotifier> writable_;

@@ -725,8 +725,9 @@ TEST_P(WatchBrokerAccess, RefusedConfigurationEndsTheWatcherOnce) {
         refusal + QRegularExpression::escape("; a fault of the configuration: not tried again") +
         "$");
     // Said once, as the last word. (A broker that ends the connection as it refuses may do so
-    // before its reason arrives: that try counts as a lost connection and the next one hears
-    // the reason.)
+    // before its reason arrives, and a connection that ends with no answer to the TLS greeting
+    // may be an overloaded broker: that try counts as a lost connection, and the next one
+    // hears the reason or ends the same way.)
     const QStringList err = watcher.errLines();
     ASSERT_FALSE(err.isEmpty());
     EXPECT_TRUE(expected.match(err.last()).hasMatch()) << err.join('\n').toStdString() << "\n"
