@@ -33,11 +33,23 @@ std::string StampPrefix() {
     return UtcTimeText(QDateTime::currentMSecsSinceEpoch()) + " ";
 }
 
+// With time stamps every message is one line, so that a log read line by line (a journal, a
+// grep) never holds a line without its time: the lines of a text of several are joined.
+std::string OneLineOnceStamped(std::string text) {
+    if (!g_timeStamps) return text;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
 // Link failures and the sensor's plausibility reports: the connection log's texts, printed,
 // each failure followed by a line naming the sensor and saying what went wrong in words.
 void PrintLinkReport(const char* message) {
     ++g_reportCount;
-    std::fprintf(stderr, "%s%s\n", StampPrefix().c_str(), message);
+    std::fprintf(stderr, "%s%s\n", StampPrefix().c_str(), OneLineOnceStamped(message).c_str());
     const std::string words = ReportedFailureWords(message);
     if (!g_opening && !words.empty()) {
         CliError(LinkTargetText(g_linkSettings) + ": " + words + " (command " +
@@ -55,7 +67,8 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 }  // namespace
 
 void CliError(const std::string& text) {
-    std::fprintf(stderr, "%skolvex-cli: %s\n", StampPrefix().c_str(), text.c_str());
+    std::fprintf(stderr, "%skolvex-cli: %s\n", StampPrefix().c_str(),
+                 OneLineOnceStamped(text).c_str());
     std::fflush(stderr);
 }
 

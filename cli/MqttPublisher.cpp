@@ -1,8 +1,16 @@
 #include "MqttPublisher.h"
 
+#include <arpa/inet.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Clock.h"
@@ -16,6 +24,7 @@ constexpr int kKeepAliveSeconds = 10;
 // An attempt that the broker has not accepted within this long counts as failed.
 constexpr int kConnectDeadlineMs = 10000;
 constexpr int kHousekeepingMs = 1000;
+const std::string kUnanswered = "the connection ended with no TLS answer to the TLS greeting";
 
 bool LibraryReady() {
     static const bool ready = mosquitto_lib_init() == MOSQ_ERR_SUCCESS;
@@ -27,7 +36,98 @@ std::string ErrorText(int rc) {
     return mosquitto_strerror(rc);
 }
 
+// A refusal of the connection that the next try would get again: the broker does not take
+// these credentials, this client id or what the will asks for. Server unavailable or busy, a
+// quota or a rate, a malformed packet: tried again.
+bool ConfigurationRefusal(bool mqtt5, int rc) {
+    if (!mqtt5) {
+        return rc == CONNACK_REFUSED_PROTOCOL_VERSION ||
+               rc == CONNACK_REFUSED_IDENTIFIER_REJECTED ||
+               rc == CONNACK_REFUSED_BAD_USERNAME_PASSWORD || rc == CONNACK_REFUSED_NOT_AUTHORIZED;
+    }
+    switch (rc) {
+        case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
+        case MQTT_RC_CLIENTID_NOT_VALID:
+        case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
+        case MQTT_RC_NOT_AUTHORIZED:
+        case MQTT_RC_BANNED:
+        case MQTT_RC_BAD_AUTHENTICATION_METHOD:
+        case MQTT_RC_TOPIC_NAME_INVALID:
+        case MQTT_RC_PACKET_TOO_LARGE:
+        case MQTT_RC_PAYLOAD_FORMAT_INVALID:
+        case MQTT_RC_RETAIN_NOT_SUPPORTED:
+        case MQTT_RC_QOS_NOT_SUPPORTED:
+        case MQTT_RC_USE_ANOTHER_SERVER:
+        case MQTT_RC_SERVER_MOVED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The broker's answer in words: the MQTT 5 reason, or the 3.1.1 return code's text.
+std::string RefusalText(bool mqtt5, int rc) {
+    if (mqtt5)
+        return std::string(mosquitto_reason_string(rc)) + " (reason code " + std::to_string(rc) +
+               ")";
+    return mosquitto_connack_string(rc);
+}
+
+// Every certificate in a PEM file; 0 when it holds none (or cannot be opened).
+int CountCertificates(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return 0;
+    int count = 0;
+    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
+        X509_free(cert);
+        ++count;
+    }
+    std::fclose(file);
+    ERR_clear_error();
+    return count;
+}
+
+// A key protected by a passphrase cannot be opened unattended: no prompt, it fails to load.
+int NoPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+// Loads the client certificate and key into context; empty, or what is wrong.
+std::string UseClientCertificate(SSL_CTX* context, const MqttSettings& settings) {
+    if (SSL_CTX_use_certificate_chain_file(context, settings.certFile.c_str()) != 1) {
+        ERR_clear_error();
+        return settings.certFile + ": holds no certificate (PEM) to show the broker";
+    }
+    std::FILE* file = std::fopen(settings.keyFile.c_str(), "r");
+    EVP_PKEY* key = file ? PEM_read_PrivateKey(file, nullptr, &NoPassphrase, nullptr) : nullptr;
+    if (file) std::fclose(file);
+    if (!key) {
+        ERR_clear_error();
+        return settings.keyFile +
+               ": holds no private key (PEM) that can be read without a passphrase";
+    }
+    const bool used = SSL_CTX_use_PrivateKey(context, key) == 1;
+    EVP_PKEY_free(key);
+    if (!used || SSL_CTX_check_private_key(context) != 1) {
+        ERR_clear_error();
+        return settings.keyFile + ": is not the key of the certificate in " + settings.certFile;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string MqttPublisher::CheckTlsFiles(const MqttSettings& settings) {
+    if (settings.caFile.empty()) return {};
+    if (CountCertificates(settings.caFile) == 0)
+        return settings.caFile + ": holds no certificate (PEM) to check the broker against";
+    if (settings.certFile.empty()) return {};
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context) return "TLS cannot be set up";
+    std::string error = UseClientCertificate(context, settings);
+    SSL_CTX_free(context);
+    return error;
+}
 
 MqttPublisher::MqttPublisher(const MqttSettings& settings) : settings_(settings) {
     housekeeping_.setInterval(kHousekeepingMs);
@@ -49,6 +149,7 @@ MqttPublisher::~MqttPublisher() {
     writable_.reset();
     retired_.clear();
     if (mosq_) mosquitto_destroy(mosq_);
+    if (tls_) SSL_CTX_free(tls_);
 }
 
 bool MqttPublisher::Start(std::string& error) {
@@ -61,9 +162,11 @@ bool MqttPublisher::Start(std::string& error) {
         error = "the MQTT client cannot be made (client id '" + settings_.clientId + "')";
         return false;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_connect_callback_set(mosq_, &MqttPublisher::OnConnect);
-    mosquitto_publish_callback_set(mosq_, &MqttPublisher::OnPublish);
+    // MQTT 5, so that the broker says why it refuses a publish (a QoS 1 one).
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(mosq_, &MqttPublisher::OnConnect);
+    mosquitto_publish_v5_callback_set(mosq_, &MqttPublisher::OnPublish);
+    mosquitto_log_callback_set(mosq_, &MqttPublisher::OnLog);
     int rc = MOSQ_ERR_SUCCESS;
     if (!settings_.willTopic.empty()) {
         rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
@@ -82,13 +185,7 @@ bool MqttPublisher::Start(std::string& error) {
             return false;
         }
     }
-    if (!settings_.caFile.empty()) {
-        rc = mosquitto_tls_set(mosq_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            error = settings_.caFile + ": cannot be used as the CA for TLS";
-            return false;
-        }
-    }
+    if (!settings_.caFile.empty() && !SetUpTls(error)) return false;
     housekeeping_.start();
     Attempt();
     return true;
@@ -97,7 +194,8 @@ bool MqttPublisher::Start(std::string& error) {
 bool MqttPublisher::Publish(const std::string& topic, const std::string& payload, int qos,
                             bool retain) {
     // The bound is for the stream of values: the few retained state messages always go.
-    if (!mosq_ || finishing_ || (!retain && Pending() >= kMaxPending)) return false;
+    if (!mosq_ || finishing_ || !fault_.empty() || (!retain && Pending() >= kMaxPending))
+        return false;
     if (qos == 0 && !connected_) return false;
     int mid = 0;
     const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
@@ -105,7 +203,7 @@ bool MqttPublisher::Publish(const std::string& topic, const std::string& payload
     // At QoS 1 the client keeps a message it could not send yet and sends it after the next
     // connection.
     const bool accepted = rc == MOSQ_ERR_SUCCESS || (qos == 1 && rc == MOSQ_ERR_NO_CONN);
-    if (accepted && qos == 1) unacknowledged_.insert(mid);
+    if (accepted && qos == 1) unacknowledged_.emplace(mid, topic);
     if (accepted && qos == 0) ++pending0_;
     AfterCall(rc);
     return accepted;
@@ -135,11 +233,17 @@ bool MqttPublisher::Finish(const std::string& topic, const std::string& payload,
     return delivered;
 }
 
-void MqttPublisher::OnConnect(mosquitto*, void* self, int rc) {
+void MqttPublisher::OnConnect(mosquitto*, void* self, int rc, int, const mosquitto_property*) {
     auto* p = static_cast<MqttPublisher*>(self);
     if (rc != 0) {
         // The library closes the connection behind this answer; the loss reports it.
-        p->refusal_ = std::string("refused: ") + mosquitto_connack_string(rc);
+        if (p->mqtt5_ && rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION) {
+            p->downgrade_ = true;
+        } else if (ConfigurationRefusal(p->mqtt5_, rc)) {
+            p->fault_ = "refused: " + RefusalText(p->mqtt5_, rc);
+        } else {
+            p->refusal_ = "refused: " + RefusalText(p->mqtt5_, rc);
+        }
         return;
     }
     p->connected_ = true;
@@ -153,22 +257,182 @@ void MqttPublisher::OnConnect(mosquitto*, void* self, int rc) {
     if (p->onConnected) p->onConnected();
 }
 
-void MqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
+void MqttPublisher::OnPublish(mosquitto*, void* self, int mid, int reason,
+                              const mosquitto_property*) {
     // QoS 1: the broker has acknowledged the message. (For QoS 0 it was written to the socket;
-    // those are counted by what is still queued for it, see AfterCall.)
-    static_cast<MqttPublisher*>(self)->unacknowledged_.erase(mid);
+    // those are counted by what is still queued for it, see AfterCall.) Under MQTT 5 the
+    // acknowledgement carries a reason: 0x80 and above, the broker did not take the message
+    // (its access list forbids the topic, a quota): nothing this client sends will change that.
+    auto* p = static_cast<MqttPublisher*>(self);
+    const auto message = p->unacknowledged_.find(mid);
+    if (reason >= 0x80 && p->fault_.empty()) {
+        const std::string topic = message != p->unacknowledged_.end() ? message->second : "?";
+        p->fault_ = "refused the message to " + topic + ": " + RefusalText(true, reason);
+    }
+    if (message != p->unacknowledged_.end()) p->unacknowledged_.erase(message);
+}
+
+int MqttPublisher::OnVerify(int ok, x509_store_ctx_st* store) {
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* p =
+        ssl ? static_cast<MqttPublisher*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))) : nullptr;
+    if (!ok && p && p->verifyError_ == 0) p->verifyError_ = X509_STORE_CTX_get_error(store);
+    return ok;
+}
+
+void MqttPublisher::OnTlsMessage(int written, int, int type, const void* data, std::size_t length,
+                                 ssl_st*, void* self) {
+    auto* p = static_cast<MqttPublisher*>(self);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (type == SSL3_RT_HANDSHAKE && length > 0) {
+        if (written) {
+            p->helloSent_ = true;
+        } else {
+            p->tlsAnswer_ = true;
+            if (bytes[0] == SSL3_MT_CERTIFICATE_REQUEST) p->certificateAsked_ = true;
+        }
+    }
+    if (!written && type == SSL3_RT_ALERT && length >= 2 && bytes[0] == SSL3_AL_FATAL &&
+        p->alert_ < 0)
+        p->alert_ = bytes[1];
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* self, int, const char* text) {
+    // The client reports the TLS library's errors only here, as "OpenSSL Error[N]:
+    // error:0A000126:SSL routines::unexpected eof while reading". Bytes that are no TLS record
+    // in answer to the greeting come from a server that does not speak TLS on this port; so does
+    // an end of the connection, unless an overloaded broker closed it (told apart by the next
+    // try).
+    constexpr const char* kHead = "OpenSSL Error[";
+    const char* code = std::strstr(text, "error:");
+    if (std::strncmp(text, kHead, std::strlen(kHead)) != 0 || !code) return;
+    const unsigned long error = std::strtoul(code + 6, nullptr, 16);
+    if (ERR_GET_LIB(error) != ERR_LIB_SSL) return;
+    auto* p = static_cast<MqttPublisher*>(self);
+    switch (ERR_GET_REASON(error)) {
+        case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+            p->endedUnanswered_ = true;
+            break;
+        case SSL_R_WRONG_VERSION_NUMBER:
+        case SSL_R_PACKET_LENGTH_TOO_LONG:
+        case SSL_R_HTTP_REQUEST:
+            p->notTls_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+bool MqttPublisher::SetUpTls(std::string& error) {
+    error = CheckTlsFiles(settings_);
+    if (!error.empty()) return false;
+    tls_ = SSL_CTX_new(TLS_client_method());
+    if (!tls_) {
+        error = "TLS cannot be set up";
+        return false;
+    }
+    SSL_CTX_set_min_proto_version(tls_, TLS1_2_VERSION);
+    if (SSL_CTX_load_verify_locations(tls_, settings_.caFile.c_str(), nullptr) != 1) {
+        ERR_clear_error();
+        error = settings_.caFile + ": holds no certificate (PEM) to check the broker against";
+        return false;
+    }
+    if (!settings_.certFile.empty()) {
+        error = UseClientCertificate(tls_, settings_);
+        if (!error.empty()) return false;
+    }
+    // The broker's certificate must be made out to the name (or address) it was reached by.
+    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(tls_);
+    X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    unsigned char address[16];
+    const bool literal = inet_pton(AF_INET, settings_.host.c_str(), address) == 1 ||
+                         inet_pton(AF_INET6, settings_.host.c_str(), address) == 1;
+    if (literal) {
+        X509_VERIFY_PARAM_set1_ip_asc(check, settings_.host.c_str());
+    } else {
+        X509_VERIFY_PARAM_set1_host(check, settings_.host.c_str(), 0);
+    }
+    SSL_CTX_set_app_data(tls_, this);
+    SSL_CTX_set_verify(tls_, SSL_VERIFY_PEER, &MqttPublisher::OnVerify);
+    SSL_CTX_set_msg_callback(tls_, &MqttPublisher::OnTlsMessage);
+    SSL_CTX_set_msg_callback_arg(tls_, this);
+    // The client takes a reference of its own, and uses the context as it is.
+    mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+    const int rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, tls_);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error = "TLS cannot be used: " + ErrorText(rc);
+        return false;
+    }
+    return true;
+}
+
+std::string MqttPublisher::TlsFault() const {
+    if (!tls_) return {};
+    if (verifyError_ == X509_V_ERR_HOSTNAME_MISMATCH ||
+        verifyError_ == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        return "its certificate is not made out to " + settings_.host + " (name mismatch)";
+    if (verifyError_ != 0)
+        return "its certificate is not trusted by " + settings_.caFile + " (" +
+               X509_verify_cert_error_string(verifyError_) + ")";
+    // A broker that asked for a client certificate and got none ends the connection, its
+    // alert saying why; the alert may be lost when the client's next write meets the closed
+    // connection first.
+    if (settings_.certFile.empty() &&
+        (alert_ == TLS13_AD_CERTIFICATE_REQUIRED || certificateAsked_))
+        return "it asks for a client certificate (--tls-cert, --tls-key)";
+    if (alert_ >= 0) {
+        const std::string why = SSL_alert_desc_string_long(alert_);
+        return certificateAsked_
+                   ? "it refused the client certificate in " + settings_.certFile + " (" + why + ")"
+                   : "it refused the TLS connection (" + why + ")";
+    }
+    // The greeting went out and what came back was no TLS, or twice in a row the end of the
+    // connection.
+    if (helloSent_ && !tlsAnswer_ && (notTls_ || (endedUnanswered_ && unansweredBefore_)))
+        return "not a TLS server (no TLS answer to the TLS greeting; is this its plain MQTT "
+               "port?)";
+    return {};
+}
+
+void MqttPublisher::Refused(const std::string& reason) {
+    fault_ = reason;
+    connected_ = false;
+    retry_.stop();
+    connectDeadline_.stop();
+    housekeeping_.stop();
+    DropSocket();
+    CliError(Name() + ": " + reason + "; a fault of the configuration: not tried again");
 }
 
 void MqttPublisher::Attempt() {
     retired_.clear();  // called by a timer: none of their signals is being handled
-    if (finishing_) return;
+    if (finishing_ || !fault_.empty()) return;
     refusal_.clear();
+    unansweredBefore_ = Unanswered();
+    verifyError_ = 0;
+    notTls_ = false;
+    endedUnanswered_ = false;
+    helloSent_ = false;
+    tlsAnswer_ = false;
+    alert_ = -1;
+    certificateAsked_ = false;
+    if (downgrade_) {
+        downgrade_ = false;
+        mqtt5_ = false;
+        mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    }
     const int rc = started_ ? mosquitto_reconnect_async(mosq_)
                             : mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
                                                       kKeepAliveSeconds);
     started_ = true;
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost("cannot connect: " + ErrorText(rc));
+        // A broker on loopback may have answered (and refused) within the call.
+        if (const std::string tls = TlsFault(); !tls.empty()) {
+            Refused(tls);
+        } else {
+            Lost("cannot connect: " + (Unanswered() ? kUnanswered : ErrorText(rc)));
+        }
         return;
     }
     connectDeadline_.start();
@@ -200,12 +464,28 @@ void MqttPublisher::DropSocket() {
 }
 
 void MqttPublisher::AfterCall(int rc) {
+    if (!fault_.empty() && socket_ >= 0 && !finishing_) {
+        // Reported once, at a point outside the library's own callbacks.
+        Refused(fault_);
+        return;
+    }
     const int socket = mosquitto_socket(mosq_);
     if (socket < 0) {
         const bool wasOpen = socket_ >= 0;
         DropSocket();
-        if (wasOpen && !finishing_) {
+        if (!wasOpen || finishing_) return;
+        if (!fault_.empty()) {
+            Refused(fault_);
+        } else if (const std::string tls = connected_ ? std::string() : TlsFault(); !tls.empty()) {
+            Refused(tls);
+        } else if (downgrade_) {
+            // Not a failure: the same broker at once, in the protocol it speaks.
+            connected_ = false;
+            CliError(Name() + ": speaks no MQTT 5; MQTT 3.1.1 from now on");
+            retry_.start(0);
+        } else {
             Lost(!refusal_.empty()                                    ? refusal_
+                 : Unanswered()                                       ? kUnanswered
                  : rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_CONN_LOST ? "the connection was lost"
                                                                       : ErrorText(rc));
         }

@@ -2,7 +2,9 @@
 // A publishing MQTT client (libmosquitto) driven by the Qt event loop: its socket sits under
 // socket notifiers and a timer keeps the connection alive, so no second thread runs and the
 // link's waits serve it as they serve the sensor. It connects by itself and, after every loss,
-// tries again 1 s later, backing off to 10 s.
+// tries again 1 s later, backing off to 10 s. A broker that answers but will not have this client
+// (credentials, certificates, a publish its access list forbids) is a fault of the configuration:
+// it is reported once and not tried again.
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -10,12 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "CliCommon.h"
 
 struct mosquitto;
+struct mqtt5__property;
+struct ssl_ctx_st;
+struct ssl_st;
+struct x509_store_ctx_st;
 
 struct MqttSettings {
     std::string host;
@@ -23,7 +29,9 @@ struct MqttSettings {
     std::string clientId;
     std::string username;  // empty: connect without one
     std::string password;
-    std::string caFile;     // empty: plain TCP; otherwise TLS, the broker checked against this CA
+    std::string caFile;    // empty: plain TCP; otherwise TLS, the broker checked against this CA
+    std::string certFile;  // with keyFile: the client certificate shown to the broker (TLS only)
+    std::string keyFile;
     std::string willTopic;  // empty: no last will
     std::string willPayload;
 };
@@ -42,8 +50,18 @@ class MqttPublisher {
 
     // Sets the client up (last will retained at QoS 1) and starts the first connection; a
     // broker that cannot be reached is tried again later. false, with error set, when the
-    // settings cannot be used (a CA file TLS cannot load, an id the library refuses).
+    // settings cannot be used (a CA file that holds no certificate, a client certificate
+    // without its key, an id the library refuses).
     bool Start(std::string& error);
+
+    // Checks the TLS files before anything is started: the CA file must hold a certificate,
+    // the client certificate and key must load and belong together. An empty text when they
+    // can be used, otherwise what is wrong ("FILE: ...").
+    static std::string CheckTlsFiles(const MqttSettings& settings);
+
+    // Set once the broker refused this client for a reason that another try cannot mend (the
+    // reason, already reported); nothing is tried again after it.
+    const std::string& Fault() const { return fault_; }
 
     // True while the broker has accepted the connection.
     bool Connected() const { return connected_; }
@@ -73,8 +91,20 @@ class MqttPublisher {
     std::string Name() const;
 
   private:
-    static void OnConnect(mosquitto*, void* self, int rc);
-    static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnConnect(mosquitto*, void* self, int rc, int flags, const mqtt5__property*);
+    static void OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
+    static void OnLog(mosquitto*, void* self, int level, const char* text);
+    static int OnVerify(int ok, x509_store_ctx_st* store);
+    static void OnTlsMessage(int written, int version, int type, const void* data,
+                             std::size_t length, ssl_st* ssl, void* self);
+
+    // The TLS context: the CA, the client certificate, the broker's name checked, and what
+    // the handshake saw recorded for the message when it fails.
+    bool SetUpTls(std::string& error);
+    // Why the last TLS handshake failed when another try cannot mend it; empty otherwise.
+    std::string TlsFault() const;
+    // Reports a fault of the configuration and stops trying.
+    void Refused(const std::string& reason);
 
     void Attempt();
     void WatchSocket();
@@ -91,6 +121,20 @@ class MqttPublisher {
     bool finishing_ = false;
     bool lostBefore_ = false;  // a loss was reported: say when the broker is back
     std::string refusal_;      // the broker's answer when it refused the connection
+    std::string fault_;        // set when the configuration cannot work (reported)
+    bool mqtt5_ = true;        // MQTT 5 until a broker says it does not speak it
+    bool downgrade_ = false;   // the broker refused MQTT 5: the next try at once with 3.1.1
+    ssl_ctx_st* tls_ = nullptr;
+    // What the TLS handshake of the current attempt saw.
+    long verifyError_ = 0;           // the first certificate check that failed (X509_V_ERR_...)
+    bool helloSent_ = false;         // the greeting went out
+    bool tlsAnswer_ = false;         // the broker answered with a TLS handshake message
+    int alert_ = -1;                 // a fatal alert the broker sent, its description
+    bool certificateAsked_ = false;  // the broker asked for a client certificate
+    bool notTls_ = false;            // the answer to the greeting was no TLS
+    bool endedUnanswered_ = false;   // the connection ended before a TLS answer
+    bool unansweredBefore_ = false;  // and so did the one of the attempt before
+    bool Unanswered() const { return helloSent_ && !tlsAnswer_ && endedUnanswered_; }
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> readable_;
     std::unique_ptr<QSocketNotifier> writable_;
@@ -99,7 +143,7 @@ class MqttPublisher {
     QTimer retry_;            // the next connection attempt
     QTimer connectDeadline_;  // no acceptance in time: the attempt counts as failed
     RetryDelay retryDelay_;
-    int pending0_ = 0;                        // QoS 0 messages still queued for the socket
-    std::unordered_set<int> unacknowledged_;  // message ids of QoS 1 messages
+    int pending0_ = 0;  // QoS 0 messages still queued for the socket
+    std::unordered_map<int, std::string> unacknowledged_;  // QoS 1 message ids: their topics
     std::uint64_t discarded_ = 0;
 };

@@ -3,6 +3,8 @@
 // tried again by themselves, so one watcher per sensor can run unattended for months.
 
 #include <mosquitto.h>
+#include <sys/stat.h>
+#include <systemd/sd-daemon.h>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,8 @@
 const char* const kWatchHelp =
     "usage: kolvex-cli LINK watch [--interval S] [--count N]\n"
     "           [--mqtt HOST:PORT [--topic PREFIX] [--qos 0|1] [--client-id ID]\n"
-    "            [--username U --password-file F] [--tls-ca FILE]]\n"
+    "            [--username U --password-file F]\n"
+    "            [--tls-ca FILE [--tls-cert FILE --tls-key FILE]]]\n"
     "Reads data frames (command 8) as fast as the link allows, or one every S seconds,\n"
     "and writes each as one JSON object with the keys time (UTC), red, green, blue, x,\n"
     "y, int, deltaC, color, group, trigger, temp. Without --mqtt: one object a line on\n"
@@ -42,10 +45,21 @@ const char* const kWatchHelp =
     "A lost sensor link or broker is tried again after 1 s, backing off to 10 s. Frames\n"
     "the broker cannot take are dropped and counted: at QoS 0 while it is away, at either\n"
     "QoS when 10000 messages wait (until half of them have gone). --count N stops after\n"
-    "N frames. The password is the first line of F. --tls-ca connects with TLS and\n"
-    "checks the broker against FILE.\n"
-    "Messages on standard error start with the UTC time. Ctrl+C or SIGTERM: status\n"
-    "offline, disconnect, exit 0.\n";
+    "N frames. An empty --topic is the default prefix. The password is the first line\n"
+    "of F (not empty; a warning when others than its owner may read F). --tls-ca\n"
+    "connects with TLS and checks the broker's certificate against FILE and the\n"
+    "broker's name; --tls-cert and --tls-key show the broker a client certificate.\n"
+    "MQTT 5 is spoken (3.1.1 with a broker that knows no 5), so the broker can say\n"
+    "that it refuses a message. A broker that refuses the user, the password, a\n"
+    "certificate or a message to these topics, and a port that is no TLS server, are\n"
+    "faults of the configuration: reported, nothing more published, exit 3.\n"
+    "Messages on standard error are one line each, starting with the UTC time. Under\n"
+    "systemd (Type=notify) the watcher is ready once the first frame is published\n"
+    "and sends the watchdog its heartbeat while it runs. Ctrl+C or SIGTERM: status\n"
+    "offline, disconnect, exit 0.\n"
+    "Exit status: 0 stopped (Ctrl+C, SIGTERM, --count reached); 2 a wrong command\n"
+    "line; 3 a file cannot be used (password, CA, client certificate or key; standard\n"
+    "output that cannot be written) or the broker refused the configuration.\n";
 
 namespace {
 
@@ -81,7 +95,8 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
         std::string value;
         if (arg != "--interval" && arg != "--count" && arg != "--mqtt" && arg != "--topic" &&
             arg != "--qos" && arg != "--client-id" && arg != "--username" &&
-            arg != "--password-file" && arg != "--tls-ca") {
+            arg != "--password-file" && arg != "--tls-ca" && arg != "--tls-cert" &&
+            arg != "--tls-key") {
             CliError("unexpected argument '" + arg + "'");
             return false;
         }
@@ -116,16 +131,21 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
             }
             options.qos = static_cast<int>(qos);
             brokerOnly.push_back(arg);
+        } else if (arg == "--topic") {
+            // Empty: the default prefix (a unit passes its optional setting as it is).
+            options.topic = value;
+            brokerOnly.push_back(arg);
         } else {
             if (value.empty()) {
                 CliError(arg + " needs a value that is not empty");
                 return false;
             }
-            if (arg == "--topic") options.topic = value;
             if (arg == "--client-id") options.broker.clientId = value;
             if (arg == "--username") options.broker.username = value;
             if (arg == "--password-file") options.passwordFile = value;
             if (arg == "--tls-ca") options.broker.caFile = value;
+            if (arg == "--tls-cert") options.broker.certFile = value;
+            if (arg == "--tls-key") options.broker.keyFile = value;
             brokerOnly.push_back(arg);
         }
     }
@@ -135,6 +155,15 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
     }
     if (!options.passwordFile.empty() && options.broker.username.empty()) {
         CliError("--password-file needs --username");
+        return false;
+    }
+    if (options.broker.certFile.empty() != options.broker.keyFile.empty()) {
+        CliError(options.broker.certFile.empty() ? "--tls-key needs --tls-cert"
+                                                 : "--tls-cert needs --tls-key");
+        return false;
+    }
+    if (!options.broker.certFile.empty() && options.broker.caFile.empty()) {
+        CliError("--tls-cert needs --tls-ca");
         return false;
     }
     if (!options.mqtt) return true;
@@ -153,7 +182,18 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
     return true;
 }
 
-// The password is the first line of the file, without its line end.
+// A secret that others than its owner may read is said, as ssh says it of a key; it is used
+// all the same (a group that must read it is a choice the plant may have made).
+void WarnIfOthersMayRead(const std::string& path, const char* what) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    CliError("warning: " + path + ": permissions " + mode + " let others than its owner read " +
+             what + "; make it readable by its owner only (chmod 600)");
+}
+
+// The password is the first line of the file, without its line end; it is never empty.
 int ReadPassword(const std::string& path, std::string& password) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -163,9 +203,46 @@ int ReadPassword(const std::string& path, std::string& password) {
     QByteArray first = file.readLine(65536);
     while (first.endsWith('\n') || first.endsWith('\r'))
         first.chop(1);
+    if (first.isEmpty()) {
+        CliError(path + ": holds no password (its first line is empty)");
+        return kExitFile;
+    }
+    WarnIfOthersMayRead(path, "the password");
     password = first.toStdString();
     return kExitOk;
 }
+
+// The service manager's side (Type=notify): nothing happens without one.
+class ServiceNotifier {
+  public:
+    ServiceNotifier() {
+        std::uint64_t usec = 0;
+        if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0)
+            heartbeat_ = static_cast<double>(usec) / 2e6;  // twice in every period
+    }
+    // Once, after the first frame went out.
+    void Ready() {
+        if (ready_) return;
+        ready_ = true;
+        sd_notify(0, "READY=1");
+        Beat();
+    }
+    void Status(const std::string& text) { sd_notify(0, ("STATUS=" + text).c_str()); }
+    void Stopping() { sd_notify(0, "STOPPING=1"); }
+    // The heartbeat, at most twice a watchdog period.
+    void Beat() {
+        if (heartbeat_ <= 0.0 || Timer() < nextBeat_) return;
+        nextBeat_ = Timer() + heartbeat_;
+        sd_notify(0, "WATCHDOG=1");
+    }
+    // When the next heartbeat is due; a long wait wakes for it.
+    double NextBeat() const { return heartbeat_ > 0.0 ? nextBeat_ : 1e300; }
+
+  private:
+    bool ready_ = false;
+    double heartbeat_ = 0.0;  // seconds between heartbeats; 0: no watchdog
+    double nextBeat_ = 0.0;
+};
 
 class Watcher {
   public:
@@ -182,8 +259,11 @@ class Watcher {
     // Writes or publishes one frame read at msSinceEpoch. false when standard output failed.
     bool Emit(const DataFrame& frame, std::int64_t msSinceEpoch);
     // Sleeps in the event loop (the broker's socket is served meanwhile) until deadline, a
-    // Timer() value. false when Ctrl+C or SIGTERM came.
+    // Timer() value, the heartbeat kept. false when Ctrl+C or SIGTERM came or the broker
+    // refused the configuration.
     bool WaitUntil(double deadline);
+    // The broker refused this configuration (reported): the watcher ends with exit 3.
+    bool BrokerFault() const { return broker_ && !broker_->Fault().empty(); }
     // After a failure: sensor-lost unless the link stays, the pause announced, then taken.
     void PauseBeforeRetry(bool linkLost);
     std::string Topic(const char* leaf) const { return options_.topic + "/" + leaf; }
@@ -200,6 +280,7 @@ class Watcher {
     bool backlogged_ = false;    // refused while connected: too many messages wait
     long frames_ = 0;
     RetryDelay retryDelay_;
+    ServiceNotifier service_;
 };
 
 int Watcher::Run() {
@@ -220,7 +301,9 @@ int Watcher::Run() {
     }
     bool linkUp = false;
     double nextRequest = Timer();
-    while (!Interrupted() && (options_.count == 0 || frames_ < options_.count)) {
+    while (!Interrupted() && !BrokerFault() && (options_.count == 0 || frames_ < options_.count)) {
+        // The loop turns: frames flow, or a lost sensor is tried again.
+        service_.Beat();
         if (!linkUp) {
             linkUp = OpenSensor();
             if (!linkUp) {
@@ -251,6 +334,9 @@ int Watcher::Run() {
         linkUp = read == FrameRead::kErrorReply;
         PauseBeforeRetry(!linkUp);
     }
+    // Nothing more is said to a broker that refused: the will tells that the watcher is gone.
+    if (BrokerFault()) return kExitFile;
+    service_.Stopping();
     if (broker_) broker_->Finish(Topic("status"), kStatusOffline, kFinishSeconds);
     return kExitOk;
 }
@@ -284,6 +370,7 @@ void Watcher::SetStatus(const char* status) {
     // The first status (after the first try at the sensor) comes with the first info.
     const bool first = !status_;
     status_ = status;
+    service_.Status(std::string("sensor ") + status);
     if (first) PublishInfo();
     PublishStatus();
 }
@@ -313,6 +400,7 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
         // only just keeps up does not make the watcher say full and free by turns.
         const bool held = backlogged_ && broker_->Connected() &&
                           broker_->Pending() > MqttPublisher::kMaxPending / 2;
+        const bool connected = broker_->Connected();
         if (held || !broker_->Publish(Topic("values"), json, options_.qos, false)) {
             ++refused_;
             // Connected, yet refused: the broker takes less than the sensor gives.
@@ -321,11 +409,15 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
                 CliError(broker_->Name() + ": " + std::to_string(MqttPublisher::kMaxPending) +
                          " messages wait; frames are dropped and counted until it takes them");
             }
-        } else if (backlogged_) {
-            backlogged_ = false;
-            CliError(broker_->Name() + ": frames are published again; " +
-                     std::to_string(Dropped()) + " dropped so far");
-            PublishInfo();
+        } else {
+            // Handed over while connected: on its way to the broker.
+            if (connected) service_.Ready();
+            if (backlogged_) {
+                backlogged_ = false;
+                CliError(broker_->Name() + ": frames are published again; " +
+                         std::to_string(Dropped()) + " dropped so far");
+                PublishInfo();
+            }
         }
         return true;
     }
@@ -334,13 +426,16 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
         CliError("standard output cannot be written");
         return false;
     }
+    service_.Ready();
     return true;
 }
 
 bool Watcher::WaitUntil(double deadline) {
-    while (!Interrupted() && Timer() < deadline)
-        WaitForEventsUntil(deadline);
-    return !Interrupted();
+    while (!Interrupted() && !BrokerFault() && Timer() < deadline) {
+        WaitForEventsUntil(std::min(deadline, service_.NextBeat()));
+        service_.Beat();
+    }
+    return !Interrupted() && !BrokerFault();
 }
 
 }  // namespace
@@ -348,20 +443,28 @@ bool Watcher::WaitUntil(double deadline) {
 int RunWatch(const CliCommandLine& line) {
     WatchOptions options;
     if (!ParseWatchOptions(line, options)) return kExitUsage;
+    // Every message from here on is a line of the watcher's log.
+    SetMessageTimeStamps(true);
     if (!options.passwordFile.empty()) {
         if (const int code = ReadPassword(options.passwordFile, options.broker.password);
             code != kExitOk)
             return code;
     }
-    if (!options.broker.caFile.empty() &&
-        !QFileInfo(QString::fromStdString(options.broker.caFile)).isReadable()) {
-        CliError(options.broker.caFile + ": cannot be read");
+    for (const std::string* path :
+         {&options.broker.caFile, &options.broker.certFile, &options.broker.keyFile}) {
+        if (!path->empty() && !QFileInfo(QString::fromStdString(*path)).isReadable()) {
+            CliError(*path + ": cannot be read");
+            return kExitFile;
+        }
+    }
+    if (const std::string error = MqttPublisher::CheckTlsFiles(options.broker); !error.empty()) {
+        CliError(error);
         return kExitFile;
     }
+    if (!options.broker.keyFile.empty()) WarnIfOthersMayRead(options.broker.keyFile, "the key");
     // A broker connection that breaks during a write must not end the program by a signal;
     // standard output keeps the usual behaviour (a reader that went away ends it).
     if (options.mqtt) std::signal(SIGPIPE, SIG_IGN);
-    SetMessageTimeStamps(true);
     WatchInterrupts();
     Watcher watcher(line, options);
     return watcher.Run();

@@ -3,7 +3,9 @@
 # `cmake --install build --prefix DIR` installs the three programs in DIR/bin, the logo
 # picture in DIR/share/kolvex-dodid (where the installed program looks for it), a desktop entry
 # with its icon and AppStream data (so the program appears in a desktop's application menu and
-# software centre), a man page for each program and the systemd template unit of the watcher.
+# software centre), a man page for each program, the systemd template unit of the watcher and
+# its configuration folder kolvex/ with an example, in /etc for the prefix /usr (as Debian wants
+# it) and in DIR/etc otherwise.
 # `cpack -G DEB` in the build folder (scripts/package.sh) makes kolvex-dodid_VERSION_ARCH.deb
 # of the same files with the prefix /usr.
 
@@ -22,8 +24,15 @@ install(CODE "configure_file(\"${PROJECT_SOURCE_DIR}/src/app/kolvex-dodid.deskto
 install(FILES ${kolvex_packaging}/example.brivane_sensors.KolvexDodid.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${kolvex_packaging}/kolvex-watch@.service" DESTINATION lib/systemd/system)
-install(FILES ${kolvex_packaging}/line1-s7.conf ${kolvex_packaging}/copyright
-        DESTINATION ${kolvex_docdir})
+install(FILES ${kolvex_packaging}/copyright DESTINATION ${kolvex_docdir})
+# The prefix is known only at install time (CPack installs with /usr).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(kolvex_etc /etc/kolvex)
+  else()
+    set(kolvex_etc \${CMAKE_INSTALL_PREFIX}/etc/kolvex)
+  endif()
+  file(INSTALL \"${kolvex_packaging}/example.conf\" DESTINATION \"\${kolvex_etc}\")")
 
 # Man pages from each program's --help and --version (the window answers both without a
 # display), compressed as Debian wants them. Built with everything when help2man is there.
@@ -99,7 +108,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${kolvex_packaging}/postinst ${kolvex_packaging}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${kolvex_packaging}/postinst ${kolvex_packaging}/postrm
+                                       ${kolvex_packaging}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Installed under DESTDIR with the real prefix /usr, so the desktop entry names /usr/bin.
 set(CPACK_SET_DESTDIR ON)

@@ -2,9 +2,18 @@
 // mosquitto broker on loopback, read back by mosquitto_sub: the values, the retained status
 // and info, the last will, a lost sensor and a lost broker.
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <array>
+#include <cstring>
+#include <vector>
 
 #include "cli/cli_fixture.h"
 #include "support/LineProcess.h"
@@ -136,16 +145,19 @@ TEST_F(Watch, AnErrorReplyKeepsTheLinkAndTheFramesComeAgain) {
     ASSERT_EQ(watcher.outLines().size(), 2);
     CheckValues(watcher.outLines()[0]);
     const QString target = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    // One line an event, every one stamped: the report's two lines are joined.
     const QStringList err = watcher.errLines();
-    ASSERT_EQ(err.size(), 5) << err.join('\n').toStdString();
-    EXPECT_TRUE(Stamped(QStringLiteral("INVALIDE ORDER NUMBER!")).match(err[0]).hasMatch());
-    EXPECT_EQ(err[1], QStringLiteral("VERIFY PC AND SENSOR SOFTWARE!"));
+    ASSERT_EQ(err.size(), 4) << err.join('\n').toStdString();
+    EXPECT_TRUE(Stamped(QStringLiteral("INVALIDE ORDER NUMBER! VERIFY PC AND SENSOR SOFTWARE!"))
+                    .match(err[0])
+                    .hasMatch())
+        << err[0].toStdString();
     EXPECT_TRUE(Stamped("kolvex-cli: " + target +
                         ": the sensor did not know the command (error reply 1) (command 8)")
-                    .match(err[2])
+                    .match(err[1])
                     .hasMatch());
-    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": next try in 1 s").match(err[3]).hasMatch());
-    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": data frames again").match(err[4]).hasMatch());
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": next try in 1 s").match(err[2]).hasMatch());
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": data frames again").match(err[3]).hasMatch());
     // One connection, identified once: the link was not opened again.
     EXPECT_EQ(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 1);
 }
@@ -197,7 +209,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingCaFile",
                   {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/nonexistent/ca.crt"},
                   3,
-                  "/nonexistent/ca.crt: cannot be read"}),
+                  "/nonexistent/ca.crt: cannot be read"},
+        UsageCase{"CaFileWithoutCertificate",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/dev/null"},
+                  3,
+                  "/dev/null: holds no certificate (PEM) to check the broker against"},
+        UsageCase{"EmptyPasswordFile",
+                  {"--mqtt", "127.0.0.1:1883", "--username", "u", "--password-file", "/dev/null"},
+                  3,
+                  "/dev/null: holds no password (its first line is empty)"},
+        UsageCase{"ClientCertificateWithoutKey",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/dev/null", "--tls-cert", "c.crt"},
+                  2,
+                  "--tls-cert needs --tls-key"},
+        UsageCase{"ClientKeyWithoutCertificate",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/dev/null", "--tls-key", "c.key"},
+                  2,
+                  "--tls-key needs --tls-cert"},
+        UsageCase{"ClientCertificateWithoutCa",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-cert", "c.crt", "--tls-key", "c.key"},
+                  2,
+                  "--tls-cert needs --tls-ca"},
+        UsageCase{"MissingClientKey",
+                  {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/dev/null", "--tls-cert", "/dev/null",
+                   "--tls-key", "/nonexistent/client.key"},
+                  3,
+                  "/nonexistent/client.key: cannot be read"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Watch, PublishesValuesAndRetainsStatusAndInfo) {
@@ -244,6 +281,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchStop,
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// An empty prefix (a unit's optional setting left out) is the default one.
+TEST_F(Watch, EmptyTopicIsTheDefaultPrefix) {
+    EXPECT_GE(StartWatching({QStringLiteral("--topic"), QString()}), 0)
+        << watcher.errLines().join('\n').toStdString();
+}
+
+// The service manager's end of NOTIFY_SOCKET: a datagram socket in the test's folder, and
+// the environment the watcher is started with (set for the child, taken back after).
+class NotifySocket {
+  public:
+    ~NotifySocket() {
+        if (fd_ >= 0) ::close(fd_);
+        qunsetenv("NOTIFY_SOCKET");
+        qunsetenv("WATCHDOG_USEC");
+    }
+    bool open(const QString& path, qint64 watchdogUsec) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (fd_ < 0 || name.size() >= static_cast<int>(sizeof address.sun_path)) return false;
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+        qputenv("NOTIFY_SOCKET", name);
+        if (watchdogUsec > 0) qputenv("WATCHDOG_USEC", QByteArray::number(watchdogUsec));
+        return true;
+    }
+    // Waits until a message (a datagram, one or more lines) equal to text has come; the number
+    // of messages received until then, or -1.
+    int waitFor(const QString& text, int timeoutMs = kWaitMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            for (int i = checked_; i < messages_.size(); ++i) {
+                if (messages_[i] == text) {
+                    checked_ = i + 1;
+                    return i + 1;
+                }
+            }
+            checked_ = static_cast<int>(messages_.size());
+            if (deadline.hasExpired()) return -1;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+                continue;
+            std::array<char, 4096> buffer{};
+            const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+            if (n > 0) messages_ << QString::fromUtf8(buffer.data(), static_cast<int>(n));
+        }
+    }
+    const QStringList& messages() const { return messages_; }
+
+  private:
+    int fd_ = -1;
+    QStringList messages_;
+    int checked_ = 0;
+};
+
+// Under systemd: ready once a frame went to the broker, not before; the watchdog's heartbeat
+// (twice a period) only when it asks for one; stopping said on SIGTERM.
+TEST_F(Watch, TellsTheServiceManagerReadyAliveAndStopping) {
+    for (const bool watchdog : {true, false}) {
+        SCOPED_TRACE(watchdog ? "watchdog" : "no watchdog");
+        if (!sim.running()) StartSensor();
+        if (!broker.running()) {
+            ASSERT_TRUE(broker.start());
+        }
+        ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+        // The sensor is away at first: the watcher runs, but is not ready.
+        ASSERT_TRUE(sim.control(QStringLiteral("fault close")));
+        // Set for the watcher only (the broker tells a service manager of its own start).
+        NotifySocket manager;
+        QFile::remove(Path(QStringLiteral("notify")));
+        ASSERT_TRUE(manager.open(Path(QStringLiteral("notify")), watchdog ? 400000 : 0));
+        StartWatcher(MqttArgs());
+        ASSERT_GE(manager.waitFor(QStringLiteral("STATUS=sensor sensor-lost")), 0);
+        if (watchdog) {
+            // The heartbeat goes on while a lost sensor is tried again.
+            ASSERT_GE(manager.waitFor(QStringLiteral("WATCHDOG=1")), 0);
+            ASSERT_GE(manager.waitFor(QStringLiteral("WATCHDOG=1")), 0);
+        }
+        EXPECT_FALSE(manager.messages().contains(QStringLiteral("READY=1")))
+            << manager.messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+        const int ready = manager.waitFor(QStringLiteral("READY=1"));
+        ASSERT_GE(ready, 0) << manager.messages().join('|').toStdString();
+        EXPECT_GE(WaitValues(), 0);
+        if (watchdog) {
+            ASSERT_GE(manager.waitFor(QStringLiteral("WATCHDOG=1")), 0);
+            ASSERT_GE(manager.waitFor(QStringLiteral("WATCHDOG=1")), 0);
+        }
+        EXPECT_EQ(watcher.terminate(), 0);
+        EXPECT_GE(manager.waitFor(QStringLiteral("STOPPING=1")), 0);
+        EXPECT_EQ(manager.messages().count(QStringLiteral("READY=1")), 1);
+        if (!watchdog) {
+            EXPECT_FALSE(manager.messages().contains(QStringLiteral("WATCHDOG=1")));
+        }
+        subscriber.stop();
+    }
+}
 
 TEST_F(Watch, ClosedSensorConnectionIsSensorLostUntilItAnswersAgain) {
     const int online = StartWatching();
@@ -397,11 +533,34 @@ bool RunToEnd(const QString& program, const QStringList& args) {
     return p.start(program, args) && p.waitForExit(20000) == 0;
 }
 
+// The brokers of the plant, each on its own loopback port.
+enum class Broker {
+    kPassword,       // a password file, any topic
+    kPasswordAcl,    // a password file and an access list that allows only other/#
+    kTls,            // TLS with a certificate for 127.0.0.1 from the test CA
+    kTlsOtherName,   // TLS with a certificate from the test CA for another name
+    kTlsClientCert,  // TLS that requires a client certificate from the test CA
+    kPlain,          // anonymous, no TLS
+};
+
+// What the watcher is given.
+enum class Client {
+    kRightPassword,
+    kWrongPassword,
+    kTestCa,       // --tls-ca with the CA that signed the broker's certificate
+    kOtherCa,      // --tls-ca with another CA
+    kClientCert,   // the test CA and a client certificate from it
+    kOtherClient,  // the test CA and a client certificate from another CA
+};
+
 struct AccessCase {
     const char* name;
-    bool tls;
-    bool rightSecret;     // the right password, or the CA that signed the broker's certificate
-    const char* refusal;  // on standard error when refused; nullptr when accepted
+    Broker broker;
+    Client client;
+    // The message after "broker 127.0.0.1:PORT: " when refused, a regular expression in which
+    // {dir} is the folder of the certificates and {prefix} the topic prefix; nullptr when the
+    // watcher gets in.
+    const char* refusal;
 };
 
 void PrintTo(const AccessCase& c, std::ostream* os) {
@@ -410,64 +569,142 @@ void PrintTo(const AccessCase& c, std::ostream* os) {
 
 class WatchBrokerAccess : public Watch, public ::testing::WithParamInterface<AccessCase> {
   protected:
-    // A CA and a certificate for 127.0.0.1 signed by it, in the broker's folder.
+    QString File(const char* name) const { return broker.filePath(QString::fromLatin1(name)); }
+
+    // A CA, a second CA, certificates for the broker (one for 127.0.0.1, one for another name)
+    // and client certificates from each CA, in the broker's folder.
     void MakeCertificates() {
         const QString ssl = QStringLiteral("openssl");
-        auto f = [this](const char* name) { return broker.filePath(QString::fromLatin1(name)); };
-        QFile ext(f("ext.cnf"));
-        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=IP:127.0.0.1\n");
-        ext.close();
+        for (const char* ext : {"ip", "name"}) {
+            QFile file(File(ext) + ".cnf");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(std::string(ext) == "ip" ? "subjectAltName=IP:127.0.0.1\n"
+                                                : "subjectAltName=DNS:broker.plant.example\n");
+        }
         const QStringList ec = {
             QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
         for (const char* ca : {"ca", "other-ca"}) {
-            ASSERT_TRUE(
-                RunToEnd(ssl, QStringList{"req", "-x509"} + ec +
-                                  QStringList{"-keyout", f(ca) + ".key", "-out", f(ca) + ".crt",
-                                              "-days", "2", "-subj", "/CN=kolvex test CA"}));
+            ASSERT_TRUE(RunToEnd(
+                ssl, QStringList{"req", "-x509"} + ec +
+                         QStringList{"-keyout", File(ca) + ".key", "-out", File(ca) + ".crt",
+                                     "-days", "2", "-subj", "/CN=kolvex test CA"}));
         }
-        ASSERT_TRUE(RunToEnd(ssl, QStringList{"req"} + ec +
-                                      QStringList{"-keyout", f("server.key"), "-out",
-                                                  f("server.csr"), "-subj", "/CN=127.0.0.1"}));
-        ASSERT_TRUE(RunToEnd(ssl, {"x509", "-req", "-in", f("server.csr"), "-CA", f("ca.crt"),
-                                   "-CAkey", f("ca.key"), "-CAcreateserial", "-out",
-                                   f("server.crt"), "-days", "2", "-extfile", f("ext.cnf")}));
+        // name, signing CA, subject, extension file (empty: none)
+        const std::vector<std::array<const char*, 4>> leaves = {
+            {"server", "ca", "/CN=127.0.0.1", "ip"},
+            {"server-other-name", "ca", "/CN=broker.plant.example", "name"},
+            {"client", "ca", "/CN=line1", ""},
+            {"other-client", "other-ca", "/CN=line1", ""}};
+        for (const auto& [name, ca, subject, ext] : leaves) {
+            ASSERT_TRUE(RunToEnd(ssl, QStringList{"req"} + ec +
+                                          QStringList{"-keyout", File(name) + ".key", "-out",
+                                                      File(name) + ".csr", "-subj", subject}));
+            QStringList sign = {"x509",
+                                "-req",
+                                "-in",
+                                File(name) + ".csr",
+                                "-CA",
+                                File(ca) + ".crt",
+                                "-CAkey",
+                                File(ca) + ".key",
+                                "-CAcreateserial",
+                                "-out",
+                                File(name) + ".crt",
+                                "-days",
+                                "2"};
+            if (*ext) sign << "-extfile" << File(ext) + ".cnf";
+            ASSERT_TRUE(RunToEnd(ssl, sign));
+        }
+    }
+
+    void MakePasswordFile() {
+        ASSERT_TRUE(RunToEnd(QStringLiteral("mosquitto_passwd"),
+                             {"-c", "-b", File("passwords"), "line1", "s3cret pass"}));
+    }
+
+    // The broker's configuration lines, and the subscriber's arguments to read it back.
+    void Configure(Broker kind, QStringList& config, QStringList& subscriberArgs) {
+        switch (kind) {
+            case Broker::kPassword:
+            case Broker::kPasswordAcl:
+                MakePasswordFile();
+                config << "allow_anonymous false"
+                       << "password_file " + File("passwords");
+                if (kind == Broker::kPasswordAcl) {
+                    QFile acl(File("acl"));
+                    ASSERT_TRUE(acl.open(QIODevice::WriteOnly));
+                    acl.write("user line1\ntopic readwrite other/#\n");
+                    config << "acl_file " + File("acl");
+                }
+                subscriberArgs << "-u"
+                               << "line1"
+                               << "-P"
+                               << "s3cret pass";
+                return;
+            case Broker::kTls:
+            case Broker::kTlsOtherName:
+            case Broker::kTlsClientCert: {
+                MakeCertificates();
+                const QString server =
+                    File(kind == Broker::kTlsOtherName ? "server-other-name" : "server");
+                config << "cafile " + File("ca.crt") << "certfile " + server + ".crt"
+                       << "keyfile " + server + ".key";
+                subscriberArgs << "--cafile" << File("ca.crt");
+                if (kind == Broker::kTlsOtherName) subscriberArgs << "--insecure";
+                if (kind == Broker::kTlsClientCert) {
+                    config << "require_certificate true";
+                    subscriberArgs << "--cert" << File("client.crt") << "--key"
+                                   << File("client.key");
+                }
+                return;
+            }
+            case Broker::kPlain:
+                MakeCertificates();  // the watcher is given the CA all the same
+                return;
+        }
+    }
+
+    QStringList ClientArgs(Client client) {
+        QStringList args;
+        switch (client) {
+            case Client::kRightPassword:
+            case Client::kWrongPassword: {
+                const QString mine = Path(QStringLiteral("password"));
+                // The first line is the password; what follows it is not.
+                WriteAll(mine, client == Client::kRightPassword ? "s3cret pass\r\nnot this\n"
+                                                                : "guess\n");
+                QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner);
+                return {"--username", "line1", "--password-file", mine};
+            }
+            case Client::kTestCa:
+                return {"--tls-ca", File("ca.crt")};
+            case Client::kOtherCa:
+                return {"--tls-ca", File("other-ca.crt")};
+            case Client::kClientCert:
+            case Client::kOtherClient: {
+                const char* name = client == Client::kClientCert ? "client" : "other-client";
+                return {"--tls-ca",          File("ca.crt"), "--tls-cert",
+                        File(name) + ".crt", "--tls-key",    File(name) + ".key"};
+            }
+        }
+        return args;
     }
 };
 
-TEST_P(WatchBrokerAccess, AcceptedOnlyWithTheRightSecret) {
+// A broker that will not have this client (or this client's messages) is a fault of the
+// configuration: said once, in words that name it, nothing published, exit 3 (a service is
+// not restarted for it). The broker that takes the client gets the state.
+TEST_P(WatchBrokerAccess, RefusedConfigurationEndsTheWatcherOnce) {
     const AccessCase& c = GetParam();
     StartSensor();
     QStringList config;
-    QStringList watchArgs;
     QStringList subscriberArgs;
-    if (c.tls) {
-        MakeCertificates();
-        if (HasFatalFailure()) return;
-        config << "cafile " + broker.filePath("ca.crt")
-               << "certfile " + broker.filePath("server.crt")
-               << "keyfile " + broker.filePath("server.key");
-        watchArgs << "--tls-ca" << broker.filePath(c.rightSecret ? "ca.crt" : "other-ca.crt");
-        subscriberArgs << "--cafile" << broker.filePath("ca.crt");
-    } else {
-        const QString passwords = broker.filePath(QStringLiteral("passwords"));
-        ASSERT_TRUE(RunToEnd(QStringLiteral("mosquitto_passwd"),
-                             {"-c", "-b", passwords, "line1", "s3cret pass"}));
-        config << "allow_anonymous false"
-               << "password_file " + passwords;
-        const QString mine = Path(QStringLiteral("password"));
-        // The first line is the password; what follows it is not.
-        WriteAll(mine, c.rightSecret ? "s3cret pass\r\nnot this\n" : "guess\n");
-        watchArgs << "--username"
-                  << "line1"
-                  << "--password-file" << mine;
-        subscriberArgs << "-u"
-                       << "line1"
-                       << "-P"
-                       << "s3cret pass";
-    }
+    Configure(c.broker, config, subscriberArgs);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(broker.start(config));
+    const QStringList watchArgs = ClientArgs(c.client);
+    if (HasFatalFailure()) return;
     StartWatcher(MqttArgs() + watchArgs);
     if (!c.refusal) {
         // Retained online arrives once the watcher got in.
@@ -478,27 +715,98 @@ TEST_P(WatchBrokerAccess, AcceptedOnlyWithTheRightSecret) {
         EXPECT_EQ(watcher.errLines(), QStringList());
         return;
     }
-    // Refused, and refused again: each failed connection leaves nothing behind that could
-    // disturb the next one or the sensor's link (whose sockets may get the same numbers).
-    const QString refused =
+    EXPECT_EQ(watcher.waitForExit(kWaitMs), 3) << watcher.errLines().join('\n').toStdString();
+    const QString refusal =
+        QString::fromLatin1(c.refusal)
+            .replace(QStringLiteral("{dir}"), QRegularExpression::escape(File("x").chopped(1)))
+            .replace(QStringLiteral("{prefix}"), QRegularExpression::escape(Prefix()));
+    const QRegularExpression expected(
         kStamp + QRegularExpression::escape("kolvex-cli: broker " + broker.address() + ": ") +
-        "(cannot connect: )?" + QRegularExpression::escape(c.refusal) + "; next try in %1 s$";
-    ASSERT_GE(watcher.waitForErr(QRegularExpression(refused.arg(1)), kWaitMs), 0)
-        << watcher.errLines().join('\n').toStdString();
-    ASSERT_GE(watcher.waitForErr(QRegularExpression(refused.arg(4)), kWaitMs), 0)
-        << watcher.errLines().join('\n').toStdString();
-    EXPECT_EQ(watcher.errLines().size(), 3) << watcher.errLines().join('\n').toStdString();
-    EXPECT_TRUE(watcher.running());  // and it keeps trying
-    EXPECT_EQ(Retained(QStringLiteral("status"), subscriberArgs), QString());
+        refusal + QRegularExpression::escape("; a fault of the configuration: not tried again") +
+        "$");
+    // Said once, as the last word. (A broker that ends the connection as it refuses may do so
+    // before its reason arrives, and a connection that ends with no answer to the TLS greeting
+    // may be an overloaded broker: that try counts as a lost connection, and the next one
+    // hears the reason or ends the same way.)
+    const QStringList err = watcher.errLines();
+    ASSERT_FALSE(err.isEmpty());
+    EXPECT_TRUE(expected.match(err.last()).hasMatch()) << err.join('\n').toStdString() << "\n"
+                                                       << expected.pattern().toStdString();
+    EXPECT_EQ(err.filter(QStringLiteral("fault of the configuration")).size(), 1);
+    for (const QString& line : err.mid(0, err.size() - 1))
+        EXPECT_TRUE(line.contains(QStringLiteral("; next try in 1 s"))) << line.toStdString();
+    if (c.broker != Broker::kPlain) {
+        EXPECT_EQ(Retained(QStringLiteral("status"), subscriberArgs), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchBrokerAccess,
-    ::testing::Values(AccessCase{"RightPassword", false, true, nullptr},
-                      AccessCase{"WrongPassword", false, false,
-                                 "refused: Connection Refused: not authorised."},
-                      AccessCase{"TlsRightCa", true, true, nullptr},
-                      AccessCase{"TlsOtherCa", true, false, "A TLS error occurred."}),
+    ::testing::Values(
+        AccessCase{"RightPassword", Broker::kPassword, Client::kRightPassword, nullptr},
+        AccessCase{"WrongPassword", Broker::kPassword, Client::kWrongPassword,
+                   "refused: Not authorized \\(reason code 135\\)"},
+        AccessCase{"AclForbidsTheTopics", Broker::kPasswordAcl, Client::kRightPassword,
+                   "refused the message to {prefix}/info: Not authorized \\(reason code 135\\)"},
+        AccessCase{"TlsRightCa", Broker::kTls, Client::kTestCa, nullptr},
+        AccessCase{"TlsOtherCa", Broker::kTls, Client::kOtherCa,
+                   "its certificate is not trusted by {dir}other-ca\\.crt \\(.+\\)"},
+        AccessCase{"TlsNameMismatch", Broker::kTlsOtherName, Client::kTestCa,
+                   "its certificate is not made out to 127\\.0\\.0\\.1 \\(name mismatch\\)"},
+        AccessCase{"TlsOnAPlainPort", Broker::kPlain, Client::kTestCa,
+                   "not a TLS server \\(no TLS answer to the TLS greeting; is this its plain "
+                   "MQTT port\\?\\)"},
+        AccessCase{"ClientCertificateMissing", Broker::kTlsClientCert, Client::kTestCa,
+                   "it asks for a client certificate \\(--tls-cert, --tls-key\\)"},
+        AccessCase{"ClientCertificate", Broker::kTlsClientCert, Client::kClientCert, nullptr},
+        AccessCase{"ClientCertificateOfAnotherCa", Broker::kTlsClientCert, Client::kOtherClient,
+                   "it refused the client certificate in {dir}other-client\\.crt \\(.+\\)"}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+// A broker that cannot be reached is no fault of the configuration: tried again and again.
+TEST_F(Watch, UnreachableTlsBrokerIsTriedAgain) {
+    StartSensor();
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(RefusedPort());
+    WriteAll(Path(QStringLiteral("ca.crt")), QByteArray());
+    ASSERT_TRUE(RunToEnd(QStringLiteral("openssl"),
+                         {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", Path("ca.key"),
+                          "-out", Path("ca.crt"), "-days", "2", "-subj", "/CN=kolvex test CA"}));
+    StartWatcher({"--mqtt", nobody, "--tls-ca", Path("ca.crt")});
+    const QString tries = kStamp +
+                          QRegularExpression::escape("kolvex-cli: broker " + nobody + ": ") +
+                          ".*; next try in %1 s$";
+    ASSERT_GE(watcher.waitForErr(QRegularExpression(tries.arg(1)), kWaitMs), 0)
+        << watcher.errLines().join('\n').toStdString();
+    ASSERT_GE(watcher.waitForErr(QRegularExpression(tries.arg(2)), kWaitMs), 0)
+        << watcher.errLines().join('\n').toStdString();
+    EXPECT_TRUE(watcher.running());
+}
+
+// A password others may read is used, with a warning as ssh gives one.
+TEST_F(Watch, PasswordFileOthersMayReadIsWarnedOfAndUsed) {
+    StartSensor();
+    const QString passwords = broker.filePath(QStringLiteral("passwords"));
+    ASSERT_TRUE(RunToEnd(QStringLiteral("mosquitto_passwd"),
+                         {"-c", "-b", passwords, "line1", "s3cret pass"}));
+    ASSERT_TRUE(broker.start({"allow_anonymous false", "password_file " + passwords}));
+    const QString mine = Path(QStringLiteral("password"));
+    WriteAll(mine, "s3cret pass\n");
+    ASSERT_TRUE(QFile::setPermissions(
+        mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    StartWatcher(MqttArgs() + QStringList{"--username", "line1", "--password-file", mine});
+    QString status;
+    for (int i = 0; i < 5 && status.isEmpty(); ++i)
+        status = Retained(QStringLiteral("status"), {"-u", "line1", "-P", "s3cret pass"});
+    EXPECT_EQ(status, "1 " + Prefix() + "/status online");
+    const QStringList err = watcher.errLines();
+    ASSERT_EQ(err.size(), 1) << err.join('\n').toStdString();
+    EXPECT_TRUE(Stamped("kolvex-cli: warning: " + mine +
+                        ": permissions 0644 let others than its owner read the password; make "
+                        "it readable by its owner only (chmod 600)")
+                    .match(err[0])
+                    .hasMatch())
+        << err[0].toStdString();
+}
 
 }  // namespace
