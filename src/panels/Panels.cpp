@@ -1,6 +1,7 @@
 #include "Panels.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -161,6 +162,16 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     m.paraSet0 = build::SelectButton(band, QStringLiteral("MAINP.SET0"), QStringLiteral("SET 0"));
     m.paraSet1 = build::SelectButton(band, QStringLiteral("MAINP.SET1"), QStringLiteral("SET 1"));
     m.paraSet0->setChecked(true);  // parameter set 0 at start
+    // One exclusive group each, so that every way of checking a selector (a click, a key, an
+    // accessibility action, setChecked) leaves exactly one of it checked.
+    auto* memoryGroup = new QButtonGroup(band);
+    memoryGroup->setObjectName(QStringLiteral("MAINP.MEMORY"));
+    for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile})
+        memoryGroup->addButton(b);
+    auto* setGroup = new QButtonGroup(band);
+    setGroup->setObjectName(QStringLiteral("MAINP.PARASET"));
+    for (QPushButton* b : {m.paraSet0, m.paraSet1})
+        setGroup->addButton(b);
 
     int col = 0;
     for (QPushButton* b : {m.send, m.get, m.go, m.stop}) {
