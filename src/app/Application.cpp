@@ -98,7 +98,8 @@ void MainPageChanged(int page, int /*previousPage*/) {
             break;
         case kPageConnection:
             g_run.goRunning = 0;
-            DimConnectionButtons(true);
+            // Accept, Change baud rate and Generate hardware file as the link allows them.
+            ShowConnectionButtonsForLink();
             break;
         case kPageScope:
             g_run.goRunning = 0;

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "AppState.h"
 #include "Build.h"
 #include "Controls.h"
 #include "HistoryCombo.h"
@@ -344,6 +345,13 @@ void ShowChildPanel(QWidget* panel) {
     if (target) target->show();
 }
 
+void ShowConnectionButtonsForLink() {
+    const bool identified = g_app.sensorIdentified != 0;
+    if (g_ui.conn.changeBaud) SetCtrlDimmed(g_ui.conn.changeBaud, !identified);
+    if (g_ui.conn.genHwFile) SetCtrlDimmed(g_ui.conn.genHwFile, !identified);
+    if (g_ui.conn.accept) SetCtrlDimmed(g_ui.conn.accept, !(identified && g_app.settingsInUse));
+}
+
 void SetButtonsDimmed(int keepTransfer, int dimmed) {
     const bool enable = dimmed == 0;
     auto setEnabled = [enable](std::initializer_list<QWidget*> widgets) {
@@ -355,8 +363,15 @@ void SetButtonsDimmed(int keepTransfer, int dimmed) {
     if (keepTransfer == 0) setEnabled({m.send, m.get, m.memRam, m.memEeprom, m.memFile});
     setEnabled({m.go});
     setEnabled({g_ui.conn.tryConnect, g_ui.conn.baudRate});
-    // Undimming these two is left to a successful firmware version read.
-    if (!enable) setEnabled({g_ui.conn.changeBaud, g_ui.conn.genHwFile});
+    // Change baud rate and Generate hardware file: dimmed while an operation runs, then usable
+    // again while the sensor the link identified is still there. Accept is left alone.
+    if (!enable) {
+        setEnabled({g_ui.conn.changeBaud, g_ui.conn.genHwFile});
+    } else {
+        for (QWidget* w : {g_ui.conn.changeBaud, g_ui.conn.genHwFile}) {
+            if (w) SetCtrlDimmed(w, g_app.sensorIdentified == 0);
+        }
+    }
     setEnabled({g_ui.calib.sendCF, g_ui.calib.getCF, g_ui.calib.calcCF, g_ui.calib.selfCal});
     setEnabled({g_ui.offset.send, g_ui.offset.get, g_ui.offset.calc});
     setEnabled({g_ui.recorder.selectFile, g_ui.recorder.mode, g_ui.recorder.start,

@@ -168,6 +168,10 @@ void Send() {
 }
 
 void Get() {
+    // GET reads the sensor over the controls: the operator may keep changes not yet sent.
+    if (g_app.memoryTarget != kMemFile &&
+        AskBeforeReadingOverUnsentWork(ReadOverWork::Get) != UnsentWorkChoice::Discard)
+        return;
     if (g_run.goRunning)
         g_app.getPending = 1;
     else

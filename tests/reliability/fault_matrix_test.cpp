@@ -473,13 +473,9 @@ std::vector<QString> Messages(Effect effect, bool replyHasData) {
 
 class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterface<Row> {
   protected:
-    // Accept, Change baud rate, Generate hardware file after an operation that went well: a
-    // command button operation dims the last two until the next identification.
-    static std::array<bool, 3> UsableAfter(const Operation& op) {
-        if (op.logOnSuccess == IdentifiedLog || std::string(op.name) == "ChangeBaudrate")
-            return kAllUsable;
-        return {false, true, true};
-    }
+    // Accept, Change baud rate, Generate hardware file after an operation that went well: they
+    // follow the link, and the sensor is still there.
+    static std::array<bool, 3> UsableAfter(const Operation&) { return kAllUsable; }
 
     void SetUp() override {
         ReliabilityFixture::SetUp();
@@ -614,7 +610,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     ASSERT_TRUE(sim.control(QStringLiteral("clear")));
     // Edits a failed SEND left unsent: the operator lets the reconnect read over them.
     popups->clear();
-    popups->AnswerConfirm(1);
+    popups->AnswerChoice(0);  // READ PARAMETERS
     ASSERT_TRUE(Reconnect()) << Log().toStdString();
     // Cut short, the calibration sent nothing: the sensor keeps its factors (1024 each), not
     // the 999 of the controls.
