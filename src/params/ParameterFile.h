@@ -51,8 +51,9 @@ ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block, c
 // "SENSOR TEACH VECTOR 0"). Reserved row words are not stored.
 inline constexpr const char* kUnsentFileType = "Unsent Parameters";
 void PutUnsentWorkFile(IniText* ini, const ParameterBlock& shown, const ParameterBlock& sensor);
-// True only for a file of that type in which every item of both blocks was read; what was
-// read is in shown and sensor either way, reserved row words left as they were.
+// True only for a file of that type in which every item of the shown block was read (an item
+// of the sensor's block that is missing or refused takes its default); what was read is in
+// shown and sensor either way, reserved row words left as they were.
 bool ReadUnsentWorkFile(IniText* ini, ParameterBlock& shown, ParameterBlock& sensor);
 
 // The key name of general word `word` in the "PARAMETER" section ("POWER", "EXTERN TEACH").

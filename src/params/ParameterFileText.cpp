@@ -137,7 +137,8 @@ void PutUnsentWorkFile(IniText* ini, const ParameterBlock& shown, const Paramete
 bool ReadUnsentWorkFile(IniText* ini, ParameterBlock& shown, ParameterBlock& sensor) {
     if (!CheckFileHeader(ini, kUnsentFileType, kProgramVersion).typeMatches) return false;
     const ParameterReadReport shownReport = ReadParameterSections(ini, shown, "");
-    const ParameterReadReport sensorReport = ReadParameterSections(ini, sensor, kSensorPrefix);
-    return shownReport.missingParameters.empty() && shownReport.missingTeachVectors.empty() &&
-           sensorReport.missingParameters.empty() && sensorReport.missingTeachVectors.empty();
+    // The sensor's half is only what the kept values are compared against: a value the
+    // controls could not hold takes its default there and costs nothing of the kept work.
+    ReadParameterSections(ini, sensor, kSensorPrefix);
+    return shownReport.missingParameters.empty() && shownReport.missingTeachVectors.empty();
 }

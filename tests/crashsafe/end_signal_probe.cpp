@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Application.h"
