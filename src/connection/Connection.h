@@ -25,8 +25,9 @@ void TryToConnect(AfterIdentify after = AfterIdentify::ReadParameters);
 // Command 7, then (unless told to keep what is shown) the step after identification; undims
 // the three buttons when both succeeded.
 void ReadFirmwareVersion(AfterIdentify after = AfterIdentify::ReadParameters);
-// Command 190 with the selected index, then reopens the port at the new rate and reconnects.
-void ChangeBaudrate();
+// Command 190 with the selected index, then reopens the port at the new rate and reconnects
+// (reading the parameters, or keeping what is shown).
+void ChangeBaudrate(AfterIdentify after = AfterIdentify::ReadParameters);
 
 // Appends text as it stands to the connection log.
 void AppendConnectionLog(const QString& text);

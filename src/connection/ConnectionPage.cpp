@@ -145,7 +145,7 @@ void ReadFirmwareVersion(AfterIdentify after) {
     }
 }
 
-void ChangeBaudrate() {
+void ChangeBaudrate(AfterIdentify after) {
     const int newIndex = GetCtrlValInt(g_ui.conn.baudRate);
     g_linkSettings.baudIndex = static_cast<std::int16_t>(newIndex);
     AppendConnectionLog(QStringLiteral("TRY TO CHANGE BAUDRATE!\n"));
@@ -156,7 +156,7 @@ void ChangeBaudrate() {
 
     OpenComPort();
     g_link.linkOk = 1;
-    TryToConnect();
+    TryToConnect(after);
     if (g_link.linkOk == 1)
         AppendConnectionLog(
             QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n"));
@@ -188,13 +188,15 @@ void ChangeIpAddress() {
     UpdateIpHistory();
 }
 
+ConnectChoice AskBeforeReadingOverShownWork() {
+    return g_connectionActions.mayReadOverShownWork ? g_connectionActions.mayReadOverShownWork()
+                                                    : ConnectChoice::ReadParameters;
+}
+
 void TryToConnectFromPage() {
     // Connecting reads the sensor's parameters over the controls: the operator may keep
     // changes not yet sent instead, connected or not.
-    const ConnectChoice choice = g_connectionActions.mayReadOverShownWork
-                                     ? g_connectionActions.mayReadOverShownWork()
-                                     : ConnectChoice::ReadParameters;
-    switch (choice) {
+    switch (AskBeforeReadingOverShownWork()) {
         case ConnectChoice::ReadParameters:
             RunWithButtonsDimmed([] { TryToConnect(AfterIdentify::ReadParameters); });
             break;
@@ -212,8 +214,13 @@ void AcceptSettings() {
 }
 
 void ChangeBaudrateFromPage() {
+    // The reconnect at the new rate reads the parameters over the controls, as TRY TO CONNECT
+    // does: the same question first; a cancel leaves the rate and the buttons as they are.
+    const ConnectChoice choice = AskBeforeReadingOverShownWork();
+    if (choice == ConnectChoice::StayDisconnected) return;
     DimConnectionButtons(true);
-    ChangeBaudrate();
+    ChangeBaudrate(choice == ConnectChoice::KeepShown ? AfterIdentify::KeepShown
+                                                      : AfterIdentify::ReadParameters);
 }
 
 void GenerateHardwareFileFromPage() {
