@@ -347,6 +347,8 @@ const Operation kOperations[] = {
      [] {
          SelectMemory(g_ui.main.memRam);
          SelectParameterSet1();
+         // The PARA trigger chosen for set 1 is not sent: GET reads over it when told to.
+         s_popups->AnswerChoice(0);
      },
      [] { FireEvent(g_ui.main.get, EVENT_COMMIT); }, ParameterControls},
     {"SendEepromSet1", kCmdStoreEeprom, false, true,
