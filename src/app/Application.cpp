@@ -8,10 +8,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "AppState.h"
@@ -35,9 +38,63 @@
 #include "UnsentWork.h"
 #include "Wiring.h"
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 bool g_quitRequested = false;
+
+// The end signals reach the event loop through a pipe: the handler only writes a byte to it,
+// and a socket notifier on the other end does the work as a close would.
+int g_endSignalPipe[2] = {-1, -1};
+QSocketNotifier* g_endSignalWatch = nullptr;
+bool g_endingOnSignal = false;
+
+void NoteEndSignal(int) {
+#if defined(Q_OS_UNIX)
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_endSignalPipe[1], &byte, 1);
+    errno = saved;
+#endif
+}
+
+QString RecoveryFilePath() {
+    return g_app.projectDir + QLatin1Char('/') + QString::fromLatin1(kRecoveryFileName);
+}
+
+// Told to end by the system (logout, shutdown, kill): nobody can be asked about unsent work,
+// so it is kept for the next start; the rest is what closing the main panel does.
+void EndOnSignal() {
+#if defined(Q_OS_UNIX)
+    char drain[64];
+    while (::read(g_endSignalPipe[0], drain, sizeof drain) > 0) {
+    }
+#endif
+    if (g_endingOnSignal) return;
+    g_endingOnSignal = true;
+    KeepUnsentWorkForRecovery(RecoveryFilePath());
+    g_run.goRunning = 0;
+    StopScopeScan();
+    SavePanelSettings();
+    QuitUserInterface();
+}
+
+// From here on an end signal saves what the program holds: called once the settings are
+// loaded, so that a signal during start-up never writes defaults over them. A signal caught
+// earlier waits in the pipe until then.
+void WatchEndSignals() {
+    delete g_endSignalWatch;
+    g_endSignalWatch = nullptr;
+    g_endingOnSignal = false;
+    if (g_endSignalPipe[0] < 0) return;
+    g_endSignalWatch = new QSocketNotifier(g_endSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(g_endSignalWatch, &QSocketNotifier::activated, g_endSignalWatch,
+                     [] { EndOnSignal(); });
+}
 
 // True when a file can be created in dir. Tried, not read from the permission bits, which
 // say nothing of read-only mounts or access lists.
@@ -98,7 +155,8 @@ void MainPageChanged(int page, int /*previousPage*/) {
             break;
         case kPageConnection:
             g_run.goRunning = 0;
-            DimConnectionButtons(true);
+            // Accept, Change baud rate and Generate hardware file as the link allows them.
+            ShowConnectionButtonsForLink();
             break;
         case kPageScope:
             g_run.goRunning = 0;
@@ -197,6 +255,22 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
     return options;
 }
 
+void CatchEndSignals() {
+#if defined(Q_OS_UNIX)
+    if (g_endSignalPipe[0] >= 0) return;
+    if (::pipe2(g_endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_endSignalPipe[0] = g_endSignalPipe[1] = -1;
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = &NoteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+#endif
+}
+
 void QuitUserInterface() {
     g_quitRequested = true;
     QCoreApplication::exit(0);
@@ -261,11 +335,17 @@ void InitApplication(const StartOptions& options) {
 
     SetButtonsDimmed(0, 1);
     g_link.linkOk = 0;
+    g_app.sensorIdentified = 0;
+    g_app.settingsInUse = 0;
     TryToConnect();
     // A sensor found at an address from the command line: the address joins the history as
     // if the operator had typed it and connected.
     if (!options.tcpHost.isEmpty() && g_link.linkOk == 1) UpdateIpHistory();
     SetButtonsDimmed(0, 0);
+
+    // Work kept when the last run was ended by the system, over what was just read.
+    OfferKeptUnsentWork(RecoveryFilePath(), g_app.sensorIdentified == 1);
+    WatchEndSignals();
 }
 
 int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
@@ -316,6 +396,7 @@ int RunProgram(int argc, char** argv) {
         return -1;
     }
 #endif
+    CatchEndSignals();
     QApplication app(argc, argv);
     if (LoadPanels() != 0) return -1;
 
@@ -324,6 +405,8 @@ int RunProgram(int argc, char** argv) {
 
     if (g_link.tcpConnected) DisconnectTcpServer();
     CloseComPort();
+    delete g_endSignalWatch;
+    g_endSignalWatch = nullptr;
     DiscardPanels();
     return 0;
 }

@@ -39,6 +39,12 @@ void InitApplication(const StartOptions& options);
 // Whole program: returns 0 after a normal end, -1 if the panels cannot be loaded.
 int RunProgram(int argc, char** argv);
 
+// SIGTERM, SIGHUP and SIGINT end the program as closing the main panel does (settings saved,
+// loops stopped), without the question about unsent work: that work goes to the recovery file
+// instead, offered at the next start. Call once before the panels are loaded; the signals are
+// acted on from the end of InitApplication on, and wait until then.
+void CatchEndSignals();
+
 // Ends the program's event loop (also when asked before the loop has started).
 void QuitUserInterface();
 bool QuitRequested();

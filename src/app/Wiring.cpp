@@ -22,8 +22,17 @@ void WireSubsystems() {
     g_connectionActions.afterIdentification = &GetParameters;
     g_connectionActions.savePanelSettings = &SavePanelSettings;
     g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
-    // TRY TO CONNECT asks before it reads the sensor over changes not yet sent.
+    // TRY TO CONNECT asks before it reads the sensor over changes not yet sent; the operator
+    // may connect and keep them.
     g_connectionActions.mayReadOverShownWork = [] {
-        return ConfirmDiscardUnsentWork(DiscardReason::Connect);
+        switch (AskBeforeReadingOverUnsentWork(ReadOverWork::Connect)) {
+            case UnsentWorkChoice::Discard:
+                return ConnectChoice::ReadParameters;
+            case UnsentWorkChoice::Keep:
+                return ConnectChoice::KeepShown;
+            case UnsentWorkChoice::Cancel:
+                break;
+        }
+        return ConnectChoice::StayDisconnected;
     };
 }

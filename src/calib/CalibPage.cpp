@@ -28,6 +28,7 @@
 #include "PasswordField.h"
 #include "Popups.h"
 #include "RunState.h"
+#include "UnsentWork.h"
 
 namespace {
 
@@ -283,8 +284,10 @@ void GenerateHardwareFile() {
     g_link.linkOk = 1;
     HardwareFileRecord record;
     const HardwareRead read = ReadHardwareFileRecord(record, g_app.parameterSet);
-    // What arrived is shown as a GET from RAM and a read of the factors show it.
-    if (read.parameters) {
+    // What arrived is shown as a GET from RAM and a read of the factors show it, unless the
+    // controls hold changes not sent yet: those stay, and the file gets the sensor's set.
+    const bool keepShown = HasUnsentWork();
+    if (read.parameters && !keepShown) {
         g_parameterBlock = record.parameters;
         ShowSensorBlock();
     }
@@ -299,10 +302,12 @@ void GenerateHardwareFile() {
         return;
     }
 
-    ControlsToParameterBlock();
     record.factors = ReadWords(FactorControls());
     record.offsets = ReadWords(OffsetEdits());
-    record.parameters = g_parameterBlock;
+    if (!keepShown) {
+        ControlsToParameterBlock();
+        record.parameters = g_parameterBlock;
+    }
     const bool written = WriteHardwareFile(choice.path.toStdString(), record) == 0;
     AppendConnectionLog(QString::fromLatin1(written ? kLogSaved : kLogNotSaved) + choice.path +
                         QStringLiteral("\n\n"));

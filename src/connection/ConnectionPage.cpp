@@ -70,8 +70,10 @@ void AppendConnectionLog(const QString& text) {
 }
 
 void DimConnectionButtons(bool all) {
+    g_app.settingsInUse = 0;
     SetCtrlDimmed(g_ui.conn.accept, true);
     if (!all) return;
+    g_app.sensorIdentified = 0;
     SetCtrlDimmed(g_ui.conn.changeBaud, true);
     SetCtrlDimmed(g_ui.conn.genHwFile, true);
 }
@@ -106,7 +108,10 @@ void UpdateIpHistory() {
     Combo_SetText(combo, text);
 }
 
-void TryToConnect() {
+void TryToConnect(AfterIdentify after) {
+    // A new attempt: until the sensor answers, nothing of the last one holds.
+    g_app.sensorIdentified = 0;
+    g_app.settingsInUse = 0;
     CloseComPort();
     SetCtrlVal(g_ui.data.status, kTryToConnect);
     AppendConnectionLog(kTryToConnect + QStringLiteral("\n"));
@@ -120,10 +125,10 @@ void TryToConnect() {
     const bool tcp = g_linkSettings.protocol == kProtocolTcp;
     SetCtrlVisible(g_ui.data.comPort, !tcp);
     SetCtrlVisible(g_ui.data.ipAddress, tcp);
-    if (OpenLink() == 1) ReadFirmwareVersion();
+    if (OpenLink() == 1) ReadFirmwareVersion(after);
 }
 
-void ReadFirmwareVersion() {
+void ReadFirmwareVersion(AfterIdentify after) {
     if (IdentifySensor() != 1) return;
     const QString shown = QString::fromLatin1(g_link.messageText);
     SetCtrlVal(g_ui.data.status, shown);
@@ -131,15 +136,16 @@ void ReadFirmwareVersion() {
     AppendConnectionLog(shown + QStringLiteral("\n\n"));
 
     g_link.linkOk = 1;
-    if (g_connectionActions.afterIdentification) g_connectionActions.afterIdentification();
+    if (after == AfterIdentify::ReadParameters && g_connectionActions.afterIdentification)
+        g_connectionActions.afterIdentification();
     if (g_link.linkOk == 1) {
-        SetCtrlDimmed(g_ui.conn.accept, false);
-        SetCtrlDimmed(g_ui.conn.changeBaud, false);
-        SetCtrlDimmed(g_ui.conn.genHwFile, false);
+        g_app.sensorIdentified = 1;
+        g_app.settingsInUse = 1;
+        ShowConnectionButtonsForLink();
     }
 }
 
-void ChangeBaudrate() {
+void ChangeBaudrate(AfterIdentify after) {
     const int newIndex = GetCtrlValInt(g_ui.conn.baudRate);
     g_linkSettings.baudIndex = static_cast<std::int16_t>(newIndex);
     AppendConnectionLog(QStringLiteral("TRY TO CHANGE BAUDRATE!\n"));
@@ -150,7 +156,7 @@ void ChangeBaudrate() {
 
     OpenComPort();
     g_link.linkOk = 1;
-    TryToConnect();
+    TryToConnect(after);
     if (g_link.linkOk == 1)
         AppendConnectionLog(
             QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n"));
@@ -182,12 +188,24 @@ void ChangeIpAddress() {
     UpdateIpHistory();
 }
 
+ConnectChoice AskBeforeReadingOverShownWork() {
+    return g_connectionActions.mayReadOverShownWork ? g_connectionActions.mayReadOverShownWork()
+                                                    : ConnectChoice::ReadParameters;
+}
+
 void TryToConnectFromPage() {
     // Connecting reads the sensor's parameters over the controls: the operator may keep
-    // changes not yet sent instead.
-    if (g_connectionActions.mayReadOverShownWork && !g_connectionActions.mayReadOverShownWork())
-        return;
-    RunWithButtonsDimmed(&TryToConnect);
+    // changes not yet sent instead, connected or not.
+    switch (AskBeforeReadingOverShownWork()) {
+        case ConnectChoice::ReadParameters:
+            RunWithButtonsDimmed([] { TryToConnect(AfterIdentify::ReadParameters); });
+            break;
+        case ConnectChoice::KeepShown:
+            RunWithButtonsDimmed([] { TryToConnect(AfterIdentify::KeepShown); });
+            break;
+        case ConnectChoice::StayDisconnected:
+            break;
+    }
 }
 
 void AcceptSettings() {
@@ -196,8 +214,13 @@ void AcceptSettings() {
 }
 
 void ChangeBaudrateFromPage() {
+    // The reconnect at the new rate reads the parameters over the controls, as TRY TO CONNECT
+    // does: the same question first; a cancel leaves the rate and the buttons as they are.
+    const ConnectChoice choice = AskBeforeReadingOverShownWork();
+    if (choice == ConnectChoice::StayDisconnected) return;
     DimConnectionButtons(true);
-    ChangeBaudrate();
+    ChangeBaudrate(choice == ConnectChoice::KeepShown ? AfterIdentify::KeepShown
+                                                      : AfterIdentify::ReadParameters);
 }
 
 void GenerateHardwareFileFromPage() {

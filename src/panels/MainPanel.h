@@ -29,11 +29,12 @@ struct MainUi {
     QPushButton* get = nullptr;   // F10
     QPushButton* go = nullptr;    // F11
     QPushButton* stop = nullptr;  // F12, never dimmed
-    // Memory target selectors: checkable buttons acting as one group.
+    // Memory target selectors: checkable buttons in one exclusive group ("MAINP.MEMORY").
     QPushButton* memRam = nullptr;
     QPushButton* memEeprom = nullptr;
     QPushButton* memFile = nullptr;
-    // Parameter-set selectors, never dimmed by SetButtonsDimmed.
+    // Parameter-set selectors, one exclusive group ("MAINP.PARASET"), never dimmed by
+    // SetButtonsDimmed.
     QPushButton* paraSet0 = nullptr;
     QPushButton* paraSet1 = nullptr;
 

@@ -1,6 +1,7 @@
 #include "Panels.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "AppState.h"
 #include "Build.h"
 #include "Controls.h"
 #include "HistoryCombo.h"
@@ -161,6 +163,16 @@ QWidget* BuildTopBand(QWidget* mainp, const QFont& font) {
     m.paraSet0 = build::SelectButton(band, QStringLiteral("MAINP.SET0"), QStringLiteral("SET 0"));
     m.paraSet1 = build::SelectButton(band, QStringLiteral("MAINP.SET1"), QStringLiteral("SET 1"));
     m.paraSet0->setChecked(true);  // parameter set 0 at start
+    // One exclusive group each, so that every way of checking a selector (a click, a key, an
+    // accessibility action, setChecked) leaves exactly one of it checked.
+    auto* memoryGroup = new QButtonGroup(band);
+    memoryGroup->setObjectName(QStringLiteral("MAINP.MEMORY"));
+    for (QPushButton* b : {m.memRam, m.memEeprom, m.memFile})
+        memoryGroup->addButton(b);
+    auto* setGroup = new QButtonGroup(band);
+    setGroup->setObjectName(QStringLiteral("MAINP.PARASET"));
+    for (QPushButton* b : {m.paraSet0, m.paraSet1})
+        setGroup->addButton(b);
 
     int col = 0;
     for (QPushButton* b : {m.send, m.get, m.go, m.stop}) {
@@ -333,6 +345,13 @@ void ShowChildPanel(QWidget* panel) {
     if (target) target->show();
 }
 
+void ShowConnectionButtonsForLink() {
+    const bool identified = g_app.sensorIdentified != 0;
+    if (g_ui.conn.changeBaud) SetCtrlDimmed(g_ui.conn.changeBaud, !identified);
+    if (g_ui.conn.genHwFile) SetCtrlDimmed(g_ui.conn.genHwFile, !identified);
+    if (g_ui.conn.accept) SetCtrlDimmed(g_ui.conn.accept, !(identified && g_app.settingsInUse));
+}
+
 void SetButtonsDimmed(int keepTransfer, int dimmed) {
     const bool enable = dimmed == 0;
     auto setEnabled = [enable](std::initializer_list<QWidget*> widgets) {
@@ -344,8 +363,15 @@ void SetButtonsDimmed(int keepTransfer, int dimmed) {
     if (keepTransfer == 0) setEnabled({m.send, m.get, m.memRam, m.memEeprom, m.memFile});
     setEnabled({m.go});
     setEnabled({g_ui.conn.tryConnect, g_ui.conn.baudRate});
-    // Undimming these two is left to a successful firmware version read.
-    if (!enable) setEnabled({g_ui.conn.changeBaud, g_ui.conn.genHwFile});
+    // Change baud rate and Generate hardware file: dimmed while an operation runs, then usable
+    // again while the sensor the link identified is still there. Accept is left alone.
+    if (!enable) {
+        setEnabled({g_ui.conn.changeBaud, g_ui.conn.genHwFile});
+    } else {
+        for (QWidget* w : {g_ui.conn.changeBaud, g_ui.conn.genHwFile}) {
+            if (w) SetCtrlDimmed(w, g_app.sensorIdentified == 0);
+        }
+    }
     setEnabled({g_ui.calib.sendCF, g_ui.calib.getCF, g_ui.calib.calcCF, g_ui.calib.selfCal});
     setEnabled({g_ui.offset.send, g_ui.offset.get, g_ui.offset.calc});
     setEnabled({g_ui.recorder.selectFile, g_ui.recorder.mode, g_ui.recorder.start,

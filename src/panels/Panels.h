@@ -86,10 +86,16 @@ void ShowChildPanel(QWidget* panel);
 
 // Dims (dimmed = 1) or undims (0) the command controls so that no second sensor operation
 // can start while one runs, then processes pending events so the change is drawn first.
-// keepTransfer = 1 leaves SEND, GET and the memory-target selectors alone. The
-// Change-baud-rate and Generate-hardware-file buttons are only ever dimmed here. STOP and
-// the parameter-set selectors are never touched.
+// keepTransfer = 1 leaves SEND, GET and the memory-target selectors alone. Undimming gives
+// Change baud rate and Generate hardware file the state of the link (usable while the sensor
+// the link identified is there). STOP, Accept and the parameter-set selectors are never
+// touched.
 void SetButtonsDimmed(int keepTransfer, int dimmed);
+
+// Accept, Change baud rate and Generate hardware file as the link allows them: usable while
+// the sensor the link identified is there (Accept also while the page's settings are those
+// it was reached with), dimmed otherwise. Sets the dimming only.
+void ShowConnectionButtonsForLink();
 
 // Runs work between SetButtonsDimmed(keepTransfer, 1) and SetButtonsDimmed(0, 0): the way a
 // command keeps a second sensor operation from starting while it runs.

@@ -1,5 +1,6 @@
 #include "ParameterControls.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -33,6 +34,7 @@ constexpr const char* kHelpPower =
 constexpr const char* kHelpSelectMem =
     "Select source respectively the target for the parameter transfer.";
 constexpr const char* kHelpSelectParaSet = "Select parameter set which should be transfered.";
+constexpr const char* kFollowProperty = "kolvexSelectorFollowed";
 
 std::uint16_t Word(const QWidget* control) {
     return static_cast<std::uint16_t>(GetCtrlValInt(control));
@@ -166,6 +168,10 @@ void Send() {
 }
 
 void Get() {
+    // GET reads the sensor over the controls: the operator may keep changes not yet sent.
+    if (g_app.memoryTarget != kMemFile &&
+        AskBeforeReadingOverUnsentWork(ReadOverWork::Get) != UnsentWorkChoice::Discard)
+        return;
     if (g_run.goRunning)
         g_app.getPending = 1;
     else
@@ -356,6 +362,26 @@ void BindParameterCallbacks() {
             CommandRow(
                 m.paraSet1, kHelpSelectParaSet, [] { SelectParameterSet(1); }, EVENT_VAL_CHANGED),
         });
+    // A selector checked by any other path than a click (an accessibility action, a key, a
+    // script) chooses the same as a click: the memory target and the parameter set always
+    // follow the checked button.
+    const std::pair<QPushButton*, MemoryTarget> targets[] = {
+        {m.memRam, kMemRam}, {m.memEeprom, kMemEeprom}, {m.memFile, kMemFile}};
+    for (const auto& [button, target] : targets) {
+        if (!button || button->property(kFollowProperty).toBool()) continue;
+        button->setProperty(kFollowProperty, true);
+        QObject::connect(button, &QAbstractButton::toggled, button, [target = target](bool on) {
+            if (on) g_app.memoryTarget = target;
+        });
+    }
+    const std::pair<QPushButton*, int> sets[] = {{m.paraSet0, 0}, {m.paraSet1, 1}};
+    for (const auto& [button, set] : sets) {
+        if (!button || button->property(kFollowProperty).toBool()) continue;
+        button->setProperty(kFollowProperty, true);
+        QObject::connect(button, &QAbstractButton::toggled, button, [set = set](bool on) {
+            if (on) g_app.parameterSet = static_cast<std::int16_t>(set);
+        });
+    }
     WatchForUnsentWork();
 }
 

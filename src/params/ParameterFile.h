@@ -28,6 +28,8 @@ void PutParameterFileInfo(IniText* ini);
 void PutParameterSections(IniText* ini, const ParameterBlock& block);
 // The same from the program's block as it is (the controls are not captured first).
 void PutParameterSections(IniText* ini);
+// The same with every section name preceded by prefix ("SENSOR PARAMETER").
+void PutParameterSections(IniText* ini, const ParameterBlock& block, const char* prefix);
 
 // What a read fell back to defaults for: the listing texts of the missing general keys and
 // the names of the teach sections with any miss, each ended by "\n". Empty when complete.
@@ -41,6 +43,18 @@ struct ParameterReadReport {
 // a missing, unreadable or refused item stores its default. Reserved row words stay as they
 // were. Never fails; the report lists what was defaulted.
 ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block);
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block, const char* prefix);
+
+// The recovery file of unsent work: "GENERAL INFO" with kUnsentFileType, the block the
+// controls showed in the parameter file's sections, and the block the sensor was known to hold
+// in the same sections named with "SENSOR " before them ("SENSOR PARAMETER",
+// "SENSOR TEACH VECTOR 0"). Reserved row words are not stored.
+inline constexpr const char* kUnsentFileType = "Unsent Parameters";
+void PutUnsentWorkFile(IniText* ini, const ParameterBlock& shown, const ParameterBlock& sensor);
+// True only for a file of that type in which every item of the shown block was read (an item
+// of the sensor's block that is missing or refused takes its default); what was read is in
+// shown and sensor either way, reserved row words left as they were.
+bool ReadUnsentWorkFile(IniText* ini, ParameterBlock& shown, ParameterBlock& sensor);
 
 // The key name of general word `word` in the "PARAMETER" section ("POWER", "EXTERN TEACH").
 const char* GeneralWordName(std::size_t word);

@@ -9,8 +9,14 @@ namespace {
 
 constexpr const char* kParameterSection = "PARAMETER";
 
-void TeachSectionName(std::size_t row, char (&name)[32]) {
-    std::snprintf(name, sizeof name, "%s%d", "TEACH VECTOR ", static_cast<int>(row));
+constexpr const char* kSensorPrefix = "SENSOR ";
+
+void TeachSectionName(std::size_t row, char (&name)[32], const char* prefix = "") {
+    std::snprintf(name, sizeof name, "%s%s%d", prefix, "TEACH VECTOR ", static_cast<int>(row));
+}
+
+std::string ParameterSectionName(const char* prefix) {
+    return std::string(prefix) + kParameterSection;
 }
 
 // Reads one integer item into word: its low 16 bits when it is there and the word's control
@@ -37,25 +43,35 @@ void PutParameterFileInfo(IniText* ini) {
 }
 
 void PutParameterSections(IniText* ini, const ParameterBlock& block) {
+    PutParameterSections(ini, block, "");
+}
+
+void PutParameterSections(IniText* ini, const ParameterBlock& block, const char* prefix) {
+    const std::string general = ParameterSectionName(prefix);
     for (const WordDescriptor& d : kGeneralDescriptors)
-        Ini_PutInt(ini, kParameterSection, d.key, block.general[d.word]);
+        Ini_PutInt(ini, general.c_str(), d.key, block.general[d.word]);
     char section[32];
     for (std::size_t r = 0; r < kTeachRows; ++r) {
-        TeachSectionName(r, section);
+        TeachSectionName(r, section, prefix);
         for (const ColumnDescriptor& column : kTeachColumns)
             Ini_PutInt(ini, section, column.key, block.row(r, column.rowWord));
     }
 }
 
 ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block) {
+    return ReadParameterSections(ini, block, "");
+}
+
+ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block, const char* prefix) {
     ParameterReadReport report;
+    const std::string general = ParameterSectionName(prefix);
     for (const WordDescriptor& d : kGeneralDescriptors) {
-        if (!ReadWord(ini, kParameterSection, d, block.general[d.word]))
+        if (!ReadWord(ini, general.c_str(), d, block.general[d.word]))
             report.missingParameters += d.listing;
     }
     char section[32];
     for (std::size_t r = 0; r < kTeachRows; ++r) {
-        TeachSectionName(r, section);
+        TeachSectionName(r, section, prefix);
         bool complete = true;
         for (const ColumnDescriptor& column : kTeachColumns)
             complete &= ReadWord(ini, section, column, block.row(r, column.rowWord));
@@ -110,4 +126,19 @@ std::string DescribeDifference(const BlockDifference& difference) {
         }
     }
     return text;
+}
+
+void PutUnsentWorkFile(IniText* ini, const ParameterBlock& shown, const ParameterBlock& sensor) {
+    PutFileHeader(ini, kUnsentFileType, kProgramVersion);
+    PutParameterSections(ini, shown, "");
+    PutParameterSections(ini, sensor, kSensorPrefix);
+}
+
+bool ReadUnsentWorkFile(IniText* ini, ParameterBlock& shown, ParameterBlock& sensor) {
+    if (!CheckFileHeader(ini, kUnsentFileType, kProgramVersion).typeMatches) return false;
+    const ParameterReadReport shownReport = ReadParameterSections(ini, shown, "");
+    // The sensor's half is only what the kept values are compared against: a value the
+    // controls could not hold takes its default there and costs nothing of the kept work.
+    ReadParameterSections(ini, sensor, kSensorPrefix);
+    return shownReport.missingParameters.empty() && shownReport.missingTeachVectors.empty();
 }

@@ -4,13 +4,16 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "IniText.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterFile.h"
+#include "ParameterTransfer.h"
 #include "Popups.h"
 
 namespace {
@@ -94,6 +97,86 @@ bool ConfirmDiscardUnsentWork(DiscardReason reason) {
                         QStringLiteral("CHANGES NOT SENT TO THE SENSOR! \n\n") + changes +
                             QStringLiteral("\n\n") + consequence +
                             QStringLiteral(" \nDo you want to proceed anyway?")) == 1;
+}
+
+bool HasUnsentWork() {
+    return ControlsDifference().Any();
+}
+
+UnsentWorkChoice AskBeforeReadingOverUnsentWork(ReadOverWork reading) {
+    const QString changes = UnsentWorkDescription();
+    if (changes.isEmpty()) return UnsentWorkChoice::Discard;
+    QString question = QStringLiteral("CHANGES NOT SENT TO THE SENSOR! \n\n") + changes;
+    QStringList choices;
+    if (reading == ReadOverWork::Connect) {
+        question += QStringLiteral(
+            "\n\nREAD PARAMETERS: connect and read the parameters of the sensor; \nthese "
+            "changes are discarded. \nKEEP CHANGES: connect and identify the sensor only; \nthe "
+            "changes stay in the controls, not sent. \nCANCEL: do not connect.");
+        choices = {QStringLiteral("READ PARAMETERS"), QStringLiteral("KEEP CHANGES"),
+                   QStringLiteral("CANCEL")};
+    } else {
+        question += QStringLiteral(
+            "\n\nREAD PARAMETERS: GET reads the parameters of the sensor; \nthese changes are "
+            "discarded. \nKEEP CHANGES: no GET; the changes stay in the controls, not sent.");
+        choices = {QStringLiteral("READ PARAMETERS"), QStringLiteral("KEEP CHANGES")};
+    }
+    const int safe = static_cast<int>(choices.size()) - 1;
+    switch (ChoicePopup(QStringLiteral("ATTENTION!"), question, choices, safe)) {
+        case 0:
+            return UnsentWorkChoice::Discard;
+        case 1:
+            return UnsentWorkChoice::Keep;
+        default:
+            return UnsentWorkChoice::Cancel;
+    }
+}
+
+bool KeepUnsentWorkForRecovery(const QString& path) {
+    if (!g_sensorKnown || !g_ui.param.power) return false;
+    ParameterBlock shown = g_sensorBlock;
+    CaptureControls(shown);
+    if (!CompareParameterBlocks(shown, g_sensorBlock).Any()) return false;
+    IniText* ini = Ini_New(0);
+    PutUnsentWorkFile(ini, shown, g_sensorBlock);
+    const int written = Ini_WriteToFile(ini, QFile::encodeName(path).constData());
+    Ini_Dispose(ini);
+    return written == 0;
+}
+
+void OfferKeptUnsentWork(const QString& path, bool sensorRead) {
+    if (!QFile::exists(path)) return;
+    // Reserved row words are not kept: they stay those of the block the program holds.
+    ParameterBlock shown = g_parameterBlock;
+    ParameterBlock keptSensor = g_parameterBlock;
+    IniText* ini = Ini_New(0);
+    const bool read = Ini_ReadFromFile(ini, QFile::encodeName(path).constData()) == 0 &&
+                      ReadUnsentWorkFile(ini, shown, keptSensor);
+    Ini_Dispose(ini);
+    // What the kept values are unsent against: the sensor as read at this start, or as it was
+    // known when the work was kept.
+    const ParameterBlock sensor = sensorRead && g_sensorKnown ? g_sensorBlock : keptSensor;
+    const BlockDifference difference = CompareParameterBlocks(shown, sensor);
+    if (read && difference.Any()) {
+        const QString question =
+            QStringLiteral(
+                "CHANGES NOT SENT TO THE SENSOR WERE KEPT \nWHEN THE PROGRAM WAS ENDED! \n\n") +
+            QString::fromStdString(DescribeDifference(difference)) +
+            QStringLiteral(
+                "\n\nRESTORE: show these changes in the controls again, not sent. \nDISCARD: "
+                "delete them.");
+        const int choice = ChoicePopup(QStringLiteral("ATTENTION!"), question,
+                                       {QStringLiteral("RESTORE"), QStringLiteral("DISCARD")}, 0);
+        if (choice == 0) {
+            g_parameterBlock = shown;
+            ParameterBlockToControls();
+            ApplyModeRules();
+            if (g_graphActions.plotTaughtRegions) g_graphActions.plotTaughtRegions();
+            if (g_graphActions.refreshGraphs) g_graphActions.refreshGraphs();
+            RememberSensorBlock(sensor);
+        }
+    }
+    QFile::remove(path);
 }
 
 void WatchForUnsentWork() {

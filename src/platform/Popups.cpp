@@ -72,6 +72,28 @@ PopupAnswer ShowQtDialog(const PopupRequest& request) {
                     QFileInfo::exists(answer.text) ? kFileSelectExisting : kFileSelectNew;
             break;
         }
+        case PopupKind::Choice: {
+            std::unique_ptr<QDialog> dialog(
+                CreateTextPopup(DialogParent(), request.title, request.text, true));
+            auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("Popup.Buttons"));
+            // Results above QDialog's own two tell a chosen button from Escape.
+            constexpr int kChosen = 2;
+            box->clear();
+            for (int i = 0; i < request.choices.size(); ++i) {
+                QPushButton* button =
+                    box->addButton(request.choices[i], QDialogButtonBox::ActionRole);
+                button->setObjectName(QStringLiteral("Popup.Choice%1").arg(i));
+                QObject::connect(button, &QPushButton::clicked, dialog.get(),
+                                 [d = dialog.get(), i] { d->done(kChosen + i); });
+                if (i == request.safeChoice) {
+                    button->setDefault(true);
+                    button->setFocus();
+                }
+            }
+            const int result = dialog->exec();
+            answer.result = result >= kChosen ? result - kChosen : request.safeChoice;
+            break;
+        }
         case PopupKind::PrintDialog: {
             if (!request.printer) break;
             QPrintDialog dialog(request.printer, DialogParent());
@@ -183,6 +205,18 @@ int ConfirmPopup(const QString& title, const QString& question) {
     return Ask(request).result == 1 ? 1 : 0;
 }
 
+int ChoicePopup(const QString& title, const QString& question, const QStringList& choices,
+                int safeChoice) {
+    PopupRequest request;
+    request.kind = PopupKind::Choice;
+    request.title = title;
+    request.text = question;
+    request.choices = choices;
+    request.safeChoice = safeChoice;
+    const int result = Ask(request).result;
+    return result >= 0 && result < choices.size() ? result : safeChoice;
+}
+
 PromptResult PromptPopup(const QString& title, const QString& text, int maxLength) {
     PopupRequest request;
     request.kind = PopupKind::Prompt;
@@ -255,7 +289,9 @@ PopupAnswer ScriptedPopups::Handle(const PopupRequest& request) {
         script_.pop_front();
     } else {
         defaulted = true;  // result 0: no / cancelled
+        if (request.kind == PopupKind::Choice) answer.result = request.safeChoice;
     }
-    calls_.push_back({request.kind, request.title, request.text, defaulted, request.directory});
+    calls_.push_back(
+        {request.kind, request.title, request.text, defaulted, request.directory, request.choices});
     return answer;
 }

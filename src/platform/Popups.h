@@ -4,6 +4,7 @@
 // a script without ever blocking.
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -12,7 +13,7 @@ class QDialog;
 class QPrinter;
 class QWidget;
 
-enum class PopupKind { Message, Confirm, Prompt, FileSelect, PrintDialog };
+enum class PopupKind { Message, Confirm, Prompt, FileSelect, PrintDialog, Choice };
 
 // Results of a file selection.
 inline constexpr int kFileSelectCancelled = 0;
@@ -29,12 +30,14 @@ struct PopupRequest {
     QString filter;               // FileSelect: e.g. "*.ini"
     bool save = false;            // FileSelect: choose a file to write (else to read)
     QPrinter* printer = nullptr;  // PrintDialog: the printer to set up
+    QStringList choices;          // Choice: the button captions, left to right
+    int safeChoice = 0;           // Choice: the answer of Escape, closing, or no script
 };
 
 struct PopupAnswer {
     PopupKind kind = PopupKind::Message;
     int result = 0;  // Confirm 1 yes / 0 no; Prompt and PrintDialog 1 confirmed / 0 cancelled;
-                     // FileSelect one of the kFileSelect values
+                     // FileSelect one of the kFileSelect values; Choice the chosen index
     QString text;    // Prompt: the typed text; FileSelect: the chosen path
 };
 
@@ -57,6 +60,11 @@ void FileNotSavedPopup(const QString& path);
 
 // 1 for yes, 0 for no.
 int ConfirmPopup(const QString& title, const QString& question);
+
+// A question with a button per choice; the index of the chosen one. Escape, closing the
+// dialog, or an answer out of range give safeChoice, the one that loses nothing.
+int ChoicePopup(const QString& title, const QString& question, const QStringList& choices,
+                int safeChoice);
 
 struct PromptResult {
     bool confirmed = false;
@@ -84,13 +92,15 @@ bool PrintDialogPopup(QPrinter* printer);
 
 // Test double: while alive it records every popup and answers from its script. Messages
 // need no answer; every other popup takes the next scripted answer if that answer is of its
-// kind, otherwise it gets the safe default (no, cancelled) and is marked as defaulted.
+// kind, otherwise it gets the safe default (no, cancelled, the safe choice) and is marked as
+// defaulted.
 struct PopupRecord {
     PopupKind kind;
     QString title;
     QString text;
-    bool defaulted;     // answered by the safe default, not by the script
-    QString directory;  // where a file dialog starts
+    bool defaulted;       // answered by the safe default, not by the script
+    QString directory;    // where a file dialog starts
+    QStringList choices;  // a choice's button captions
 };
 
 class ScriptedPopups {
@@ -108,6 +118,7 @@ class ScriptedPopups {
         script_.push_back({PopupKind::FileSelect, result, path});
     }
     void AnswerPrint(bool confirmed) { script_.push_back({PopupKind::PrintDialog, confirmed, {}}); }
+    void AnswerChoice(int index) { script_.push_back({PopupKind::Choice, index, {}}); }
 
     const std::vector<PopupRecord>& calls() const { return calls_; }
     std::size_t unusedAnswers() const { return script_.size(); }

@@ -132,6 +132,8 @@ TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
         std::array<bool, 3> dimmed;  // Accept, Change baud rate, Generate hardware file
         QWidget* child;              // the child panel shown afterwards
     };
+    // With no sensor identified (the start found none), the connection page shows the
+    // connection buttons dimmed, however they were before.
     const Row rows[] = {
         {"connection", kPageConnection, true, kAllDimmed, g_ui.datap},
         {"scope", kPageScope, true, kAllUsable, g_ui.scopep},
@@ -140,7 +142,8 @@ TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ShowChildPanel(g_ui.datap);
-        MakeConnectionButtonsUsable();
+        for (QPushButton* b : {g_ui.conn.accept, g_ui.conn.changeBaud, g_ui.conn.genHwFile})
+            SetCtrlDimmed(b, false);
         g_run.goRunning = 1;
         SetActiveTabPage(g_ui.main.tab, row.page);
         FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, row.page, kPageParameters);
@@ -150,6 +153,40 @@ TEST_F(AppTest, TabChangesStopGoOnTheConnectionAndScopePages) {
             EXPECT_EQ(child->isHidden(), child != row.child) << child->objectName().toStdString();
     }
     g_run.goRunning = 0;
+}
+
+// Accept, Change baud rate and Generate hardware file follow the link: usable on the connection
+// page after the start-up connection found the sensor, after an operation and after a failed
+// save of the hardware file; dimmed once the link fails, until the sensor answers again.
+TEST_F(AppTest, ConnectionButtonsFollowTheLink) {
+    ASSERT_TRUE(sim.start());
+    StartUp(sim.port());
+    auto showPage = [](int page) {
+        SetActiveTabPage(g_ui.main.tab, page);
+        FireEvent(g_ui.main.tab, EVENT_ACTIVE_TAB_CHANGE, page, kPageParameters);
+    };
+    showPage(kPageConnection);
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable) << "after the start-up connection";
+
+    // A hardware file that cannot be written: the file is not there, the sensor still is.
+    popups->AnswerFile(home.filePath(QStringLiteral("missing/HardwareInitialFile.ini")),
+                       kFileSelectNew);
+    FireEvent(g_ui.conn.genHwFile, EVENT_COMMIT);
+    EXPECT_TRUE(Log().contains(QStringLiteral("HARDWARE INI FILE COULD NOT BE SAVED TO:")));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable) << "after a failed save";
+
+    showPage(kPageParameters);
+    FireEvent(g_ui.main.send, EVENT_COMMIT);
+    showPage(kPageConnection);
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable) << "after SEND";
+
+    sim.stop();
+    FireEvent(g_ui.main.get, EVENT_COMMIT);
+    EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed) << "after the link failed";
+    showPage(kPageParameters);
+    showPage(kPageConnection);
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed) << "back on the page, link still failed";
 }
 
 TEST_F(AppTest, RecorderPageRunsTheRecordModeRules) {

@@ -50,6 +50,8 @@ class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
 
     // As after a successful identification of the sensor.
     static void MakeConnectionButtonsUsable() {
+        g_app.sensorIdentified = 1;
+        g_app.settingsInUse = 1;
         for (QPushButton* b : {g_ui.conn.accept, g_ui.conn.changeBaud, g_ui.conn.genHwFile})
             SetCtrlDimmed(b, false);
     }

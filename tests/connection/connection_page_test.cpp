@@ -111,8 +111,8 @@ TEST_F(ConnectionPageTest, HardwareFileButtonRunsItsWorkWithTheCommandsDimmed) {
     g_connectionActions.generateHardwareFile = nullptr;
     EXPECT_TRUE(goDimmedDuringWork);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
-    // Undimming Change baud rate and Generate hardware file is left to a firmware read.
-    EXPECT_EQ(ConnectionButtonsDimmed(), (std::array<bool, 3>{false, true, true}));
+    // The sensor identified before is still there: the three stay usable afterwards.
+    EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
 }
 
 }  // namespace

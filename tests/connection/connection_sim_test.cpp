@@ -228,6 +228,40 @@ TEST_F(ConnectionSimTest, BaudRateChangeIsLoggedInOrderAndTheSensorAnswersAtTheN
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
 }
 
+// The reconnect after a baud-rate change reads the parameters over the controls: with
+// changes not sent it asks first, as TRY TO CONNECT does. KEEP CHANGES changes the rate and
+// reconnects without reading; CANCEL changes nothing (only Accept waits, the selector moved).
+class BaudRateChangeOverUnsentChanges : public ConnectionSimTest,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BaudRateChangeOverUnsentChanges, AsksBeforeItReadsOverThem) {
+    const bool keep = GetParam();
+    ConnectOverPty(/*trace=*/true);
+    const int sensorPower = GetCtrlValInt(g_ui.param.power);
+    g_ui.param.power->setValue(sensorPower + 17);
+    popups->clear();
+    popups->AnswerChoice(keep ? 1 : 2);  // KEEP CHANGES or CANCEL
+    ChangeBaudrateTo(1);
+    ASSERT_EQ(popups->calls().size(), 1u);
+    EXPECT_EQ(popups->calls()[0].kind, PopupKind::Choice);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), sensorPower + 17);
+    if (keep) {
+        EXPECT_TRUE(Log().startsWith(QStringLiteral("TRY TO CHANGE BAUDRATE!\nSUCCESS!\n")));
+        EXPECT_TRUE(Log().endsWith(
+            QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n")));
+        EXPECT_TRUE(sim.waitForTrace(QStringLiteral("BAUD 19200")));
+        EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
+    } else {
+        EXPECT_EQ(Log(), QString());
+        EXPECT_EQ(ConnectionButtonsDimmed(), (std::array<bool, 3>{true, false, false}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BaudRateChangeOverUnsentChanges, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "KeepChanges" : "Cancel");
+                         });
+
 TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
     ConnectOverPty();
     ASSERT_TRUE(sim.control(QStringLiteral("fault drop@cmd=190@count=1")));

@@ -32,6 +32,7 @@
 #include <map>
 #include <string>
 
+#include "AppState.h"
 #include "Controls.h"
 #include "Panels.h"
 
@@ -228,24 +229,36 @@ TEST_F(PanelsTest, SetButtonsDimmedFollowsItsTable) {
         const char* what;
         std::vector<std::pair<int, int>> calls;
         Dimming expected;
+        bool identified;  // a sensor identified itself over the link
     };
+    // Baud change and hardware file come back after an operation only while the sensor the
+    // link identified is there.
     const Case cases[] = {
-        {"(0,1) dims everything", {{0, 1}}, {true, true, true, true, true}},
-        {"(0,1) then (0,0) leaves baud change and hardware file dimmed",
+        {"(0,1) dims everything", {{0, 1}}, {true, true, true, true, true}, true},
+        {"(0,1) then (0,0) leaves baud change and hardware file dimmed without a sensor",
          {{0, 1}, {0, 0}},
-         {false, false, false, true, false}},
+         {false, false, false, true, false},
+         false},
+        {"(0,1) then (0,0) undims everything with an identified sensor",
+         {{0, 1}, {0, 0}},
+         {false, false, false, false, false},
+         true},
         {"(1,1) keeps the transfer controls and dims GO",
          {{1, 1}},
-         {false, true, true, true, true}},
-        {"(1,1) then (0,0) undims all but baud change and hardware file",
+         {false, true, true, true, true},
+         true},
+        {"(1,1) then (0,0) undims all but baud change and hardware file without a sensor",
          {{1, 1}, {0, 0}},
-         {false, false, false, true, false}},
+         {false, false, false, true, false},
+         false},
         {"(1,0) leaves dimmed transfer controls dimmed",
          {{0, 1}, {1, 0}},
-         {true, false, false, true, false}},
+         {true, false, false, false, false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_app.sensorIdentified = c.identified ? 1 : 0;
         // Start from everything usable, as after a successful identification.
         SetButtonsDimmed(0, 0);
         SetCtrlDimmed(g_ui.conn.changeBaud, false);
@@ -265,6 +278,7 @@ TEST_F(PanelsTest, SetButtonsDimmedFollowsItsTable) {
             EXPECT_FALSE(IsCtrlDimmed(w)) << w->objectName().toStdString();
         }
     }
+    g_app.sensorIdentified = 0;
 }
 
 // The target of SEND must be clear at a glance: the chosen selector is lit in a saturated

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Connection.h"
+#include "ParameterControls.h"
 #include "panels_fixture.h"
 
 namespace {
@@ -118,6 +122,64 @@ TEST_F(PanelsFixture, FileTargetNeverTouchesTheLink) {
     EXPECT_EQ(Requests(), Strings{});
     EXPECT_EQ(PopupTexts("ATTENTION!"),
               (QStringList{"No file was selected!", "No file was selected!"}));
+}
+
+// The memory-target and parameter-set selectors are one group whatever checks a button: a
+// click, the accessibility toggle action (what a checkable button offers), toggle() and
+// setChecked(). Exactly one stays checked and the target is the checked one; SEND writes to it.
+TEST_F(PanelsFixture, SelectorsAreOneGroupForEveryInputPath) {
+    StartSim();
+    const MainUi& m = g_ui.main;
+    auto accessibleAction = [](QAbstractButton* b, const QString& action) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        ASSERT_TRUE(face->actionInterface()->actionNames().contains(action));
+        face->actionInterface()->doAction(action);
+    };
+    const std::pair<const char*, std::function<void(QAbstractButton*)>> paths[] = {
+        {"mouse click", [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }},
+        {"accessibility toggle",
+         [&](QAbstractButton* b) {
+             accessibleAction(b, QAccessibleActionInterface::toggleAction());
+         }},
+        {"toggle()", [](QAbstractButton* b) { b->toggle(); }},
+        {"setChecked(true)", [](QAbstractButton* b) { b->setChecked(true); }},
+    };
+    const std::pair<QPushButton*, MemoryTarget> targets[] = {
+        {m.memEeprom, kMemEeprom}, {m.memFile, kMemFile}, {m.memRam, kMemRam}};
+    for (const auto& [path, activate] : paths) {
+        for (const auto& [button, target] : targets) {
+            SCOPED_TRACE(std::string(path) + " on " + button->objectName().toStdString());
+            activate(button);
+            EXPECT_EQ(g_app.memoryTarget, target);
+            EXPECT_EQ(
+                GetCtrlValInt(m.memRam) + GetCtrlValInt(m.memEeprom) + GetCtrlValInt(m.memFile), 1);
+            EXPECT_TRUE(button->isChecked());
+            // The checked selector cannot be switched off by toggling it again.
+            button->toggle();
+            EXPECT_TRUE(button->isChecked());
+            EXPECT_EQ(g_app.memoryTarget, target);
+        }
+    }
+    // EEPROM chosen through the accessibility action: SEND stores into the EEPROM.
+    accessibleAction(m.memEeprom, QAccessibleActionInterface::toggleAction());
+    Requests();
+    FireEvent(m.send, EVENT_COMMIT);
+    EXPECT_EQ(Requests(), (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512",
+                                   "cmd=1 par=3 len=512", "cmd=3 par=0 len=0"}));
+
+    // The parameter sets, usable with TRIGGER PARA.
+    SetCtrlVal(g_ui.param.trigger, kTrigPara);
+    ApplyModeRules();
+    ASSERT_TRUE(m.paraSet1->isEnabled());
+    accessibleAction(m.paraSet1, QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m.paraSet1->isChecked());
+    EXPECT_FALSE(m.paraSet0->isChecked());
+    EXPECT_EQ(g_app.parameterSet, 1);
+    m.paraSet0->toggle();
+    EXPECT_FALSE(m.paraSet1->isChecked());
+    EXPECT_EQ(g_app.parameterSet, 0);
 }
 
 TEST_F(PanelsFixture, SendAndGetWaitForTheGoLoopWhileItRuns) {

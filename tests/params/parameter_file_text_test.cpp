@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -229,6 +231,70 @@ TEST(BlockDifferenceTest, NamesTheWordsInFileOrderAndTheRowsAsRuns) {
     shown.row(40, kRwReserved) = 0x1234;  // never shown: no difference
     EXPECT_EQ(DescribeDifference(CompareParameterBlocks(shown, sensor)),
               "parameters: POWER, HOLD FAIL, INTEGRAL\nteach rows: 0-2, 7, 63");
+}
+
+}  // namespace
+
+namespace {
+
+// The recovery file of unsent work: the kept block and the sensor's block come back as they
+// were written; a file of another type, or one whose kept half lost an item, is refused; a
+// sensor half with a refused value still gives the kept work back.
+TEST_F(ParameterFileText, UnsentWorkFileKeepsBothBlocks) {
+    const ParameterBlock shown = DistinctBlock();
+    ParameterBlock sensor = DefaultParameterBlock();
+    sensor.general[kPwPower] = 321;
+    {
+        Doc doc;
+        PutUnsentWorkFile(doc.ini, shown, sensor);
+        ASSERT_EQ(Ini_WriteToFile(doc.ini, Path("u.ini").c_str()), 0);
+    }
+    const std::string text = ReadAll(Path("u.ini"));
+    EXPECT_EQ(
+        text.rfind("[GENERAL INFO]\r\nFILE TYPE: = \"Unsent Parameters\"\r\n"
+                   "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n\r\n[PARAMETER]\r\nPOWER = 999\r\n",
+                   0),
+        0u);
+    EXPECT_NE(text.find("[TEACH VECTOR 63]\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[SENSOR PARAMETER]\r\nPOWER = 321\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[SENSOR TEACH VECTOR 63]\r\n"), std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const std::string sensorPower = "[SENSOR PARAMETER]\r\nPOWER = 321";
+    const std::string shownPower = "[PARAMETER]\r\nPOWER = 999";
+    std::string refusedSensorValue = text;
+    refusedSensorValue.replace(text.find(sensorPower), sensorPower.size(),
+                               "[SENSOR PARAMETER]\r\nPOWER = 70000");
+    std::string shownItemLost = text;
+    shownItemLost.replace(text.find(shownPower), shownPower.size(), "[PARAMETER]\r\nPOWR = 999");
+    std::string otherType = text;
+    otherType.replace(otherType.find("Unsent Parameters"), 17, "Parameter File");
+    const Row rows[] = {
+        {"as written", text, true},
+        {"a sensor value out of range", refusedSensorValue, true},
+        {"a kept item lost", shownItemLost, false},
+        {"a parameter file", otherType, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteAll(Path("r.ini"), row.text);
+        Doc doc;
+        ASSERT_EQ(Ini_ReadFromFile(doc.ini, Path("r.ini").c_str()), 0);
+        ParameterBlock readShown = DefaultParameterBlock();
+        ParameterBlock readSensor = DefaultParameterBlock();
+        EXPECT_EQ(ReadUnsentWorkFile(doc.ini, readShown, readSensor), row.accepted);
+        if (!row.accepted) continue;
+        for (std::size_t r = 0; r < kTeachRows; ++r)
+            readShown.row(r, kRwReserved) = shown.row(r, kRwReserved);
+        EXPECT_EQ(readShown, shown);
+        EXPECT_EQ(readSensor.general[kPwPower], row.text == text ? 321 : 500);
+        EXPECT_TRUE(std::equal(std::begin(readSensor.teach), std::end(readSensor.teach),
+                               std::begin(sensor.teach)));
+    }
 }
 
 }  // namespace

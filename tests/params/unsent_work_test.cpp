@@ -1,6 +1,6 @@
 // Work not yet sent to the sensor: the SEND button's marker while the controls differ from
-// the block last read from or written to the sensor, and the question TRY TO CONNECT asks
-// before it reads the sensor over such changes.
+// the block last read from or written to the sensor, and the question TRY TO CONNECT and GET
+// ask before they read the sensor over such changes.
 
 #include <gtest/gtest.h>
 
@@ -136,18 +136,83 @@ TEST_F(UnsentWork, FailedSendKeepsTheMarker) {
     EXPECT_EQ(Caption(), QStringLiteral("SEND *"));
 }
 
+const Strings kConnectAndRead = {"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0",
+                                 "cmd=2 par=3 len=0"};
+const QString kUnsentHead =
+    QStringLiteral("CHANGES NOT SENT TO THE SENSOR! \n\nparameters: POWER\nteach rows: 0\n\n");
+
+// TRY TO CONNECT over unsent changes: read the sensor (the changes go), connect and identify
+// the sensor only (the changes and their marker stay, the connection buttons are usable), or
+// stay as it is. Escape gives the last, which loses nothing.
 TEST_F(UnsentWork, TryToConnectAsksBeforeItDiscardsChanges) {
+    struct Row {
+        const char* name;
+        int answer;  // -1: no answer (Escape)
+        Strings requests;
+        int power;  // shown afterwards
+        bool marked;
+        bool identified;
+    };
+    const Row rows[] = {
+        {"CANCEL keeps the edits and sends nothing", 2, {}, 640, true, false},
+        {"Escape is CANCEL", -1, {}, 640, true, false},
+        {"READ PARAMETERS reads the sensor", 0, kConnectAndRead, 321, false, true},
+        {"KEEP CHANGES identifies the sensor and reads nothing",
+         1,
+         {"cmd=7 par=0 len=0"},
+         640,
+         true,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popups->clear();
+        g_ui.param.power->setValue(640);
+        TypeTeachValue(0, 0, 4321);
+        SetCtrlVal(g_ui.data.status, QStringLiteral("before"));
+        DimConnectionButtons(true);
+        if (row.answer >= 0) popups->AnswerChoice(row.answer);
+        PressTryToConnect();
+        ASSERT_EQ(popups->calls().size(), 1u);
+        const PopupRecord& question = popups->calls()[0];
+        EXPECT_EQ(question.kind, PopupKind::Choice);
+        EXPECT_EQ(question.title, QStringLiteral("ATTENTION!"));
+        EXPECT_EQ(question.text,
+                  kUnsentHead +
+                      QStringLiteral(
+                          "READ PARAMETERS: connect and read the parameters of the sensor; \n"
+                          "these changes are discarded. \nKEEP CHANGES: connect and identify the "
+                          "sensor only; \nthe changes stay in the controls, not sent. \nCANCEL: "
+                          "do not connect."));
+        EXPECT_EQ(question.choices,
+                  (QStringList{QStringLiteral("READ PARAMETERS"), QStringLiteral("KEEP CHANGES"),
+                               QStringLiteral("CANCEL")}));
+        EXPECT_EQ(popups->unusedAnswers(), 0u);
+        EXPECT_EQ(Requests(), row.requests);
+        EXPECT_EQ(GetCtrlValInt(g_ui.param.power), row.power);
+        EXPECT_EQ(g_ui.teachTable->item(0, 0)->data(Qt::EditRole).toInt(), row.marked ? 4321 : 1);
+        EXPECT_EQ(Caption(), row.marked ? QStringLiteral("SEND *") : QStringLiteral("SEND"));
+        EXPECT_EQ(GetCtrlValText(g_ui.data.status) != QStringLiteral("before"), row.identified);
+        EXPECT_EQ(g_ui.conn.genHwFile->isEnabled(), row.identified);
+        EXPECT_EQ(g_ui.conn.accept->isEnabled(), row.identified);
+    }
+}
+
+// GET over unsent changes asks first: READ PARAMETERS reads as before, KEEP CHANGES (and
+// Escape) send nothing and leave the changes marked. GET from FILE asks in its file dialog.
+TEST_F(UnsentWork, GetAsksBeforeItDiscardsChanges) {
     struct Row {
         const char* name;
         int answer;
         Strings requests;
-        int power;  // shown afterwards
+        int power;
     };
     const Row rows[] = {
-        {"No keeps the edits and sends nothing", 0, {}, 640},
-        {"Yes reads the sensor",
-         1,
-         {"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0"},
+        {"KEEP CHANGES sends nothing", 1, {}, 640},
+        {"Escape is KEEP CHANGES", -1, {}, 640},
+        {"READ PARAMETERS reads RAM",
+         0,
+         {"cmd=2 par=0 len=0", "cmd=2 par=2 len=0", "cmd=2 par=3 len=0"},
          321},
     };
     for (const Row& row : rows) {
@@ -155,27 +220,29 @@ TEST_F(UnsentWork, TryToConnectAsksBeforeItDiscardsChanges) {
         popups->clear();
         g_ui.param.power->setValue(640);
         TypeTeachValue(0, 0, 4321);
-        popups->AnswerConfirm(row.answer);
-        PressTryToConnect();
-        const QStringList questions = PopupTexts(QStringLiteral("ATTENTION!"));
-        ASSERT_EQ(questions.size(), 1);
-        EXPECT_EQ(questions[0],
-                  QStringLiteral("CHANGES NOT SENT TO THE SENSOR! \n\nparameters: POWER\n"
-                                 "teach rows: 0\n\nTRY TO CONNECT reads the parameters of the "
-                                 "sensor \nand discards these changes. \nDo you want to proceed "
-                                 "anyway?"));
-        EXPECT_EQ(popups->unusedAnswers(), 0u);
+        if (row.answer >= 0) popups->AnswerChoice(row.answer);
+        FireEvent(g_ui.main.get, EVENT_COMMIT);
+        ASSERT_EQ(popups->calls().size(), 1u);
+        const PopupRecord& question = popups->calls()[0];
+        EXPECT_EQ(question.kind, PopupKind::Choice);
+        EXPECT_EQ(question.title, QStringLiteral("ATTENTION!"));
+        EXPECT_EQ(question.text,
+                  kUnsentHead + QStringLiteral("READ PARAMETERS: GET reads the parameters of the "
+                                               "sensor; \nthese changes are discarded. \nKEEP "
+                                               "CHANGES: no GET; the changes stay in the controls, "
+                                               "not sent."));
+        EXPECT_EQ(question.choices,
+                  (QStringList{QStringLiteral("READ PARAMETERS"), QStringLiteral("KEEP CHANGES")}));
         EXPECT_EQ(Requests(), row.requests);
         EXPECT_EQ(GetCtrlValInt(g_ui.param.power), row.power);
-        EXPECT_EQ(Caption(), row.answer ? QStringLiteral("SEND") : QStringLiteral("SEND *"));
+        EXPECT_EQ(Caption(), row.power == 640 ? QStringLiteral("SEND *") : QStringLiteral("SEND"));
     }
 }
 
 TEST_F(UnsentWork, TryToConnectWithoutChangesAsksNothing) {
     PressTryToConnect();
     EXPECT_TRUE(popups->calls().empty());
-    EXPECT_EQ(Requests(), (Strings{"cmd=7 par=0 len=0", "cmd=2 par=0 len=0", "cmd=2 par=2 len=0",
-                                   "cmd=2 par=3 len=0"}));
+    EXPECT_EQ(Requests(), kConnectAndRead);
 }
 
 }  // namespace

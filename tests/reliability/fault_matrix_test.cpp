@@ -347,6 +347,8 @@ const Operation kOperations[] = {
      [] {
          SelectMemory(g_ui.main.memRam);
          SelectParameterSet1();
+         // The PARA trigger chosen for set 1 is not sent: GET reads over it when told to.
+         s_popups->AnswerChoice(0);
      },
      [] { FireEvent(g_ui.main.get, EVENT_COMMIT); }, ParameterControls},
     {"SendEepromSet1", kCmdStoreEeprom, false, true,
@@ -473,13 +475,9 @@ std::vector<QString> Messages(Effect effect, bool replyHasData) {
 
 class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterface<Row> {
   protected:
-    // Accept, Change baud rate, Generate hardware file after an operation that went well: a
-    // command button operation dims the last two until the next identification.
-    static std::array<bool, 3> UsableAfter(const Operation& op) {
-        if (op.logOnSuccess == IdentifiedLog || std::string(op.name) == "ChangeBaudrate")
-            return kAllUsable;
-        return {false, true, true};
-    }
+    // Accept, Change baud rate, Generate hardware file after an operation that went well: they
+    // follow the link, and the sensor is still there.
+    static std::array<bool, 3> UsableAfter(const Operation&) { return kAllUsable; }
 
     void SetUp() override {
         ReliabilityFixture::SetUp();
@@ -614,7 +612,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     ASSERT_TRUE(sim.control(QStringLiteral("clear")));
     // Edits a failed SEND left unsent: the operator lets the reconnect read over them.
     popups->clear();
-    popups->AnswerConfirm(1);
+    popups->AnswerChoice(0);  // READ PARAMETERS
     ASSERT_TRUE(Reconnect()) << Log().toStdString();
     // Cut short, the calibration sent nothing: the sensor keeps its factors (1024 each), not
     // the 999 of the controls.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "AppState.h"
 #include "Panels.h"
 #include "Popups.h"
 #include "platform/TestApp.h"
@@ -22,6 +23,9 @@ class ScriptedPanelsFixture : public Base {
         Base::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
         TestApp();
+        // Fresh panels start as a fresh program does: no sensor identified yet.
+        g_app.sensorIdentified = 0;
+        g_app.settingsInUse = 0;
         ASSERT_EQ(LoadPanels(), 0);
         popups = std::make_unique<ScriptedPopups>();
     }
