@@ -484,6 +484,17 @@ double SimServer::FlushOutput(double now) {
                 txLineFree_ = std::max(txLineFree_, c.notBefore);
             }
             const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
+            // Over TCP the bytes go out as the serial-to-network converter in front of such a
+            // sensor sends them: the whole chunk in one write once its last byte has crossed
+            // the line. Written byte by byte, every byte is a segment of its own, and a reply
+            // of hundreds of segments rests on the TCP stack's per-segment machinery
+            // (congestion window and send buffer counted per segment, delayed acknowledgements,
+            // loss probes, retransmission timers) instead of on the line's pace; one late
+            // acknowledgement or timer on a busy machine then holds the rest of the reply back.
+            if (!options_.pty && !c.bytewise && credit < allowed) {
+                lastByteNext_ = true;
+                return txLineFree_ + static_cast<double>(allowed) * byteTime;
+            }
             if (credit == 0) {
                 lastByteNext_ = c.bytes.size() - c.sent == 1;
                 return txLineFree_ + byteTime;

@@ -17,8 +17,10 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 10001;     // 0: any free port
     std::string ptyLink;  // optional symlink to the pty device
-    bool pace = false;    // 10 bits per byte at the current baud rate, both ways
-    bool trace = false;   // one line per request and reply on the trace sink
+    // 10 bits per byte at the current baud rate, both ways. Over a pty each byte leaves at its
+    // time; over TCP each reply leaves whole once its last byte has crossed the line.
+    bool pace = false;
+    bool trace = false;  // one line per request and reply on the trace sink
     // And after each request line its arrival time ("RQT seconds"; over TCP the kernel's
     // receive time of the wall clock, over a pty this process's monotonic clock).
     bool traceTimes = false;
