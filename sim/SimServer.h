@@ -45,6 +45,8 @@ class SimServer {
     void ClearFaults();
     // Executes one control line; returns "OK" or "ERR <reason>".
     std::string Control(const std::string& line);
+    // Replaces the default sink, which writes the lines to standard error from the poll loop
+    // as the reader makes room, so a reader that falls behind never holds the sensor up.
     void SetTraceSink(std::function<void(const std::string&)> sink) {
         traceSink_ = std::move(sink);
     }
@@ -81,6 +83,9 @@ class SimServer {
     bool CorruptUnasked(std::vector<std::uint8_t>& frame);
     double FlushOutput(double now);  // returns the next time output wants to run
     void Trace(const std::string& line);
+    // Writes pending trace text while its file takes it without blocking; with
+    // waitMs > 0 waits up to that long each time for room (at the end of a run).
+    void WriteTrace(int waitMs);
     double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }
     bool LineSpeedMatches() const;
 
@@ -106,5 +111,9 @@ class SimServer {
     bool lastByteNext_ = false;
     std::string controlBuffer_;
     std::function<void(const std::string&)> traceSink_;
+    std::string traceOut_;          // trace text for standard error
+    std::size_t traceWritten_ = 0;  // how much of traceOut_ it has taken
+    std::size_t traceLost_ = 0;     // lines dropped while traceOut_ was full
+    bool traceOutOpen_ = true;      // false once standard error failed
     double epoch_ = 0;
 };
