@@ -111,9 +111,10 @@ int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool f
     }
     IniText* ini = Ini_New(0);
     if (!ini) return kExitFile;
-    if (Ini_ReadFromFile(ini, path.c_str()) < 0) {
+    if (const int read = Ini_ReadFromFile(ini, path.c_str()); read < 0) {
         Ini_Dispose(ini);
-        CliError(path + ": cannot be read");
+        CliError(path + ": cannot be read" +
+                 (read == kIniErrFileTooLarge ? std::string(": ") + kIniFileTooLargeText : ""));
         return kExitFile;
     }
     const char* refusal = nullptr;

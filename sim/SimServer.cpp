@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,8 @@ namespace {
 
 // How long before a paced reply's last byte the loop stops sleeping and spins.
 constexpr double kSpinLead = 0.0001;
+// Trace text kept for a reader that has fallen behind; beyond it lines are counted, not kept.
+constexpr std::size_t kMaxPendingTrace = std::size_t{64} << 20;
 
 volatile std::sig_atomic_t g_signalWakeFd = -1;
 
@@ -81,9 +84,21 @@ std::string DescribeFrame(const char* tag, const std::vector<std::uint8_t>& f) {
 SimServer::SimServer(SimDevice& device, const ServerOptions& options)
     : device_(device), options_(options) {
     lineBaud_ = device_.baudIndex();
-    traceSink_ = [](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
+    // A blocking write to a reader that is not reading (a test busy elsewhere, a pipe nobody
+    // drains) would stop the whole loop with replies queued: the lines wait here instead and
+    // leave as the reader makes room (see Run).
+    traceSink_ = [this](const std::string& line) {
+        if (!traceOutOpen_) return;
+        if (traceOut_.size() - traceWritten_ + line.size() + 1 > kMaxPendingTrace) {
+            ++traceLost_;
+            return;
+        }
+        if (traceLost_ > 0) {
+            traceOut_ += "TRACE LOST " + std::to_string(traceLost_) + " lines\n";
+            traceLost_ = 0;
+        }
+        traceOut_ += line;
+        traceOut_ += '\n';
     };
     epoch_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -96,6 +111,7 @@ SimServer::SimServer(SimDevice& device, const ServerOptions& options)
 
 SimServer::~SimServer() {
     if (g_signalWakeFd == wake_[1]) g_signalWakeFd = -1;
+    WriteTrace(0);
     CloseClient();
     if (listenFd_ >= 0) close(listenFd_);
     if (ptySlaveKeep_ >= 0) close(ptySlaveKeep_);
@@ -219,6 +235,36 @@ void SimServer::InstallSignalHandlers(SimServer* server) {
 
 void SimServer::Trace(const std::string& line) {
     if (options_.trace && traceSink_) traceSink_(line);
+}
+
+void SimServer::WriteTrace(int waitMs) {
+    std::size_t& done = traceWritten_;
+    while (traceOutOpen_ && done < traceOut_.size()) {
+        pollfd p{STDERR_FILENO, POLLOUT, 0};
+        if (poll(&p, 1, waitMs) <= 0) break;
+        if (p.revents & (POLLERR | POLLNVAL)) {
+            traceOutOpen_ = false;
+            break;
+        }
+        // A pipe with room takes up to PIPE_BUF bytes at once without blocking.
+        const std::size_t piece = std::min<std::size_t>(traceOut_.size() - done, PIPE_BUF);
+        const ssize_t n = write(STDERR_FILENO, traceOut_.data() + done, piece);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            traceOutOpen_ = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // The written part goes once it is most of the text, so a long backlog is not moved
+    // about for every piece the reader takes.
+    if (!traceOutOpen_ || done == traceOut_.size()) {
+        traceOut_.clear();
+        done = 0;
+    } else if (done > traceOut_.size() / 2) {
+        traceOut_.erase(0, done);
+        done = 0;
+    }
 }
 
 void SimServer::AcceptClient() {
@@ -484,6 +530,17 @@ double SimServer::FlushOutput(double now) {
                 txLineFree_ = std::max(txLineFree_, c.notBefore);
             }
             const auto credit = static_cast<std::size_t>((now - txLineFree_) / byteTime + 1e-9);
+            // Over TCP the bytes go out as the serial-to-network converter in front of such a
+            // sensor sends them: the whole chunk in one write once its last byte has crossed
+            // the line. Written byte by byte, every byte is a segment of its own, and a reply
+            // of hundreds of segments rests on the TCP stack's per-segment machinery
+            // (congestion window and send buffer counted per segment, delayed acknowledgements,
+            // loss probes, retransmission timers) instead of on the line's pace; one late
+            // acknowledgement or timer on a busy machine then holds the rest of the reply back.
+            if (!options_.pty && !c.bytewise && credit < allowed) {
+                lastByteNext_ = true;
+                return txLineFree_ + static_cast<double>(allowed) * byteTime;
+            }
             if (credit == 0) {
                 lastByteNext_ = c.bytes.size() - c.sent == 1;
                 return txLineFree_ + byteTime;
@@ -545,7 +602,7 @@ void SimServer::Run() {
     // most of that again to every wake-up that ends a request or a reply.
     if (options_.pace) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop_) {
-        pollfd fds[4];
+        pollfd fds[5];
         nfds_t count = 0;
         fds[count++] = {wake_[0], POLLIN, 0};
         const int listenSlot = listenFd_ >= 0 ? static_cast<int>(count) : -1;
@@ -554,6 +611,9 @@ void SimServer::Run() {
         if (clientFd_ >= 0) fds[count++] = {clientFd_, POLLIN, 0};
         const int controlSlot = controlOpen_ ? static_cast<int>(count) : -1;
         if (controlOpen_) fds[count++] = {options_.controlFd, POLLIN, 0};
+        const int traceSlot =
+            traceWritten_ < traceOut_.size() && traceOutOpen_ ? static_cast<int>(count) : -1;
+        if (traceSlot >= 0) fds[count++] = {STDERR_FILENO, POLLOUT, 0};
 
         double now = Now();
         double next = FlushOutput(now);
@@ -592,7 +652,10 @@ void SimServer::Run() {
                 (fds[clientSlot].revents & (POLLIN | POLLHUP | POLLERR)))
                 ReadClient(now);
             if (controlSlot >= 0 && (fds[controlSlot].revents & (POLLIN | POLLHUP))) ReadControl();
+            if (traceSlot >= 0 && fds[traceSlot].revents != 0) WriteTrace(0);
         }
         DeliverInput(now);
     }
+    // What the reader has not taken yet, for as long as it keeps taking it.
+    WriteTrace(1000);
 }

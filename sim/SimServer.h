@@ -17,8 +17,10 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 10001;     // 0: any free port
     std::string ptyLink;  // optional symlink to the pty device
-    bool pace = false;    // 10 bits per byte at the current baud rate, both ways
-    bool trace = false;   // one line per request and reply on the trace sink
+    // 10 bits per byte at the current baud rate, both ways. Over a pty each byte leaves at its
+    // time; over TCP each reply leaves whole once its last byte has crossed the line.
+    bool pace = false;
+    bool trace = false;  // one line per request and reply on the trace sink
     // And after each request line its arrival time ("RQT seconds"; over TCP the kernel's
     // receive time of the wall clock, over a pty this process's monotonic clock).
     bool traceTimes = false;
@@ -43,6 +45,8 @@ class SimServer {
     void ClearFaults();
     // Executes one control line; returns "OK" or "ERR <reason>".
     std::string Control(const std::string& line);
+    // Replaces the default sink, which writes the lines to standard error from the poll loop
+    // as the reader makes room, so a reader that falls behind never holds the sensor up.
     void SetTraceSink(std::function<void(const std::string&)> sink) {
         traceSink_ = std::move(sink);
     }
@@ -79,6 +83,9 @@ class SimServer {
     bool CorruptUnasked(std::vector<std::uint8_t>& frame);
     double FlushOutput(double now);  // returns the next time output wants to run
     void Trace(const std::string& line);
+    // Writes pending trace text while its file takes it without blocking; with
+    // waitMs > 0 waits up to that long each time for room (at the end of a run).
+    void WriteTrace(int waitMs);
     double ByteTime() const { return 10.0 / BaudRateOfIndex(lineBaud_); }
     bool LineSpeedMatches() const;
 
@@ -104,5 +111,9 @@ class SimServer {
     bool lastByteNext_ = false;
     std::string controlBuffer_;
     std::function<void(const std::string&)> traceSink_;
+    std::string traceOut_;          // trace text for standard error
+    std::size_t traceWritten_ = 0;  // how much of traceOut_ it has taken
+    std::size_t traceLost_ = 0;     // lines dropped while traceOut_ was full
+    bool traceOutOpen_ = true;      // false once standard error failed
     double epoch_ = 0;
 };

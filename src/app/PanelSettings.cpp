@@ -79,13 +79,25 @@ QString InProjectDir(const char* name) {
 }
 
 // Opens the settings file as a document when it exists and is a panel settings file; the
-// caller disposes of it. nullptr otherwise (the file is then treated as missing).
-IniText* OpenSettings() {
+// caller disposes of it. nullptr otherwise (the file is then treated as missing). A file
+// refused for its size is reported when reportRefusal is set: the settings are read twice
+// at start-up, and the operator is told once.
+IniText* OpenSettings(bool reportRefusal) {
     const QFileInfo info(g_app.panelSettingsPath);
     if (g_app.panelSettingsPath.isEmpty() || !info.isFile()) return nullptr;
     IniText* ini = Ini_New(0);
     if (!ini) return nullptr;
-    Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData());
+    if (Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()) ==
+        kIniErrFileTooLarge) {
+        Ini_Dispose(ini);
+        if (reportRefusal) {
+            FileNotReadPopup(g_app.panelSettingsPath,
+                             QString::fromLatin1(kIniFileTooLargeText) +
+                                 QStringLiteral("\nThe program starts with its default settings "
+                                                "and saves its own when it closes."));
+        }
+        return nullptr;
+    }
     if (!CheckFileHeader(ini, kPanelSettingsFileType, "").typeMatches) {
         Ini_Dispose(ini);
         return nullptr;
@@ -185,7 +197,7 @@ void LoadPanelSettings() {
     QString sensorId;
     if (g_ui.conn.ipAddress) Combo_DeleteItems(g_ui.conn.ipAddress, 0, -1);
 
-    if (IniText* ini = OpenSettings()) {
+    if (IniText* ini = OpenSettings(true)) {
         char id[100];
         Ini_GetStringIntoBuffer(ini, kInfo, kKeyPanelId, id, sizeof id);
         sensorId = TextFromFile(id, sizeof id);
@@ -239,7 +251,7 @@ QRect UsableWindowGeometry(const QRect& saved) {
 
 void LoadCommunicationSettings() {
     g_linkSettings = LinkSettings{};
-    if (IniText* ini = OpenSettings()) {
+    if (IniText* ini = OpenSettings(false)) {
         std::int32_t value = 0;
         // A value that does not fit its field is as bad as one out of range: -1 stands for
         // both until the range check below.

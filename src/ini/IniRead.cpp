@@ -1,10 +1,13 @@
 // Reading: one pass over the file's bytes cuts lines, one line parser sorts them into
 // comments, section headers and items, then split long values are joined again.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "IniModel.h"
@@ -132,16 +135,21 @@ void JoinSplitValues(IniSection& section) {
 }
 
 // Feeds the bytes of an open file to ParseLine. Line ends: CR, LF, NUL; a CR LF or LF CR pair
-// is one end. Of a longer line only the first kMaxLineLength characters are kept.
-bool CutLines(std::FILE* stream, ParsedFile& file) {
+// is one end. Of a longer line only the first kMaxLineLength characters are kept. 0, or
+// kIniErrReadFailed, or kIniErrFileTooLarge once more than kIniMaxFileBytes have come (a
+// device or a pipe has no size to check beforehand, and a file may grow while it is read).
+int CutLines(std::FILE* stream, ParsedFile& file) {
     static constexpr std::size_t kChunk = 65536;
     // One byte more for a NUL behind the bytes read, where strcspn stops at the latest.
     std::unique_ptr<char[]> chunk(new char[kChunk + 1]);
     std::string line;
     line.reserve(ini_detail::kMaxLineLength);
     char lastEnd = 0;  // the CR or LF that just ended a line, whose partner is swallowed
+    std::uint64_t total = 0;
     for (;;) {
         const std::size_t got = std::fread(chunk.get(), 1, kChunk, stream);
+        total += got;
+        if (total > kIniMaxFileBytes) return kIniErrFileTooLarge;
         chunk[got] = '\0';
         for (std::size_t i = 0; i < got;) {
             // The run of ordinary characters up to the next line end (or the end of the chunk)
@@ -171,9 +179,19 @@ bool CutLines(std::FILE* stream, ParsedFile& file) {
         }
         if (got < kChunk) break;
     }
-    if (std::ferror(stream)) return false;
+    if (std::ferror(stream)) return kIniErrReadFailed;
     if (!line.empty()) ParseLine(line, file);
-    return true;
+    return 0;
+}
+
+// Whether the file at path is known to be larger than the reader takes. Only a regular file
+// has a size to ask for; anything else is bounded while it is read.
+bool KnownTooLarge(const char* path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return !error && size > kIniMaxFileBytes;
 }
 
 }  // namespace
@@ -183,11 +201,15 @@ int Ini_ReadFromFile(IniText* ini, const char* path) {
     std::FILE* stream = std::fopen(path, "rb");
     if (!stream) return kIniErrCannotOpen;
     try {
+        if (KnownTooLarge(path)) {
+            std::fclose(stream);
+            return kIniErrFileTooLarge;
+        }
         ParsedFile file;
-        const bool complete = CutLines(stream, file);
+        const int cut = CutLines(stream, file);
         std::fclose(stream);
         stream = nullptr;
-        if (!complete) return kIniErrReadFailed;
+        if (cut != 0) return cut;
         file.trailingComments = std::move(file.pending);
         for (auto& section : file.sections)
             JoinSplitValues(*section);

@@ -18,6 +18,16 @@ inline constexpr int kIniErrTargetNotWritable = -5004;
 inline constexpr int kIniErrNoTempFile = -5005;   // no free "ini$$<n>.CVI" among 1000, or refused
 inline constexpr int kIniErrWriteFailed = -5006;  // write, flush or sync of the temporary file
 inline constexpr int kIniErrRenameFailed = -5007;
+inline constexpr int kIniErrFileTooLarge = -5008;  // more than kIniMaxFileBytes: not read
+
+// The largest file Ini_ReadFromFile reads. The program's own files hold a few kilobytes; a file
+// beyond this bound is no file of the program and is refused before anything of it is read,
+// so a stray huge file cannot take the memory and the minutes that reading it whole would.
+inline constexpr std::uint64_t kIniMaxFileBytes = std::uint64_t{16} * 1024 * 1024;
+// Why such a file was refused, in the operator's words (shown after the file's name).
+inline constexpr const char* kIniFileTooLargeText =
+    "The file is larger than 16 MB, far more than any file of this program holds.";
+static_assert(kIniMaxFileBytes == 16 * 1024 * 1024, "kIniFileTooLargeText names the bound");
 
 // Creates an empty document (automaticSorting: 0 keeps insertion/file order). nullptr when
 // memory runs out.
@@ -44,5 +54,7 @@ int Ini_GetStringIntoBuffer(IniText* ini, const char* section, const char* item,
 // disk and renamed over the target in one step: the target is replaced whole or left exactly
 // as it was. 0 or a negative error.
 int Ini_WriteToFile(IniText* ini, const char* path);
-// Parses the file into the document; -5001 (document unchanged) when it cannot be opened.
+// Parses the file into the document; -5001 (document unchanged) when it cannot be opened,
+// kIniErrFileTooLarge (document unchanged, nothing read) when it holds more than
+// kIniMaxFileBytes, and any other negative error with the document unchanged as well.
 int Ini_ReadFromFile(IniText* ini, const char* path);

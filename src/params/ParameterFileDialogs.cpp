@@ -80,7 +80,11 @@ void LoadParameterFile() {
     IniText* ini = Ini_New(0);
     if (!ini) return;
     const QByteArray path = QDir::toNativeSeparators(choice.path).toLocal8Bit();
-    Ini_ReadFromFile(ini, path.constData());
+    if (Ini_ReadFromFile(ini, path.constData()) == kIniErrFileTooLarge) {
+        Ini_Dispose(ini);
+        FileNotReadPopup(choice.path, S(kIniFileTooLargeText) + S("\nNo parameter was changed."));
+        return;
+    }
     const bool read = ReadParameterFile(ini);
     Ini_Dispose(ini);
     // Declined: the controls keep what the operator has, edits not yet sent included.

@@ -183,6 +183,11 @@ void FileNotSavedPopup(const QString& path) {
                      QStringLiteral("\nA previous file of this name is unchanged."));
 }
 
+void FileNotReadPopup(const QString& path, const QString& why) {
+    MessagePopup(QStringLiteral("ATTENTION!"),
+                 QStringLiteral("THE FILE COULD NOT BE READ! \n") + path + QLatin1Char('\n') + why);
+}
+
 PopupHandler SetPopupHandler(PopupHandler handler) {
     PopupHandler previous = std::move(Handler());
     Handler() = std::move(handler);

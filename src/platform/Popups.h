@@ -57,6 +57,9 @@ QDialog* CreateTextPopup(QWidget* parent, const QString& title, const QString& t
 // "ATTENTION!": a file the program wanted to write could not be written; names the file and
 // says that the earlier file of that name is still as it was.
 void FileNotSavedPopup(const QString& path);
+// "ATTENTION!": a file the program was asked to read was refused; names the file, why, and
+// what the program did instead.
+void FileNotReadPopup(const QString& path, const QString& why);
 
 // 1 for yes, 0 for no.
 int ConfirmPopup(const QString& title, const QString& question);

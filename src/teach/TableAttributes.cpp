@@ -180,7 +180,12 @@ void LoadTableAttributes() {
     }
     IniText* ini = Ini_New(0);
     if (!ini) return;
-    Ini_ReadFromFile(ini, choice.path.toUtf8().constData());
+    if (Ini_ReadFromFile(ini, choice.path.toUtf8().constData()) == kIniErrFileTooLarge) {
+        Ini_Dispose(ini);
+        FileNotReadPopup(choice.path,
+                         S(kIniFileTooLargeText) + S("\nNo table attribute was changed."));
+        return;
+    }
     const FileHeaderCheck header = CheckFileHeader(ini, kTableAttrFileType, kProgramVersionText);
     const bool proceed = (header.typeMatches || ConfirmReadAnyway(kMsgNotAttributesFile)) &&
                          (header.versionMatches || ConfirmReadAnyway(kMsgVersionMismatch));

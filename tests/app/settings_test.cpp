@@ -151,6 +151,28 @@ TEST_F(SettingsTest, FileOfAnotherTypeIsIgnored) {
     EXPECT_TRUE(popups->calls().empty());
 }
 
+// A settings file far beyond any the program writes is refused unread (sparse: no disk spent):
+// the defaults hold, and the operator is told once although the file is opened twice.
+TEST_F(SettingsTest, FileOverTheSizeBoundIsRefusedOnceAndTheDefaultsHold) {
+    WriteSettings(PanelSettingsHead() +
+                  "PANEL ID: = \"X\"\r\n\r\n"
+                  "[DIRECTORIES]\r\nPARAMETER FILE = \"/elsewhere/p.ini\"\r\n\r\n"
+                  "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nPORT NUMBER = \"7\"\r\n\r\n");
+    ASSERT_TRUE(QFile::resize(g_app.panelSettingsPath, 268LL * 1024 * 1024));
+    LoadBoth();
+    EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/Parameter.ini"));
+    EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
+    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
+    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    ASSERT_EQ(popups->calls().size(), 1u);
+    EXPECT_EQ(popups->calls()[0].title, QStringLiteral("ATTENTION!"));
+    EXPECT_EQ(popups->calls()[0].text,
+              "THE FILE COULD NOT BE READ! \n" + g_app.panelSettingsPath +
+                  "\nThe file is larger than 16 MB, far more than any file of this program "
+                  "holds.\nThe program starts with its default settings and saves its own when "
+                  "it closes.");
+}
+
 TEST_F(SettingsTest, IpHistoryKeepsTheFilesOrderUpToTenEntries) {
     QByteArray twentyFive = "[IP ADDRESSES]\r\nLIST ITEMS = 25\r\n";
     for (int i = 1; i <= 25; ++i)

@@ -402,3 +402,21 @@ TEST_F(CliFixture, DiffOfAnUnreadableFileExitsThree) {
     EXPECT_EQ(RunCli({"diff", Path("a.ini"), Path("a.ini")}).exitCode, 3);
     EXPECT_EQ(RunCli({"diff", Path("none.ini"), Path("a.ini")}).exitCode, 3);
 }
+
+// A file far beyond any parameter file is refused before it is read, and says why. Sparse: its
+// size costs no disk.
+TEST_F(CliFixture, DiffOfAFileOverTheSizeBoundExitsThreeAndSaysWhy) {
+    const QString good = Path("good.ini");
+    WriteAll(good,
+             "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\n"
+             "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n");
+    const QString huge = Path("huge.ini");
+    ASSERT_TRUE(QFile::copy(good, huge));
+    ASSERT_TRUE(QFile::resize(huge, 268LL * 1024 * 1024));
+    const CliResult result = RunCli({"diff", huge, good});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(QString::fromUtf8(result.err),
+              "kolvex-cli: " + huge +
+                  ": cannot be read: The file is larger than 16 MB, far more than any "
+                  "file of this program holds.\n");
+}

@@ -518,6 +518,42 @@ TEST_F(IniTest, TenMegabyteFileIsReadWhole) {
     EXPECT_EQ(GetString(doc.get(), "BIG", "K50000", &result), Repeat('v', 90));
 }
 
+// A file of the bound is read; one byte more and nothing of it is, the document staying as it
+// was. The files are sparse: their size costs no disk.
+TEST_F(IniTest, FileOverTheSizeBoundIsRefusedUnread) {
+    ASSERT_EQ(kIniMaxFileBytes, 16u * 1024 * 1024);
+    struct Case {
+        std::uintmax_t size;
+        int result;
+        int found;  // of the file's own item
+    };
+    for (const Case& c :
+         {Case{kIniMaxFileBytes, 0, 1}, Case{kIniMaxFileBytes + 1, kIniErrFileTooLarge, 0},
+          Case{std::uintmax_t{268} * 1024 * 1024, kIniErrFileTooLarge, 0}}) {
+        SCOPED_TRACE(c.size);
+        const std::string path = PathOf("big.ini");
+        WriteBytes(path, "[F]\r\nL = 2\r\n");
+        fs::resize_file(path, c.size);
+        Doc doc = NewDoc();
+        Ini_PutInt(doc.get(), "S", "K", 1);
+        EXPECT_EQ(Ini_ReadFromFile(doc.get(), path.c_str()), c.result);
+        std::int32_t value = 0;
+        EXPECT_EQ(Ini_GetInt(doc.get(), "F", "L", &value), c.found);
+        EXPECT_EQ(Ini_GetInt(doc.get(), "S", "K", &value), 1);
+        EXPECT_EQ(value, 1);
+    }
+}
+
+// A device has no size to check beforehand: its stream is cut off at the bound, where an
+// endless one would otherwise keep the reader forever.
+TEST_F(IniTest, EndlessStreamIsRefusedAtTheSizeBound) {
+    if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    Doc doc = NewDoc();
+    Ini_PutInt(doc.get(), "S", "K", 1);
+    EXPECT_EQ(Ini_ReadFromFile(doc.get(), "/dev/zero"), kIniErrFileTooLarge);
+    EXPECT_EQ(WrittenText(doc.get()), "[S]\r\nK = 1\r\n\r\n");
+}
+
 TEST_F(IniTest, MissingOrUnreadableFileLeavesTheDocumentAsItWas) {
     Doc doc = NewDoc();
     Ini_PutInt(doc.get(), "S", "K", 1);

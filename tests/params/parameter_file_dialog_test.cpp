@@ -260,6 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return static_cast<QWidget*>(g_ui.groupHold.colorGroup); }, 1, true, 0}),
     [](const ::testing::TestParamInfo<FileValueCase>& info) { return info.param.name; });
 
+// A file far beyond the size of a parameter file is refused before it is read: said so, no
+// question asked, nothing changed. Sparse, so its size costs no disk.
+TEST_F(ParameterFileDialogs, FileOverTheSizeBoundIsRefusedAndChangesNothing) {
+    Write("huge.ini", FileWith(kGoodInfo, kAllParameters));
+    ASSERT_TRUE(QFile::resize(Path("huge.ini"), 268LL * 1024 * 1024));
+    Edit(g_ui.param.power, 640);  // an edit not yet captured into the block
+    Get("huge.ini");
+    EXPECT_EQ(PopupTexts("ATTENTION!"),
+              QStringList{"THE FILE COULD NOT BE READ! \n" + Path("huge.ini") +
+                          "\nThe file is larger than 16 MB, far more than any file of this "
+                          "program holds.\nNo parameter was changed."});
+    EXPECT_EQ(popups->unusedAnswers(), 0u);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 640);
+    EXPECT_EQ(GetTableCellValInt(g_ui.teachTable, 0, 0), 1);
+}
+
 TEST_F(ParameterFileDialogs, FailedWriteIsReportedAndKeepsTheOldFile) {
     Write("p.ini", "[OLD]\r\nKEPT = 1\r\n");
     // Every name the store may use for its temporary file is taken, so the write must fail

@@ -205,4 +205,23 @@ TEST_F(SimFaultTest, TraceShowsRequestsRepliesAndFaults) {
     EXPECT_TRUE(lines.contains("REP cmd=0 par=1 len=0 data="));
 }
 
+// Nobody reads the trace while these requests run (this test has no event loop to drain the
+// simulator's standard error): far more trace than a pipe holds piles up, and still every
+// reply comes, and afterwards every line arrives in order.
+TEST_F(SimFaultTest, TraceNobodyReadsNeverHoldsRepliesBack) {
+    SimProcess::Options options;
+    options.trace = true;
+    Restart(options);
+    constexpr int kRequests = 2000;  // about 100 bytes of trace each: three pipes full
+    for (int i = 0; i < kRequests; ++i) {
+        const auto reply = client.Transact(7, static_cast<std::uint16_t>(i % 2));
+        ASSERT_TRUE(reply.has_value()) << "request " << i;
+    }
+    sim.stop();  // reads what is left while the simulator ends
+    const QStringList requests = sim.traceLines().filter(QStringLiteral("REQ cmd=7 "));
+    ASSERT_EQ(requests.size(), kRequests);
+    for (int i = 0; i < kRequests; ++i)
+        ASSERT_EQ(requests[i], QStringLiteral("REQ cmd=7 par=%1 len=0").arg(i % 2)) << i;
+}
+
 }  // namespace

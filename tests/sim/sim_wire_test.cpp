@@ -1,6 +1,7 @@
 // The simulator's replies on the wire: layouts, lengths, parameter transfer, plausibility and
 // the EEPROM file, through a real TCP connection.
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -243,6 +244,24 @@ TEST_F(SimTcpTest, BaudChangeIsAcknowledgedAndStoredWithTheParameters) {
     EXPECT_EQ(Ok(190, 1).command, 190);
     Ok(3, 0);
     EXPECT_EQ(Ok(7, 0).command, 7);  // TCP does not care about the line speed
+}
+
+// Paced over TCP, a reply leaves as the converter in front of a serial sensor sends it: whole,
+// once its last byte has crossed the line, rather than as one segment per byte (hundreds for
+// this reply) whose delivery rests on the receiver's acknowledgements of each.
+TEST_F(SimTcpTest, PacedReplyArrivesWholeAfterItsLineTime) {
+    SimProcess::Options options;
+    options.pace = true;
+    options.baudIndex = 0;  // 9600 baud: 960 bytes a second
+    Start(options);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.SendRequest(2, 2));  // 8-byte request, 520-byte reply
+    std::vector<std::uint8_t> reply;
+    ASSERT_TRUE(client.ReadExact(520, reply, 3000));
+    EXPECT_EQ(client.lastReadCount(), 1);
+    EXPECT_EQ(reply[1], 2);
+    // 528 bytes cross the line before the reply is complete: 0.55 s.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
 }
 
 }  // namespace

@@ -216,6 +216,27 @@ TEST_F(AttributesTest, WrongFileTypeDeclinedChangesNothing) {
     EXPECT_EQ(RowCells(3), Four(0x010003));
 }
 
+// A file far beyond the size of a table-attributes file is refused unread: said so, no question
+// asked, no colour or specification changed. Sparse, so its size costs no disk.
+TEST_F(AttributesTest, FileOverTheSizeBoundIsRefusedAndChangesNothing) {
+    const QString path = Path("huge.ini");
+    WriteText(path, AttributesFile("Table Attributes"));
+    ASSERT_TRUE(QFile::resize(path, 268LL * 1024 * 1024));
+    SetTableCellVal(g_ui.attr.table, 3, 0, QStringLiteral("kept"));
+
+    LoadAnswering(path);
+    EXPECT_EQ(Popups(PopupKind::Confirm), QStringList());
+    EXPECT_EQ(Popups(PopupKind::Message),
+              QStringList("ATTENTION! / THE FILE COULD NOT BE READ! \n" + path +
+                          "\nThe file is larger than 16 MB, far more than any file of this "
+                          "program holds.\nNo table attribute was changed."));
+    for (int r : {0, 3, 63}) {
+        EXPECT_EQ(RowCells(r), Four(static_cast<std::uint32_t>(DefaultRowColour(r)))) << r;
+        EXPECT_EQ(g_rowColours[static_cast<std::size_t>(r)], DefaultRowColour(r)) << r;
+    }
+    EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 3, 0), QStringLiteral("kept"));
+}
+
 TEST_F(AttributesTest, UnreadableFileReadAnywayReportsAllRows) {
     // A directory selected as "existing": the read fails and the document stays empty.
     popups->AnswerFile(dir.path(), kFileSelectExisting);
