@@ -562,9 +562,16 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     // row waits that long.
     EXPECT_LT(elapsedMs, 9000);
 
+    const bool damagedReply = effect == Effect::kBadHeader || effect == Effect::kBadData;
+    const bool stoppedEarly = reported && !(errorReply && op.goesOnAfterErrorReply) &&
+                              !(damagedReply && op.goesOnAfterDamagedReply);
     if ((reported && !identifiedAnyway) || junkMet) {
         EXPECT_EQ(g_link.linkOk, 0);
-        EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
+        // A calibration that went on past the failure ends in GO: once its frames flow, STATUS
+        // names the sensor again.
+        const bool framesFlowedAfter = op.shown == CalculationOutcome && !stoppedEarly;
+        EXPECT_EQ(Status(), framesFlowedAfter ? QString::fromLatin1(g_link.firmwareVersion)
+                                              : QStringLiteral("TIMEOUT!"));
         EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
         EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
     } else {
@@ -574,9 +581,6 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
 
-    const bool damagedReply = effect == Effect::kBadHeader || effect == Effect::kBadData;
-    const bool stoppedEarly = reported && !(errorReply && op.goesOnAfterErrorReply) &&
-                              !(damagedReply && op.goesOnAfterDamagedReply);
     // One frame lost of the hundred: the others pass the calibration.
     if (op.shown == CalculationOutcome && !stoppedEarly) {
         EXPECT_EQ(CalculationOutcome(), QStringLiteral("2048 1024 512 passed"));
