@@ -152,6 +152,7 @@ bool BlinkCalculateButton(int index, void*) {
 }
 
 void ShowMeasuredFrame(const DataFrame&, void*) {
+    ShowLinkWorking();
     ShowRawRgb();
 }
 

@@ -47,7 +47,8 @@ void ShowRawRgb();
 // A good data frame came in: the link works, so a STATUS that still reads "TIMEOUT!" from an
 // earlier failure shows the sensor's identification again (the firmware text of the last
 // successful firmware read). Any other status (the identification, "TRY TO CONNECT!") stays.
-// The GO loop, the recorder's loops and the recorded-value teach call it after each good one.
+// Every loop over data frames (GO, the recorder, the recorded-value teach, the white
+// measurement) calls it after each good one.
 void ShowLinkWorking();
 
 // Every display, the colour indicator and the output LEDs from g_dataFrame, then

@@ -280,6 +280,22 @@ TEST_F(CalibPage, LostFramesDoNotLowerTheMeans) {
     EXPECT_EQ(Reports().size(), 50u);
 }
 
+// STATUS still reads "TIMEOUT!" from an earlier failure; the measured frames show the link
+// works: STATUS names the sensor again during the measurement, with no GO (STOP ends it).
+TEST_F(CalibPage, StatusNamesTheSensorOnceMeasuredFramesFlowAgain) {
+    StartSim({QStringLiteral("delay-header:50@cmd=8")});
+    BindLiveCallbacks();  // STOP
+    std::snprintf(g_link.firmwareVersion, sizeof g_link.firmwareVersion, "%s", "CS-3 FW 2.07");
+    SetCtrlVal(g_ui.data.status, "TIMEOUT!");
+    const std::uint32_t goFramesBefore = g_goFramesShown;
+    popups->AnswerConfirm(1);
+    popups->AnswerConfirm(1);
+    QTimer::singleShot(300, [] { FireEvent(g_ui.main.stop, EVENT_COMMIT); });
+    Press(g_ui.calib.calcCF);
+    EXPECT_EQ(g_goFramesShown, goFramesBefore);
+    EXPECT_EQ(GetCtrlValText(g_ui.data.status), QStringLiteral("CS-3 FW 2.07"));
+}
+
 // An error reply to a data-frame request brings back the words of the last good frame; it is
 // no measurement. Here those words are raw 0, which counted once would give RED 99000 / 100 =
 // 990 and a factor of 2068.
