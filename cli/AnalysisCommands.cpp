@@ -121,16 +121,7 @@ void PrintReplayReport(const std::string& record, const ReplayTally& tally) {
 int RunCheck(const CliCommandLine& line) {
     std::vector<std::string> operands;
     bool force = false;
-    for (const std::string& arg : line.args) {
-        if (arg == "--force") {
-            force = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            CliError("unexpected argument '" + arg + "'");
-            return kExitUsage;
-        } else {
-            operands.push_back(arg);
-        }
-    }
+    if (!ParseOperandsAndForce(line, operands, force)) return kExitUsage;
     if (operands.size() != 1) {
         CliError("check needs one parameter set: a parameter file, ram:N or eeprom:N");
         return kExitUsage;

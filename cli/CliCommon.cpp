@@ -207,6 +207,22 @@ bool ParseMemory(const std::string& text, bool& eeprom) {
     return false;
 }
 
+bool ParseOperandsAndForce(const CliCommandLine& line, std::vector<std::string>& operands,
+                           bool& force) {
+    force = false;
+    for (const std::string& arg : line.args) {
+        if (arg == "--force") {
+            force = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    return true;
+}
+
 BlockOperand ParseBlockOperand(const std::string& text) {
     BlockOperand operand;
     const auto colon = text.find(':');

@@ -95,6 +95,10 @@ struct BlockOperand {
 };
 // Anything that is not ram:0, ram:1, eeprom:0 or eeprom:1 names a file.
 BlockOperand ParseBlockOperand(const std::string& text);
+// Splits the arguments of a command that takes operands and --force alone. False (reported)
+// at any other option.
+bool ParseOperandsAndForce(const CliCommandLine& line, std::vector<std::string>& operands,
+                           bool& force);
 
 // Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
 // kExitOk, or kExitLink (reported; also when the RAM could not be put back).

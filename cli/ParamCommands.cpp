@@ -174,16 +174,7 @@ int RunSend(const CliCommandLine& line) {
 int RunDiff(const CliCommandLine& line) {
     std::vector<std::string> names;
     bool force = false;
-    for (const std::string& arg : line.args) {
-        if (arg == "--force") {
-            force = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            CliError("unexpected argument '" + arg + "'");
-            return kExitUsage;
-        } else {
-            names.push_back(arg);
-        }
-    }
+    if (!ParseOperandsAndForce(line, names, force)) return kExitUsage;
     if (names.size() != 2) {
         CliError("diff needs two operands: parameter files or ram:0, ram:1, eeprom:0, eeprom:1");
         return kExitUsage;
