@@ -41,10 +41,10 @@ void PrintOverlaps(const std::vector<RowOverlap>& overlaps, const ParameterBlock
 
 struct ReplayOptions {
     std::string record;
-    std::string params;  // --params FILE
-    std::string from;    // --from ram:N|eeprom:N
-    std::string output;  // -o; empty: standard output
-    bool force = false;  // --force: a --params file of another type or version is read
+    std::string params;           // --params FILE
+    std::string from;             // --from ram:N|eeprom:N
+    std::string output;           // -o; empty: standard output
+    FileReadOptions fileOptions;  // --force, --accept-defaults: how a --params file is taken
 };
 
 bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
@@ -57,7 +57,9 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& opt
         } else if (arg == "-o" || arg == "--output") {
             if (!TakeValue(args, i, options.output)) return false;
         } else if (arg == "--force") {
-            options.force = true;
+            options.fileOptions.force = true;
+        } else if (arg == "--accept-defaults") {
+            options.fileOptions.acceptDefaults = true;
         } else if (options.record.empty() && !arg.empty() && arg[0] != '-') {
             options.record = arg;
         } else {
@@ -120,14 +122,15 @@ void PrintReplayReport(const std::string& record, const ReplayTally& tally) {
 
 int RunCheck(const CliCommandLine& line) {
     std::vector<std::string> operands;
-    bool force = false;
-    if (!ParseOperandsAndForce(line, operands, force)) return kExitUsage;
+    FileReadOptions fileOptions;
+    if (!ParseOperandsAndFileOptions(line, operands, fileOptions)) return kExitUsage;
     if (operands.size() != 1) {
         CliError("check needs one parameter set: a parameter file, ram:N or eeprom:N");
         return kExitUsage;
     }
     ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, ParseBlockOperand(operands[0]), block, force);
+    if (const int code =
+            ReadEvaluatedBlock(line, ParseBlockOperand(operands[0]), block, fileOptions);
         code != kExitOk) {
         return CompareExit(code);
     }
@@ -155,7 +158,8 @@ int RunReplay(const CliCommandLine& line) {
     else
         source.path = options.params;
     ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, source, block, options.force); code != kExitOk)
+    if (const int code = ReadEvaluatedBlock(line, source, block, options.fileOptions);
+        code != kExitOk)
         return code;
     NoteEvaluation(block, true);
 

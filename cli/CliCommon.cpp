@@ -103,7 +103,8 @@ int ConnectSensor(const CliCommandLine& line) {
     return kExitLink;
 }
 
-int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool force) {
+int ReadParameterFileInto(const std::string& path, ParameterBlock& block,
+                          const FileReadOptions& options) {
     const QFileInfo info(QString::fromStdString(path));
     if (!info.isFile() || !info.isReadable()) {
         CliError(path + ": cannot be read");
@@ -123,7 +124,7 @@ int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool f
         refusal = "Selected file is not a parameter file! ";
     else if (!header.versionMatches)
         refusal = "Selected file and scope version do not match! ";
-    if (refusal && !force) {
+    if (refusal && !options.force) {
         Ini_Dispose(ini);
         CliError(path + ": " + refusal + "(--force reads it anyway)");
         return kExitFile;
@@ -134,6 +135,13 @@ int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool f
         std::fprintf(stderr, "%s%s", kMsgMissingParametersHead, report.missingParameters.c_str());
     if (!report.missingTeachVectors.empty())
         std::fprintf(stderr, "%s%s", kMsgMissingVectorsHead, report.missingTeachVectors.c_str());
+    if (!options.acceptDefaults &&
+        !(report.missingParameters.empty() && report.missingTeachVectors.empty())) {
+        CliError(path +
+                 ": file rejected: the items listed above are missing or out of range "
+                 "(--accept-defaults takes their defaults, as the window's load does)");
+        return kExitFile;
+    }
     return kExitOk;
 }
 
@@ -207,12 +215,14 @@ bool ParseMemory(const std::string& text, bool& eeprom) {
     return false;
 }
 
-bool ParseOperandsAndForce(const CliCommandLine& line, std::vector<std::string>& operands,
-                           bool& force) {
-    force = false;
+bool ParseOperandsAndFileOptions(const CliCommandLine& line, std::vector<std::string>& operands,
+                                 FileReadOptions& options) {
+    options = FileReadOptions{};
     for (const std::string& arg : line.args) {
         if (arg == "--force") {
-            force = true;
+            options.force = true;
+        } else if (arg == "--accept-defaults") {
+            options.acceptDefaults = true;
         } else if (!arg.empty() && arg[0] == '-') {
             CliError("unexpected argument '" + arg + "'");
             return false;
@@ -254,10 +264,10 @@ int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2
 }
 
 int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
-                       ParameterBlock& block, bool force) {
+                       ParameterBlock& block, const FileReadOptions& options) {
     if (!operand.sensor) {
         block = DefaultParameterBlock();
-        if (const int code = ReadParameterFileInto(operand.path, block, force); code != kExitOk)
+        if (const int code = ReadParameterFileInto(operand.path, block, options); code != kExitOk)
             return code;
         for (const ModeEffect::Message& message : ApplyModeRulesToBlock(block, 0).messages)
             std::fprintf(stderr, "%s\n", message.text.c_str());

@@ -49,10 +49,21 @@ int LinkReportCount();
 // Opens the link named on the command line. kExitOk, or kExitLink (reported).
 int ConnectSensor(const CliCommandLine& line);
 
+// How a command takes a parameter file. --force: one of another file type or program version
+// is read. --accept-defaults: one with items missing or out of range is used with those items
+// at their defaults, as the window's load leaves them; without it such a file is rejected, so
+// a script never sends or judges values the file did not hold without being told.
+struct FileReadOptions {
+    bool force = false;
+    bool acceptDefaults = false;
+};
+
 // Reads a parameter file into block like the window's GET from FILE: the file type and the
-// program version must match unless force is set; missing keys take their defaults and are
-// listed on standard error. kExitOk or kExitFile (message printed).
-int ReadParameterFileInto(const std::string& path, ParameterBlock& block, bool force);
+// program version must match unless options.force is set; items missing or out of range take
+// their defaults and are listed on standard error, and reject the file unless
+// options.acceptDefaults is set. kExitOk or kExitFile (message printed).
+int ReadParameterFileInto(const std::string& path, ParameterBlock& block,
+                          const FileReadOptions& options);
 
 // Writes block as the window's SEND to FILE writes it; "-" or an empty path means standard
 // output. A file is replaced whole or not at all. kExitOk or kExitFile.
@@ -95,10 +106,10 @@ struct BlockOperand {
 };
 // Anything that is not ram:0, ram:1, eeprom:0 or eeprom:1 names a file.
 BlockOperand ParseBlockOperand(const std::string& text);
-// Splits the arguments of a command that takes operands and --force alone. False (reported)
-// at any other option.
-bool ParseOperandsAndForce(const CliCommandLine& line, std::vector<std::string>& operands,
-                           bool& force);
+// Splits the arguments of a command that takes operands, --force and --accept-defaults alone.
+// False (reported) at any other option.
+bool ParseOperandsAndFileOptions(const CliCommandLine& line, std::vector<std::string>& operands,
+                                 FileReadOptions& options);
 
 // Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
 // kExitOk, or kExitLink (reported; also when the RAM could not be put back).
@@ -106,11 +117,11 @@ int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2
                    unsigned& eepromCount);
 
 // The set an operand names, as the sensor would evaluate it: a file read as the window loads
-// it (ReadParameterFileInto; force takes a file of another type or version), with the values
-// the mode rules force (their messages on standard error); a sensor set as the sensor holds
-// it, an EEPROM set read leaving the RAM as it was. kExitOk, kExitFile or kExitLink.
+// it (ReadParameterFileInto with options), with the values the mode rules force (their
+// messages on standard error); a sensor set as the sensor holds it, an EEPROM set read leaving
+// the RAM as it was. kExitOk, kExitFile or kExitLink.
 int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
-                       ParameterBlock& block, bool force);
+                       ParameterBlock& block, const FileReadOptions& options);
 
 // The commands; each returns its exit code. args are the command's own arguments.
 int RunInfo(const CliCommandLine& line);

@@ -19,10 +19,11 @@ struct SetOptions {
     int set = 0;
     std::string output;  // -o; empty: standard output
     std::string file;    // the positional FILE of send
-    bool force = false;
+    FileReadOptions fileOptions;
 };
 
-// Parses --memory, --set, -o/--output, --force and (when fileWanted) one positional FILE.
+// Parses --memory, --set, -o/--output and (when fileWanted) --force, --accept-defaults and one
+// positional FILE.
 bool ParseSetOptions(const std::vector<std::string>& args, bool fileWanted, bool outputWanted,
                      SetOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -45,7 +46,9 @@ bool ParseSetOptions(const std::vector<std::string>& args, bool fileWanted, bool
         } else if (outputWanted && (arg == "-o" || arg == "--output")) {
             if (!TakeValue(args, i, options.output)) return false;
         } else if (fileWanted && arg == "--force") {
-            options.force = true;
+            options.fileOptions.force = true;
+        } else if (fileWanted && arg == "--accept-defaults") {
+            options.fileOptions.acceptDefaults = true;
         } else if (fileWanted && options.file.empty() && !arg.empty() && arg[0] != '-') {
             options.file = arg;
         } else {
@@ -124,7 +127,7 @@ int RunSend(const CliCommandLine& line) {
     if (!ParseSetOptions(line.args, true, false, options)) return kExitUsage;
     // The file is checked before the sensor is touched, so a rejected file changes nothing.
     ParameterBlock fromFile = DefaultParameterBlock();
-    if (const int code = ReadParameterFileInto(options.file, fromFile, options.force);
+    if (const int code = ReadParameterFileInto(options.file, fromFile, options.fileOptions);
         code != kExitOk) {
         return code;
     }
@@ -173,8 +176,8 @@ int RunSend(const CliCommandLine& line) {
 
 int RunDiff(const CliCommandLine& line) {
     std::vector<std::string> names;
-    bool force = false;
-    if (!ParseOperandsAndForce(line, names, force)) return kExitUsage;
+    FileReadOptions fileOptions;
+    if (!ParseOperandsAndFileOptions(line, names, fileOptions)) return kExitUsage;
     if (names.size() != 2) {
         CliError("diff needs two operands: parameter files or ram:0, ram:1, eeprom:0, eeprom:1");
         return kExitUsage;
@@ -190,7 +193,7 @@ int RunDiff(const CliCommandLine& line) {
             if (operands[i].eeprom) eepromWanted[operands[i].set] = true;
             continue;
         }
-        if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], force);
+        if (const int code = ReadParameterFileInto(operands[i].path, blocks[i], fileOptions);
             code != kExitOk) {
             return code;
         }

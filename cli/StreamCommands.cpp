@@ -22,9 +22,11 @@
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "RecorderFile.h"
+#include "RecorderMath.h"
 #include "RecorderSession.h"
 #include "Request.h"
 #include "RunState.h"
+#include "ScopeDescriptors.h"
 #include "ScopeWire.h"
 
 namespace {
@@ -98,8 +100,13 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
             if (!TakeValue(args, i, value)) return false;
             char* end = nullptr;
             options.interval = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || !(options.interval >= 0.0)) {
-                CliError("--interval takes seconds, not '" + value + "'");
+            // The window raises a shorter interval to the minimum; a script is told instead of
+            // getting another rate than it asked for.
+            if (value.empty() || *end != '\0' || !(options.interval >= kMinRecordInterval)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "--interval takes seconds, at least %g, not '",
+                              kMinRecordInterval);
+                CliError(text + value + "'");
                 return false;
             }
         } else if (arg == "--triggered") {
@@ -128,22 +135,35 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
 constexpr double kScanTimeoutMaxSec = 2000000.0;
 
 struct ScanOptions {
-    DodidSettings settings;
+    DodidSettings settings = DefaultDodidSettings();
     std::string output;
     double timeout = -1.0;  // --timeout SEC; below 0: derived from the settings, 0: no limit
 };
 
+// The range a setting's option takes, as its descriptor gives it: "0..4095", or for a ring its
+// items ("0 SINGLE SHOT, 1 RISING EDGE, ...").
+std::string ScanSettingRangeText(const ScanSettingDescriptor& d) {
+    if (d.kind != ScanSettingKind::kRing)
+        return std::to_string(d.min) + ".." + std::to_string(d.max);
+    std::string text;
+    for (const ScanSettingItem& item : d.items) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(item.value) + " " + item.label;
+    }
+    return text;
+}
+
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options) {
-    struct Setting {
+    struct Option {
         const char* name;
-        long max;
-        std::uint16_t* word;
+        std::uint16_t DodidSettings::*setting;
     };
-    DodidSettings& s = options.settings;
-    const Setting settings[] = {
-        {"--trigger-mode", 4, &s.triggerMode}, {"--pre-trigger", 128, &s.preTrigger},
-        {"--level", 65535, &s.triggerLevel},   {"--rate", 65535, &s.scanRate},
-        {"--signal", 1, &s.recSignal},
+    static const Option kSettingOptions[] = {
+        {"--trigger-mode", &DodidSettings::triggerMode},
+        {"--pre-trigger", &DodidSettings::preTrigger},
+        {"--level", &DodidSettings::triggerLevel},
+        {"--rate", &DodidSettings::scanRate},
+        {"--signal", &DodidSettings::recSignal},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -163,23 +183,23 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& options
             }
             continue;
         }
-        bool known = false;
-        for (const Setting& setting : settings) {
-            if (arg != setting.name) continue;
-            known = true;
-            long n = 0;
-            if (!TakeValue(args, i, value)) return false;
-            if (!ParseInt(value, arg == "--rate" ? 1 : 0, setting.max, n)) {
-                CliError(arg + " takes " + (arg == "--rate" ? "1" : "0") + ".." +
-                         std::to_string(setting.max) + ", not '" + value + "'");
-                return false;
-            }
-            *setting.word = static_cast<std::uint16_t>(n);
+        const Option* option = nullptr;
+        for (const Option& candidate : kSettingOptions) {
+            if (arg == candidate.name) option = &candidate;
         }
-        if (!known) {
+        if (!option) {
             CliError("unexpected argument '" + arg + "'");
             return false;
         }
+        const ScanSettingDescriptor& d = DescriptorOfScanSetting(option->setting);
+        long n = 0;
+        if (!TakeValue(args, i, value)) return false;
+        if (!ParseInt(value, 0, 65535, n) || !d.Accepts(static_cast<std::uint16_t>(n))) {
+            CliError(arg + " (" + d.caption + ") takes " + ScanSettingRangeText(d) + ", not '" +
+                     value + "'");
+            return false;
+        }
+        options.settings.*option->setting = static_cast<std::uint16_t>(n);
     }
     return true;
 }

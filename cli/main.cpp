@@ -34,8 +34,11 @@ const char* const kProgramHelp =
     "  0  success; diff: the sets are equal; check: no rows overlap\n"
     "  1  link or sensor failure (scan: also stopped or out of time);\n"
     "     diff: the sets differ; check: rows overlap\n"
-    "  2  usage error\n"
-    "  3  a file rejected, or one that cannot be read or written\n"
+    "  2  usage error, an option value the window's control cannot hold among them\n"
+    "     (record --interval below 0.25, a scan setting out of its range)\n"
+    "  3  a file rejected (parameter file: another type or program version without\n"
+    "     --force, or items missing or out of range without --accept-defaults), or one\n"
+    "     that cannot be read or written\n"
     "  4  get, send: the sensor reset values that failed its plausibility check\n"
     "  5  diff, check: link or sensor failure\n";
 
@@ -66,34 +69,42 @@ const CommandEntry kCommands[] = {
      "failed the sensor's plausibility check.\n"},
     {"send", &RunSend, true,
      "usage: kolvex-cli LINK send FILE [--memory ram|eeprom] [--set 0|1] [--force]\n"
+     "                                 [--accept-defaults]\n"
      "Writes the parameter set of FILE to the sensor's RAM (default) or, after that, to\n"
      "its EEPROM. A file of another type or program version is refused (exit 3) unless\n"
-     "--force is given; missing keys take their defaults and are listed. The reserved\n"
+     "--force is given. Items missing or out of range are listed on standard error and\n"
+     "the file is refused (exit 3, nothing sent) unless --accept-defaults is given,\n"
+     "which sends them at their defaults, as the window's load and SEND do. The reserved\n"
      "word of each teach row keeps the value the sensor holds. Prints the number of\n"
      "values the sensor reset for each of the three parts it took (exit 4 when any).\n"
      "A send that fails part-way prints only the parts sent and names on standard\n"
      "error the part that failed and what was not sent.\n"
-     "Exit status: 0 sent, 1 link or sensor failure, 2 usage error, 3 FILE rejected,\n"
-     "4 sent, but the sensor reset values that failed its plausibility check.\n"},
+     "Exit status: 0 sent, 1 link or sensor failure, 2 usage error, 3 FILE rejected\n"
+     "(nothing sent), 4 sent, but the sensor reset values that failed its plausibility\n"
+     "check.\n"},
     {"diff", &RunDiff, false,
-     "usage: kolvex-cli [LINK] diff [--force] A B\n"
+     "usage: kolvex-cli [LINK] diff [--force] [--accept-defaults] A B\n"
      "A and B are parameter files or ram:0, ram:1, eeprom:0, eeprom:1 (LINK needed then).\n"
      "Prints one line per differing general item and teach row cell with both values,\n"
      "A's first. An eeprom side is read as get --memory eeprom reads it: the sensor's\n"
      "RAM is left as it was. A file of another type or program version is refused\n"
-     "unless --force is given.\n"
+     "unless --force is given; one with items missing or out of range (listed on\n"
+     "standard error) unless --accept-defaults is given, which compares them at their\n"
+     "defaults, as the window's load shows them.\n"
      "Exit status: 0 equal, 1 different, 2 usage error, 3 a file rejected, 5 link or\n"
      "sensor failure.\n"},
     {"record", &RunRecord, true,
      "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
      "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"
      "Records N data frames in the record file format, to FILE (replaced) or to standard\n"
-     "output: one every S seconds (at least 0.25), or one per trigger event the sensor\n"
-     "sends. --id sets the PANEL ID line. Ctrl+C ends the recording cleanly: the\n"
-     "triggered output is switched off again and every line written stays in the file.\n"
+     "output: one every S seconds (at least 0.25: a shorter S is a usage error), or one\n"
+     "per trigger event the sensor sends. --id sets the PANEL ID line. Ctrl+C ends the\n"
+     "recording cleanly: the triggered output is switched off again and every line\n"
+     "written stays in the file.\n"
      "Progress goes to standard error when it is a terminal.\n"
      "Exit status: 0 recorded (also when Ctrl+C ended it), 1 link or sensor failure\n"
-     "(the lines recorded stay), 2 usage error, 3 FILE cannot be written.\n"},
+     "(the lines recorded stay), 2 usage error (an interval below 0.25 among them),\n"
+     "3 FILE cannot be written.\n"},
     {"hwfile", &RunHwfile, true,
      "usage: kolvex-cli LINK hwfile -o FILE [--set 0|1]\n"
      "Writes the hardware initial file: firmware version, hardware information,\n"
@@ -105,8 +116,12 @@ const CommandEntry kCommands[] = {
      "                            [--rate R] [--signal S] [--timeout SEC] [-o FILE]\n"
      "One scope scan of 128 samples as CSV (to FILE or standard output): sample, the\n"
      "three traces, the two digital lines and, when the cycle time is known, the time\n"
-     "of each sample in ms. M: 0 SINGLE SHOT (default), 1 rising edge, 2 falling edge,\n"
-     "3 colour 0, 4 IN0; P 0..128; R 1.. (every R-th scan); S 0 RGB, 1 coordinates.\n"
+     "of each sample in ms. The settings take what the scope page's controls take, with\n"
+     "the same defaults; a value outside is a usage error (exit 2, nothing sent):\n"
+     "M TRIGGER MODE 0 SINGLE SHOT (default), 1 RISING EDGE, 2 FALLING EDGE,\n"
+     "3 INTERNAL C-No.0, 4 EXTERNAL IN0; P PRE TRIGGER 0..128 (default 0);\n"
+     "L TRIGGER LEVEL 0..4095 (default 2000); R SCAN RATE 1..65535, every R-th scan\n"
+     "(default 1); S RECORD SIGNAL 0 RGB (default), 1 coordinates.\n"
      "Ctrl+C while waiting for the trigger breaks the scan (exit 1, nothing written).\n"
      "--timeout SEC breaks it when the traces have not come SEC seconds after the\n"
      "start (exit 1, nothing written); 0 waits without limit. Default: SINGLE SHOT\n"
@@ -116,7 +131,7 @@ const CommandEntry kCommands[] = {
      "2 usage error, 3 FILE cannot be written.\n"},
     {"watch", &RunWatch, true, kWatchHelp},
     {"check", &RunCheck, false,
-     "usage: kolvex-cli [LINK] check [--force] FILE|ram:N|eeprom:N\n"
+     "usage: kolvex-cli [LINK] check [--force] [--accept-defaults] FILE|ram:N|eeprom:N\n"
      "Lists the pairs of evaluated teach rows whose tolerance regions overlap (circle\n"
      "and intensity band in the 2D calculation modes, sphere in the 3D modes), one line\n"
      "per pair: the two row numbers, lower first, the depth (how far the circles or\n"
@@ -126,13 +141,13 @@ const CommandEntry kCommands[] = {
      "Rows that only touch overlap with depth 0. Rows from MAX VEC NO on are not\n"
      "evaluated; MIN DIST and the threshold modes have no regions. A FILE is read as\n"
      "the window loads it, with the values the mode rules force (one of another type\n"
-     "or program version only with --force); an eeprom side leaves the sensor's RAM as\n"
-     "it was.\n"
+     "or program version only with --force, one with items missing or out of range only\n"
+     "with --accept-defaults); an eeprom side leaves the sensor's RAM as it was.\n"
      "Exit status: 0 no rows overlap, 1 rows overlap, 2 usage error, 3 FILE rejected,\n"
      "5 link or sensor failure.\n"},
     {"replay", &RunReplay, false,
      "usage: kolvex-cli [LINK] replay RECORD (--params FILE | --from ram:N|eeprom:N)\n"
-     "                                [-o OUT] [--force]\n"
+     "                                [-o OUT] [--force] [--accept-defaults]\n"
      "Classifies every data line of the record file RECORD again against the parameter\n"
      "set, from the line's X s, Y i and INT M (RED, GREEN, BLUE in the threshold modes),\n"
      "and writes the file again, byte for byte, with COLOR, GROUP and delta C replaced:\n"
@@ -140,7 +155,8 @@ const CommandEntry kCommands[] = {
      "copied; a line that is not a data line is named on standard error and copied.\n"
      "Prints 'N lines, M changed' and the lines per row before and after on standard\n"
      "error. The trigger modes' hold of a colour after IN0 falls is not replayed.\n"
-     "A parameter FILE of another type or program version is read only with --force.\n"
+     "A parameter FILE of another type or program version is read only with --force,\n"
+     "one with items missing or out of range only with --accept-defaults.\n"
      "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
      "a record file, FILE rejected, or OUT cannot be written.\n"},
 };

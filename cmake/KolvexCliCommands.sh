@@ -31,7 +31,8 @@ roff_text() {
 .I FILE
 A parameter file (get, send, diff, check, replay \-\-params): INI text with CR LF line ends,
 as the window's SEND to FILE writes it; its FILE TYPE and SCOPE VERSION must match unless
-\-\-force is given.
+\-\-force is given, and an item missing or out of range rejects it unless
+\-\-accept\-defaults is given.
 .TP
 .I RECORD
 A record file (record, replay): tab-separated text, the window's recorder format.

@@ -24,6 +24,7 @@
 #include "NumericField.h"
 #include "Panels.h"
 #include "ParameterDescriptors.h"
+#include "ScopeDescriptors.h"
 
 using build::AddRow;
 using build::AddStacked;
@@ -550,20 +551,25 @@ QWidget* BuildScopePage() {
         build::DisplayDouble(page, N(P, "CYCLE_TIME"), QStringLiteral("CYCLE TIME [ms]"), 2);
     s.scanFreq =
         build::DisplayDouble(page, N(P, "SCAN_FREQ"), QStringLiteral("SCAN FREQ. [Hz]"), 0);
-    s.triggerMode = build::Ring(page, N(P, "TRIGGER_MODE"), QStringLiteral("TRIGGER MODE"),
-                                {{QStringLiteral("SINGLE SHOT"), 0},
-                                 {QStringLiteral("RISING EDGE"), 1},
-                                 {QStringLiteral("FALLING EDGE"), 2},
-                                 {QStringLiteral("INTERNAL C-No.0"), 3},
-                                 {QStringLiteral("EXTERNAL IN0"), 4}},
-                                0);
-    s.recSignal = build::Ring(
-        page, N(P, "REC_SIGNAL"), QStringLiteral("RECORD SIGNAL"),
-        {{QStringLiteral("RED GREEN BLUE"), 0}, {QStringLiteral("X Y INT / s i M"), 1}}, 0);
-    s.preTrig = build::Numeric(page, N(P, "PRE_TRIGGER"), QStringLiteral("PRE TRIGGER"), 0, 128, 0);
-    s.triggerLevel =
-        build::Numeric(page, N(P, "TRIGGER_LEVEL"), QStringLiteral("TRIGGER LEVEL"), 0, 4095, 2000);
-    s.scanRate = build::Numeric(page, N(P, "SCAN_RATE"), QStringLiteral("SCAN RATE"), 1, 65535, 1);
+    // Ranges, ring items and initial values come from the scan settings' descriptors, which
+    // kolvex-cli scan checks its options against.
+    const auto ring = [page, P](const char* role, std::uint16_t DodidSettings::*setting) {
+        const ScanSettingDescriptor& d = DescriptorOfScanSetting(setting);
+        build::RingItems items;
+        for (const ScanSettingItem& item : d.items)
+            items.emplace_back(QString::fromLatin1(item.label), item.value);
+        return build::Ring(page, N(P, role), QString::fromLatin1(d.caption), items, d.defaultValue);
+    };
+    const auto numeric = [page, P](const char* role, std::uint16_t DodidSettings::*setting) {
+        const ScanSettingDescriptor& d = DescriptorOfScanSetting(setting);
+        return build::Numeric(page, N(P, role), QString::fromLatin1(d.caption), d.min, d.max,
+                              d.defaultValue);
+    };
+    s.triggerMode = ring("TRIGGER_MODE", &DodidSettings::triggerMode);
+    s.recSignal = ring("REC_SIGNAL", &DodidSettings::recSignal);
+    s.preTrig = numeric("PRE_TRIGGER", &DodidSettings::preTrigger);
+    s.triggerLevel = numeric("TRIGGER_LEVEL", &DodidSettings::triggerLevel);
+    s.scanRate = numeric("SCAN_RATE", &DodidSettings::scanRate);
     s.scan = build::Button(page, N(P, "SCAN"), QStringLiteral("SCAN"));
     s.breakScan = build::Button(page, N(P, "BREAK"), QStringLiteral("BREAK"));
     s.print = build::Button(page, N(P, "PRINT"), QStringLiteral("PRINT"));

@@ -1,8 +1,11 @@
 // kolvex-cli's parameter commands (info, get, send, diff), its exit codes and its help, run as
 // a process against the simulated sensor.
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <string>
 
+#include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "Request.h"
 #include "cli/cli_fixture.h"
@@ -159,6 +162,85 @@ TEST_F(CliFixture, SendChecksTheFileFirst) {
     }
 }
 
+// A file with an item missing or out of range is rejected by every command that reads one,
+// before the sensor is touched: the items are listed as the window lists them, then the
+// rejection. --accept-defaults takes them at their defaults, as the window's load does: send
+// then sends the default (POWER 500 over the sensor's 321), diff compares it.
+TEST_F(CliFixture, FileWithDefaultedItemsIsRejectedUnlessAccepted) {
+    StartSim();
+    ASSERT_EQ(Cli({"get", "-o", Path("a.ini")}).exitCode, 0);
+    const QByteArray base =
+        Edited(ReadAll(Path("a.ini")), "\r\nPOWER = 500\r\n", "\r\nPOWER = 321\r\n");
+    WriteAll(Path("base.ini"), base);
+    ASSERT_EQ(Cli({"send", Path("base.ini")}).exitCode, 0);
+    WriteAll(Path("power.ini"), Edited(base, "\r\nPOWER = 321\r\n", "\r\nPOWER = 5000\r\n"));
+    WriteAll(Path("hold.ini"),
+             Edited(base, TeachSection(7), TeachSection(7).replace("HOLD  = 10\r\n", "")));
+    ASSERT_EQ(Cli({"record", "--count", "2", "--interval", "0.25", "-o", Path("rec.dat")}).exitCode,
+              0);
+    const QByteArray power = QByteArray(kMsgMissingParametersHead) + "POWER\n";
+    const QByteArray hold = QByteArray(kMsgMissingVectorsHead) + "TEACH VECTOR 7\n";
+    const QByteArray sent = "general: 0\nteach rows 0-31: 0\nteach rows 32-63: 0\n";
+    const struct {
+        QStringList args;
+        int exitCode;
+        QByteArray out;
+        QByteArray listing;
+    } cases[] = {
+        {{"diff", "ram:0", Path("power.ini")}, 3, "", power},
+        {{"diff", "--accept-defaults", "ram:0", Path("power.ini")},
+         1,
+         "PARAMETER POWER: 321 500\n",
+         power},
+        {{"check", Path("power.ini")}, 3, "", power},
+        {{"check", "--accept-defaults", Path("power.ini")}, 0, "", power},
+        {{"replay", Path("rec.dat"), "--params", Path("hold.ini"), "-o", Path("out.dat")},
+         3,
+         "",
+         hold},
+        {{"replay", Path("rec.dat"), "--params", Path("hold.ini"), "--accept-defaults", "-o",
+          Path("out.dat")},
+         0,
+         "",
+         hold},
+        {{"send", Path("hold.ini")}, 3, "", hold},
+        {{"send", Path("power.ini")}, 3, "", power},
+        {{"send", Path("power.ini"), "--accept-defaults"}, 0, sent, power},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(Path("out.dat"));
+        const qsizetype writesBefore = SimRequests().filter(QStringLiteral("cmd=1 ")).size();
+        const CliResult result = Cli(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.contains(c.listing)) << result.err.toStdString();
+        const QString file =
+            c.args.contains(QStringLiteral("--params")) ? Path("hold.ini") : c.args.last();
+        const QByteArray rejection =
+            "kolvex-cli: " + file.toLatin1() +
+            ": file rejected: the items listed above are missing or out of range "
+            "(--accept-defaults takes their defaults, as the window's load does)\n";
+        EXPECT_EQ(result.err.endsWith(rejection), c.exitCode == 3) << result.err.toStdString();
+        if (c.args.contains(QStringLiteral("-o"))) {
+            EXPECT_EQ(QFile::exists(Path("out.dat")), c.exitCode == 0);
+        }
+        // Its own firmware read marks the end of what the simulator has been sent.
+        const qsizetype reads = SimRequests().filter(QStringLiteral("cmd=7 ")).size();
+        ASSERT_EQ(Cli({"info"}).exitCode, 0);
+        QDeadlineTimer deadline(5000);
+        while (SimRequests().filter(QStringLiteral("cmd=7 ")).size() == reads &&
+               !deadline.hasExpired()) {
+            QThread::msleep(20);
+        }
+        const qsizetype writes =
+            SimRequests().filter(QStringLiteral("cmd=1 ")).size() - writesBefore;
+        EXPECT_EQ(writes, c.args.first() == "send" && c.exitCode == 0 ? 3 : 0);
+    }
+    ASSERT_EQ(Cli({"get", "-o", Path("after.ini")}).exitCode, 0);
+    EXPECT_TRUE(ReadAll(Path("after.ini")).contains("\r\nPOWER = 500\r\n"));
+}
+
 TEST_F(CliFixture, SendReportsTheSensorsPlausibilityResets) {
     StartSim();
     ASSERT_EQ(Cli({"get", "-o", Path("a.ini")}).exitCode, 0);
@@ -294,6 +376,7 @@ TEST_F(CliFixture, EepromReadThatCannotPutTheRamBackSaysSo) {
 // sensor named is a usage error.
 TEST_F(CliFixture, DiffAndCheckTellALinkFailureFromTheirFinding) {
     StartSim(false, {QStringLiteral("close")});  // every request: the connection is closed
+    // Every item of b.ini takes its default.
     WriteAll(Path("b.ini"),
              "[GENERAL INFO]\r\nFILE TYPE: = \"Parameter File\"\r\n"
              "SCOPE VERSION: = \"KOLVEX-Dodid V1.1\"\r\n");
@@ -302,13 +385,13 @@ TEST_F(CliFixture, DiffAndCheckTellALinkFailureFromTheirFinding) {
         QStringList args;
         int exitCode;
     } cases[] = {
-        {LinkArgs() + QStringList{"diff", "ram:0", Path("b.ini")}, 5},
-        {LinkArgs() + QStringList{"diff", "eeprom:1", Path("b.ini")}, 5},
+        {LinkArgs() + QStringList{"diff", "--accept-defaults", "ram:0", Path("b.ini")}, 5},
+        {LinkArgs() + QStringList{"diff", "--accept-defaults", "eeprom:1", Path("b.ini")}, 5},
         {refused + QStringList{"diff", "ram:0", "ram:1"}, 5},
         {LinkArgs() + QStringList{"check", "ram:0"}, 5},
         {LinkArgs() + QStringList{"check", "eeprom:0"}, 5},
         {refused + QStringList{"check", "ram:1"}, 5},
-        {{"diff", "ram:0", Path("b.ini")}, 2},
+        {{"diff", "--accept-defaults", "ram:0", Path("b.ini")}, 2},
         {{"check", "ram:0"}, 2},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,7 @@ TEST_F(CliFixture, TimedRecordWritesOneLinePerDataFrame) {
     EXPECT_EQ(RecordedWords(file), sent);
 
     // Without -o the same format goes to standard output.
-    const CliResult piped = Cli({"record", "--count", "1", "--interval", "0"});
+    const CliResult piped = Cli({"record", "--count", "1", "--interval", "0.25"});
     EXPECT_EQ(piped.exitCode, 0);
     EXPECT_TRUE(piped.out.startsWith("\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\nDATE\t"));
     EXPECT_EQ(RecordedWords(piped.out).size(), 1u);
@@ -138,9 +138,9 @@ TEST_F(CliFixture, SingleShotScanAsCsv) {
 TEST_F(CliFixture, CtrlCBreaksAScanWaitingForItsTrigger) {
     StartSim();
     QProcess process;
-    // A rising edge above anything the sensor measures never comes.
+    // A rising edge above the 12-bit full scale never comes.
     process.start(QStringLiteral(KOLVEX_CLI_PATH),
-                  LinkArgs() + QStringList{"scan", "--trigger-mode", "1", "--level", "65535", "-o",
+                  LinkArgs() + QStringList{"scan", "--trigger-mode", "1", "--level", "4095", "-o",
                                            Path("s.csv")});
     ASSERT_TRUE(process.waitForStarted(5000));
     ASSERT_TRUE(sim.waitForTrace(QStringLiteral("REQ cmd=110 par=1 "), 10000));
@@ -170,7 +170,7 @@ TEST_F(CliFixture, ScanThatGetsNoTracesEndsAtItsTimeLimit) {
          "(--timeout SEC sets the limit)\n"},
         {"rising edge that never comes",
          "clear",
-         {"scan", "--trigger-mode", "1", "--level", "65535", "--timeout", "1.5"},
+         {"scan", "--trigger-mode", "1", "--level", "4095", "--timeout", "1.5"},
          "kolvex-cli: no traces came within 1.5 s of the scan's start: scan broken off "
          "(--timeout SEC sets the limit)\n"},
     };
@@ -193,4 +193,46 @@ TEST_F(CliFixture, ScanThatGetsNoTracesEndsAtItsTimeLimit) {
         EXPECT_EQ(requests.filter(QStringLiteral("cmd=110 ")),
                   (QStringList{"cmd=110 par=1 len=10", "cmd=110 par=0 len=0"}));
     }
+}
+
+// What the window's controls cannot hold is refused before the sensor is reached, with the
+// range (the scope page's, from the scan settings' descriptors; the recorder's minimum
+// interval) in the message: the recording would otherwise run at another rate than asked, the
+// scan arm the sensor with a level the window never sends.
+TEST_F(CliFixture, OptionsTheWindowCannotHoldAreRefusedBeforeAnythingIsSent) {
+    StartSim();
+    const struct {
+        QStringList args;
+        QByteArray line;
+    } cases[] = {
+        {{"record", "--count", "6", "--interval", "0.1"},
+         "kolvex-cli: --interval takes seconds, at least 0.25, not '0.1'\n"},
+        {{"record", "--count", "1", "--interval", "0"},
+         "kolvex-cli: --interval takes seconds, at least 0.25, not '0'\n"},
+        {{"scan", "--trigger-mode", "1", "--level", "5000"},
+         "kolvex-cli: --level (TRIGGER LEVEL) takes 0..4095, not '5000'\n"},
+        {{"scan", "--pre-trigger", "129"},
+         "kolvex-cli: --pre-trigger (PRE TRIGGER) takes 0..128, not '129'\n"},
+        {{"scan", "--rate", "0"}, "kolvex-cli: --rate (SCAN RATE) takes 1..65535, not '0'\n"},
+        {{"scan", "--trigger-mode", "5"},
+         "kolvex-cli: --trigger-mode (TRIGGER MODE) takes 0 SINGLE SHOT, 1 RISING EDGE, "
+         "2 FALLING EDGE, 3 INTERNAL C-No.0, 4 EXTERNAL IN0, not '5'\n"},
+        {{"scan", "--signal", "2"},
+         "kolvex-cli: --signal (RECORD SIGNAL) takes 0 RED GREEN BLUE, 1 X Y INT / s i M, "
+         "not '2'\n"},
+        {{"scan", "--level", "65536"},
+         "kolvex-cli: --level (TRIGGER LEVEL) takes 0..4095, not '65536'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult result = Cli(c.args + QStringList{"-o", Path("out")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.line);
+        EXPECT_FALSE(QFile::exists(Path("out")));
+    }
+    // The first request the simulator ever got is the firmware read that marks the end.
+    ASSERT_EQ(Cli({"info"}).exitCode, 0);
+    ASSERT_TRUE(sim.waitForTrace(QStringLiteral("REQ cmd=7 ")));
+    EXPECT_EQ(SimRequests(), QStringList{QStringLiteral("cmd=7 par=0 len=0")});
 }

@@ -221,7 +221,11 @@ TEST_P(SendParity, SameListAndSameBytes) {
         windowSaid = PopupTexts(QStringLiteral("Attention!"));
     });
     CliResult result;
-    const QStringList cli = Run({}, nullptr, true, false, [&] { result = Cli({"send", path}); });
+    // The window's load + SEND of such a file is what the command line sends when told to take
+    // the defaults.
+    const QStringList cli = Run({}, nullptr, true, false, [&] {
+        result = Cli({"send", path, "--accept-defaults"});
+    });
 
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     // The writes (command 1) byte for byte; the reads before them differ by design.

@@ -14,8 +14,10 @@
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
+#include "PanelControls.h"
 #include "Panels.h"
 #include "Scope.h"
+#include "ScopeDescriptors.h"
 #include "support/ScriptedPanelsFixture.h"
 
 namespace {
@@ -92,6 +94,46 @@ TEST_F(ScopePageTest, TriggerModeDimsLevelAndPreTrigger) {
         EXPECT_EQ(IsCtrlDimmed(g_ui.scopeSet.triggerLevel), c.levelDimmed);
         EXPECT_EQ(IsCtrlDimmed(g_ui.scopeSet.preTrig), c.preTrigDimmed);
     }
+}
+
+// Each scan setting's control holds what its descriptor row says, no more, and starts at the
+// row's default: the page reads the same settings kolvex-cli scan starts from.
+TEST_F(ScopePageTest, SettingControlsTakeTheDescriptorRows) {
+    const ScopePageUi& s = g_ui.scopeSet;
+    const std::pair<std::uint16_t DodidSettings::*, QWidget*> controls[] = {
+        {&DodidSettings::triggerMode, s.triggerMode},
+        {&DodidSettings::recSignal, s.recSignal},
+        {&DodidSettings::preTrigger, s.preTrig},
+        {&DodidSettings::triggerLevel, s.triggerLevel},
+        {&DodidSettings::scanRate, s.scanRate},
+    };
+    for (const auto& [setting, control] : controls) {
+        const ScanSettingDescriptor& d = DescriptorOfScanSetting(setting);
+        SCOPED_TRACE(d.caption);
+        EXPECT_EQ(Caption(control), QString::fromLatin1(d.caption));
+        if (auto* ring = qobject_cast<QComboBox*>(control)) {
+            ASSERT_EQ(ring->count(), static_cast<int>(d.items.size()));
+            for (int i = 0; i < ring->count(); ++i) {
+                EXPECT_EQ(ring->itemText(i), QString::fromLatin1(d.items[i].label));
+                EXPECT_EQ(ring->itemData(i).toInt(), d.items[i].value);
+            }
+            EXPECT_EQ(ring->currentData().toInt(), d.defaultValue);
+        } else {
+            auto* number = qobject_cast<QSpinBox*>(control);
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(number->minimum(), d.min);
+            EXPECT_EQ(number->maximum(), d.max);
+            EXPECT_EQ(number->value(), d.defaultValue);
+        }
+    }
+    const DodidSettings shown = ReadDodidSettings();
+    const DodidSettings defaults = DefaultDodidSettings();
+    for (const ScanSettingDescriptor& d : kScanSettingDescriptors)
+        EXPECT_EQ(shown.*d.setting, defaults.*d.setting) << d.caption;
+
+    // A value beyond a row's range cannot be typed in: the control keeps to the row's maximum.
+    SetCtrlVal(s.triggerLevel, 5000);
+    EXPECT_EQ(ReadDodidSettings().triggerLevel, 4095);
 }
 
 // Cursors at x 10.0 and 3.0, T = 2 ms, scan rate 5: delta X 70 ms with 3 places; the digital
