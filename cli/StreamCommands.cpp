@@ -101,8 +101,9 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
             char* end = nullptr;
             options.interval = std::strtod(value.c_str(), &end);
             // The window raises a shorter interval to the minimum; a script is told instead of
-            // getting another rate than it asked for.
-            if (value.empty() || *end != '\0' || !(options.interval >= kMinRecordInterval)) {
+            // getting another rate than it asked for. An endless wait is no interval.
+            if (value.empty() || *end != '\0' || !(options.interval >= kMinRecordInterval) ||
+                !std::isfinite(options.interval)) {
                 char text[64];
                 std::snprintf(text, sizeof text, "--interval takes seconds, at least %g, not '",
                               kMinRecordInterval);

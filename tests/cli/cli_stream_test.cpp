@@ -209,6 +209,8 @@ TEST_F(CliFixture, OptionsTheWindowCannotHoldAreRefusedBeforeAnythingIsSent) {
          "kolvex-cli: --interval takes seconds, at least 0.25, not '0.1'\n"},
         {{"record", "--count", "1", "--interval", "0"},
          "kolvex-cli: --interval takes seconds, at least 0.25, not '0'\n"},
+        {{"record", "--count", "1", "--interval", "inf"},
+         "kolvex-cli: --interval takes seconds, at least 0.25, not 'inf'\n"},
         {{"scan", "--trigger-mode", "1", "--level", "5000"},
          "kolvex-cli: --level (TRIGGER LEVEL) takes 0..4095, not '5000'\n"},
         {{"scan", "--pre-trigger", "129"},
