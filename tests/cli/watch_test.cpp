@@ -733,8 +733,10 @@ TEST_P(WatchBrokerAccess, RefusedConfigurationEndsTheWatcherOnce) {
     EXPECT_TRUE(expected.match(err.last()).hasMatch()) << err.join('\n').toStdString() << "\n"
                                                        << expected.pattern().toStdString();
     EXPECT_EQ(err.filter(QStringLiteral("fault of the configuration")).size(), 1);
+    // The tries before it, if any, are lost connections with the usual back-off (a busy
+    // machine may lose the broker's reason more than once).
     for (const QString& line : err.mid(0, err.size() - 1))
-        EXPECT_TRUE(line.contains(QStringLiteral("; next try in 1 s"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("; next try in "))) << line.toStdString();
     if (c.broker != Broker::kPlain) {
         EXPECT_EQ(Retained(QStringLiteral("status"), subscriberArgs), QString());
     }
