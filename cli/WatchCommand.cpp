@@ -42,10 +42,12 @@ const char* const kWatchHelp =
     "                 (also its last will, published by the broker if it dies)\n"
     "  PREFIX/info    retained: the firmware text, the program version and the number\n"
     "                 of frames dropped so far\n"
-    "A lost sensor link or broker is tried again after 1 s, backing off to 10 s. Frames\n"
-    "the broker cannot take are dropped and counted: at QoS 0 while it is away, at either\n"
-    "QoS when 10000 messages wait (until half of them have gone). --count N stops after\n"
-    "N frames. An empty --topic is the default prefix. The password is the first line\n"
+    "A damaged reply or an error reply loses that one measurement, counted as dropped.\n"
+    "A silent sensor is asked again every second. A closed sensor link or a lost broker\n"
+    "is tried again after 1 s, backing off to 10 s. Frames the broker cannot take are\n"
+    "dropped and counted: at QoS 0 while it is away, at either QoS when 10000 messages\n"
+    "wait (until half of them have gone). --count N stops after N frames. An empty\n"
+    "--topic is the default prefix. The password is the first line\n"
     "of F (not empty; a warning when others than its owner may read F). --tls-ca\n"
     "connects with TLS and checks the broker's certificate against FILE and the\n"
     "broker's name; --tls-cert and --tls-key show the broker a client certificate.\n"
@@ -459,6 +461,7 @@ bool Watcher::Probe() {
 void Watcher::LinkLost() {
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
+    lostInARow_ = 0;
     const std::string target = LinkTargetText(g_linkSettings);
     if (LinkUsable()) {
         // A time-out: the port or connection is still there, the sensor is asked at once.
