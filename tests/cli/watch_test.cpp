@@ -411,6 +411,8 @@ struct OutcomeCase {
     const char* name;
     const char* fault;  // on data requests only
     bool linkLost;
+    int lostMeasurements;  // in info at the end
+    int pauses;            // back-offs announced while the link stays
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
@@ -452,14 +454,14 @@ TEST_P(WatchOutcome, OnlyALostLinkIsSensorLost) {
         << err.join('\n').toStdString();
     if (c.linkLost) {
         EXPECT_GE(messages.count(lost), 1);
-        EXPECT_EQ(Retained(QStringLiteral("info")), Info(0));
+        EXPECT_EQ(Retained(QStringLiteral("info")), Info(c.lostMeasurements));
         EXPECT_GE(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 2);
     } else {
         EXPECT_EQ(messages.count(lost), 0) << messages.join('\n').toStdString();
-        // The three lost measurements, none dropped by the broker.
-        EXPECT_EQ(Retained(QStringLiteral("info")), Info(3));
-        // No pause, and the link opened and identified once.
-        EXPECT_TRUE(err.filter(QStringLiteral("next try")).isEmpty())
+        // The lost measurements, none dropped by the broker.
+        EXPECT_EQ(Retained(QStringLiteral("info")), Info(c.lostMeasurements));
+        // The link opened and identified once; a pause only for a long run of them.
+        EXPECT_EQ(err.filter(QStringLiteral("next try")).size(), c.pauses)
             << err.join('\n').toStdString();
         EXPECT_EQ(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 1);
     }
@@ -467,12 +469,15 @@ TEST_P(WatchOutcome, OnlyALostLinkIsSensorLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchOutcome,
-    ::testing::Values(OutcomeCase{"BadHeaderCrc", "bad-header-crc@cmd=8@count=3", false},
-                      OutcomeCase{"BadDataCrc", "bad-data-crc@cmd=8@count=3", false},
-                      OutcomeCase{"ErrorReply1", "error1@cmd=8@count=3", false},
-                      OutcomeCase{"ErrorReply2", "error2@cmd=8@count=3", false},
-                      OutcomeCase{"Closed", "close@cmd=8@count=1", true},
-                      OutcomeCase{"Silent", "silent@cmd=8@count=1", true}),
+    ::testing::Values(OutcomeCase{"BadHeaderCrc", "bad-header-crc@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"BadDataCrc", "bad-data-crc@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"ErrorReply1", "error1@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"ErrorReply2", "error2@cmd=8@count=3", false, 3, 0},
+                      // The 10th and the 11th in a row wait 1 and 2 s before the next request.
+                      OutcomeCase{"ElevenErrorRepliesInARow", "error1@cmd=8@count=11", false, 11,
+                                  2},
+                      OutcomeCase{"Closed", "close@cmd=8@count=1", true, 0, 0},
+                      OutcomeCase{"Silent", "silent@cmd=8@count=1", true, 0, 0}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 // A silent sensor is asked again while it is lost, and a question that found it silent is not
