@@ -42,10 +42,12 @@ const char* const kWatchHelp =
     "                 (also its last will, published by the broker if it dies)\n"
     "  PREFIX/info    retained: the firmware text, the program version and the number\n"
     "                 of frames dropped so far\n"
-    "A lost sensor link or broker is tried again after 1 s, backing off to 10 s. Frames\n"
-    "the broker cannot take are dropped and counted: at QoS 0 while it is away, at either\n"
-    "QoS when 10000 messages wait (until half of them have gone). --count N stops after\n"
-    "N frames. An empty --topic is the default prefix. The password is the first line\n"
+    "A damaged reply or an error reply loses that one measurement, counted as dropped.\n"
+    "A silent sensor is asked again every second. A closed sensor link or a lost broker\n"
+    "is tried again after 1 s, backing off to 10 s. Frames the broker cannot take are\n"
+    "dropped and counted: at QoS 0 while it is away, at either QoS when 10000 messages\n"
+    "wait (until half of them have gone). --count N stops after N frames. An empty\n"
+    "--topic is the default prefix. The password is the first line\n"
     "of F (not empty; a warning when others than its owner may read F). --tls-ca\n"
     "connects with TLS and checks the broker's certificate against FILE and the\n"
     "broker's name; --tls-cert and --tls-key show the broker a client certificate.\n"
@@ -68,6 +70,17 @@ constexpr const char* kStatusSensorLost = "sensor-lost";
 constexpr const char* kStatusOffline = "offline";
 // How long a clean stop waits for the broker to acknowledge what was published.
 constexpr double kFinishSeconds = 3.0;
+// While the sensor is lost on a link that is still open (it went silent, or restarts behind
+// its port or converter), it is asked for its firmware text once a second, each question
+// waiting this long for the reply: data flows again within about a second of its first answer.
+// Its replies come within milliseconds; the link's usual 3 s allow for a busy line.
+constexpr double kProbeWait = 1.0;
+// A link that stays silent is opened again this often all the same: a connection can be dead
+// without saying so (a converter that restarted, a firewall that forgot it).
+constexpr double kSilentReopenSeconds = 10.0;
+// Damaged frames and error replies in a row taken as single lost measurements; after these
+// the sensor answers but measures nothing, and the next requests wait out the back-off.
+constexpr int kLostInARowBeforePause = 10;
 
 struct WatchOptions {
     double interval = 0.0;  // 0: as fast as the link allows
@@ -252,7 +265,18 @@ class Watcher {
     int Run();
 
   private:
+    // Closes the link and opens it again; true when the sensor named itself. While the sensor
+    // is lost its reply is awaited kProbeWait only.
     bool OpenSensor();
+    // One turn while the sensor is lost (every question before this turn was not answered):
+    // true when it answers again on a link opened anew and frames can be requested.
+    bool Recover();
+    // Asks the open link for the firmware text without a report (the loss has been said);
+    // true when a reply came.
+    bool Probe();
+    // A data request got no reply: the sensor is lost. A link still open is asked again at
+    // once; a closed one is opened again after the back-off.
+    void LinkLost();
     void SetStatus(const char* status);
     void PublishStatus();
     void PublishInfo();
@@ -264,10 +288,12 @@ class Watcher {
     bool WaitUntil(double deadline);
     // The broker refused this configuration (reported): the watcher ends with exit 3.
     bool BrokerFault() const { return broker_ && !broker_->Fault().empty(); }
-    // After a failure: sensor-lost unless the link stays, the pause announced, then taken.
-    void PauseBeforeRetry(bool linkLost);
+    // The link's next turn waits the back-off (announced); the link and the status stay.
+    void PauseKeepingLink();
     std::string Topic(const char* leaf) const { return options_.topic + "/" + leaf; }
-    std::uint64_t Dropped() const { return refused_ + (broker_ ? broker_->Discarded() : 0); }
+    std::uint64_t Dropped() const {
+        return refused_ + lostMeasurements_ + (broker_ ? broker_->Discarded() : 0);
+    }
 
     const CliCommandLine& line_;
     const WatchOptions& options_;
@@ -278,8 +304,13 @@ class Watcher {
     bool lostBefore_ = false;    // a failure was reported: say when frames come again
     std::uint64_t refused_ = 0;  // frames the broker client did not take
     bool backlogged_ = false;    // refused while connected: too many messages wait
+    // Requests answered with a damaged frame or an error reply: counted as dropped frames.
+    std::uint64_t lostMeasurements_ = 0;
+    bool lostUnpublished_ = false;  // info does not count the latest lost measurements yet
+    int lostInARow_ = 0;
     long frames_ = 0;
     RetryDelay retryDelay_;
+    double nextOpen_ = 0.0;  // Timer() value: the lost sensor's link is opened again then
     ServiceNotifier service_;
 };
 
@@ -305,34 +336,46 @@ int Watcher::Run() {
         // The loop turns: frames flow, or a lost sensor is tried again.
         service_.Beat();
         if (!linkUp) {
-            linkUp = OpenSensor();
-            if (!linkUp) {
-                PauseBeforeRetry(true);
-                continue;
-            }
+            linkUp = Recover();
+            if (!linkUp) continue;
             nextRequest = Timer();
         }
         if (options_.interval > 0.0) {
             if (!WaitUntil(nextRequest)) break;
-            // Never two requests closer than the interval; a late one does not bring a burst.
+            // A fixed grid: request k goes out at the first one's time plus k intervals, so the
+            // rate does not drift. A request held up by a slow reply goes out late and the next
+            // keeps its place on the grid (the gap between them is shorter then); once one is
+            // late by a whole interval the grid starts again from it: no burst to catch up.
             nextRequest = std::max(nextRequest + options_.interval, Timer());
         }
         DataFrame frame;
         const FrameRead read = ReadDataFrame(frame);
         if (read == FrameRead::kFrame) {
             retryDelay_.Reset();
+            lostInARow_ = 0;
             if (lostBefore_) {
                 lostBefore_ = false;
                 CliError(LinkTargetText(g_linkSettings) + ": data frames again");
             }
             SetStatus(kStatusOnline);
+            if (lostUnpublished_) {
+                lostUnpublished_ = false;
+                PublishInfo();
+            }
             if (!Emit(frame, QDateTime::currentMSecsSinceEpoch())) return kExitFile;
             continue;
         }
-        // An error reply (reported) leaves the link as it is: the sensor answers but measures
-        // nothing. Any other failure (reported) ends this link; it is opened again.
-        linkUp = read == FrameRead::kErrorReply;
-        PauseBeforeRetry(!linkUp);
+        if (read == FrameRead::kErrorReply || read == FrameRead::kFailed) {
+            // The sensor answered (the link reported what came): one measurement is lost, the
+            // link and the status stay, and the next request keeps the schedule.
+            ++lostMeasurements_;
+            lostUnpublished_ = true;
+            lostBefore_ = true;
+            if (++lostInARow_ >= kLostInARowBeforePause) PauseKeepingLink();
+            continue;
+        }
+        linkUp = false;
+        LinkLost();
     }
     // Nothing more is said to a broker that refused: the will tells that the watcher is gone.
     if (BrokerFault()) return kExitFile;
@@ -344,7 +387,13 @@ int Watcher::Run() {
 bool Watcher::OpenSensor() {
     CloseComPort();
     DisconnectTcpServer();
-    if (ConnectSensor(line_) != kExitOk || IdentifySensor() != 1) return false;
+    if (ConnectSensor(line_) != kExitOk) return false;
+    const double usualWait = g_linkSettings.replyHeaderWait;
+    if (status_ == kStatusSensorLost)
+        g_linkSettings.replyHeaderWait = std::min(usualWait, kProbeWait);
+    const bool named = IdentifySensor() == 1;
+    g_linkSettings.replyHeaderWait = usualWait;
+    if (!named) return false;
     const bool changed = identified_ && firmware_ != g_link.firmwareVersion;
     identified_ = true;
     firmware_ = g_link.firmwareVersion;
@@ -353,13 +402,81 @@ bool Watcher::OpenSensor() {
     return true;
 }
 
-void Watcher::PauseBeforeRetry(bool linkLost) {
-    if (linkLost) {
-        CloseComPort();
-        DisconnectTcpServer();
-        SetStatus(kStatusSensorLost);
+bool Watcher::Recover() {
+    const double now = Timer();
+    if (now < nextOpen_) {
+        if (!LinkUsable()) {
+            // Nothing to ask: a closed link waits for its opening.
+            WaitUntil(nextOpen_);
+            return false;
+        }
+        // The time-out paces the questions; a reply that came at once and was not usable
+        // (damaged) is not repeated faster than they are.
+        if (Probe()) {
+            nextOpen_ = 0.0;  // it answers: open the link anew, with reports, at once
+        } else if (!LinkUsable()) {
+            // Closed meanwhile: opened again after the back-off.
+            CloseComPort();
+            DisconnectTcpServer();
+            const int delay = retryDelay_.Take();
+            nextOpen_ = now + delay;
+            CliError(LinkTargetText(g_linkSettings) + ": closed; next try in " +
+                     std::to_string(delay) + " s");
+        } else {
+            WaitUntil(now + kProbeWait);
+        }
+        return false;
     }
+    const double started = now;
+    if (OpenSensor()) return true;
+    SetStatus(kStatusSensorLost);
     lostBefore_ = true;
+    const std::string target = LinkTargetText(g_linkSettings);
+    if (LinkUsable()) {
+        // Opened, but no answer: asked again once a second, opened again now and then.
+        nextOpen_ = started + kSilentReopenSeconds;
+        CliError(target + ": no answer; asked again every 1 s");
+        return false;
+    }
+    CloseComPort();
+    DisconnectTcpServer();
+    // Counted from the start of this try: a connection that timed out is not waited for twice.
+    const int delay = retryDelay_.Take();
+    nextOpen_ = started + delay;
+    CliError(target + ": next try in " + std::to_string(delay) + " s");
+    return false;
+}
+
+bool Watcher::Probe() {
+    // The printing sink comes back with the next opening of the link.
+    SetLinkReportSink(nullptr);
+    const double usualWait = g_linkSettings.replyHeaderWait;
+    g_linkSettings.replyHeaderWait = std::min(usualWait, kProbeWait);
+    std::string firmware;
+    const bool answered = ReadFirmwareText(firmware) == 1;
+    g_linkSettings.replyHeaderWait = usualWait;
+    return answered;
+}
+
+void Watcher::LinkLost() {
+    SetStatus(kStatusSensorLost);
+    lostBefore_ = true;
+    lostInARow_ = 0;
+    const std::string target = LinkTargetText(g_linkSettings);
+    if (LinkUsable()) {
+        // A time-out: the port or connection is still there, the sensor is asked at once.
+        nextOpen_ = Timer() + kSilentReopenSeconds;
+        CliError(target + ": no answer; asked again every 1 s");
+        return;
+    }
+    CloseComPort();
+    DisconnectTcpServer();
+    const int delay = retryDelay_.Take();
+    nextOpen_ = Timer() + delay;
+    CliError(target + ": next try in " + std::to_string(delay) + " s");
+}
+
+void Watcher::PauseKeepingLink() {
     const int delay = retryDelay_.Take();
     CliError(LinkTargetText(g_linkSettings) + ": next try in " + std::to_string(delay) + " s");
     WaitUntil(Timer() + delay);

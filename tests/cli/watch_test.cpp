@@ -147,7 +147,7 @@ TEST_F(Watch, AnErrorReplyKeepsTheLinkAndTheFramesComeAgain) {
     const QString target = QStringLiteral("127.0.0.1:%1").arg(sim.port());
     // One line an event, every one stamped: the report's two lines are joined.
     const QStringList err = watcher.errLines();
-    ASSERT_EQ(err.size(), 4) << err.join('\n').toStdString();
+    ASSERT_EQ(err.size(), 3) << err.join('\n').toStdString();
     EXPECT_TRUE(Stamped(QStringLiteral("INVALIDE ORDER NUMBER! VERIFY PC AND SENSOR SOFTWARE!"))
                     .match(err[0])
                     .hasMatch())
@@ -156,8 +156,8 @@ TEST_F(Watch, AnErrorReplyKeepsTheLinkAndTheFramesComeAgain) {
                         ": the sensor did not know the command (error reply 1) (command 8)")
                     .match(err[1])
                     .hasMatch());
-    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": next try in 1 s").match(err[2]).hasMatch());
-    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": data frames again").match(err[3]).hasMatch());
+    // One lost measurement: no pause, the next request follows at once.
+    EXPECT_TRUE(Stamped("kolvex-cli: " + target + ": data frames again").match(err[2]).hasMatch());
     // One connection, identified once: the link was not opened again.
     EXPECT_EQ(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 1);
 }
@@ -400,6 +400,125 @@ TEST_F(Watch, ClosedSensorConnectionIsSensorLostUntilItAnswersAgain) {
             Stamped(QStringLiteral("kolvex-cli: 127.0.0.1:%1: data frames again").arg(sim.port())),
             kWaitMs),
         0);
+    EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
+}
+
+// What a data request can bring besides a measurement. The sensor that answers, even with a
+// damaged frame or an error reply, is still there: each such reply is one lost measurement,
+// counted with the dropped frames in info, the status stays online and the link is not opened
+// again. Only a link that brings no reply (closed, silent) is sensor-lost.
+struct OutcomeCase {
+    const char* name;
+    const char* fault;  // on data requests only
+    bool linkLost;
+    int lostMeasurements;  // in info at the end
+    int pauses;            // back-offs announced while the link stays
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchOutcome : public Watch, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(WatchOutcome, OnlyALostLinkIsSensorLost) {
+    const OutcomeCase& c = GetParam();
+    StartSensor({QString::fromLatin1(c.fault)}, true);
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+    StartWatcher(MqttArgs() + QStringList{QStringLiteral("--interval"), QStringLiteral("0.05"),
+                                          QStringLiteral("--count"), QStringLiteral("4")});
+    const int online = WaitStatus(QStringLiteral("online"));
+    ASSERT_GE(online, 0);
+    if (c.linkLost) {
+        // A silent sensor stays silent until told otherwise; a closed connection is opened
+        // again anyway.
+        ASSERT_GE(WaitStatus(QStringLiteral("sensor-lost"), online), 0);
+        ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+    }
+    ASSERT_EQ(watcher.waitForExit(3 * kWaitMs), 0) << watcher.errLines().join('\n').toStdString();
+    ASSERT_GE(WaitStatus(QStringLiteral("offline"), online), 0);
+    const QStringList messages = subscriber.messages();
+    const QString lost = QStringLiteral("0 %1/status sensor-lost").arg(Prefix());
+    const QStringList err = watcher.errLines();
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    EXPECT_EQ(
+        messages
+            .filter(QRegularExpression("^0 " + QRegularExpression::escape(Prefix()) + "/values "))
+            .size(),
+        4);
+    EXPECT_EQ(
+        err.filter(QRegularExpression(QRegularExpression::escape(target) + ": data frames again$"))
+            .size(),
+        1)
+        << err.join('\n').toStdString();
+    if (c.linkLost) {
+        EXPECT_GE(messages.count(lost), 1);
+        EXPECT_EQ(Retained(QStringLiteral("info")), Info(c.lostMeasurements));
+        EXPECT_GE(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 2);
+    } else {
+        EXPECT_EQ(messages.count(lost), 0) << messages.join('\n').toStdString();
+        // The lost measurements, none dropped by the broker.
+        EXPECT_EQ(Retained(QStringLiteral("info")), Info(c.lostMeasurements));
+        // The link opened and identified once; a pause only for a long run of them.
+        EXPECT_EQ(err.filter(QStringLiteral("next try")).size(), c.pauses)
+            << err.join('\n').toStdString();
+        EXPECT_EQ(SimRequests().count(QStringLiteral("cmd=7 par=0 len=0")), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchOutcome,
+    ::testing::Values(OutcomeCase{"BadHeaderCrc", "bad-header-crc@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"BadDataCrc", "bad-data-crc@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"ErrorReply1", "error1@cmd=8@count=3", false, 3, 0},
+                      OutcomeCase{"ErrorReply2", "error2@cmd=8@count=3", false, 3, 0},
+                      // The 10th and the 11th in a row wait 1 and 2 s before the next request.
+                      OutcomeCase{"ElevenErrorRepliesInARow", "error1@cmd=8@count=11", false, 11,
+                                  2},
+                      OutcomeCase{"Closed", "close@cmd=8@count=1", true, 0, 0},
+                      OutcomeCase{"Silent", "silent@cmd=8@count=1", true, 0, 0}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// A silent sensor is asked again while it is lost, and a question that found it silent is not
+// followed by a back-off: once it answers, the next question gets its reply and frames flow.
+// The sensor is cleared while a question waits for it: what is said after that is the return
+// of the frames, with no pause announced in between.
+TEST_F(Watch, DataFlowsAgainRightAfterASilenceEnds) {
+    StartSensor({}, true);
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+    StartWatcher(MqttArgs() + QStringList{QStringLiteral("--interval"), QStringLiteral("0.1")});
+    const int online = WaitStatus(QStringLiteral("online"));
+    ASSERT_GE(online, 0);
+    ASSERT_GE(WaitValues(online), 0);
+    ASSERT_TRUE(sim.control(QStringLiteral("fault silent")));
+    const int lost = WaitStatus(QStringLiteral("sensor-lost"), online);
+    ASSERT_GE(lost, 0);
+    // Wait for a question the silent sensor ignores after the loss was published.
+    const auto ignored = [this] {
+        return sim.traceLines().filter(QStringLiteral("IGNORED")).size();
+    };
+    const qsizetype before = ignored();
+    QDeadlineTimer deadline(kWaitMs);
+    while (ignored() <= before && !deadline.hasExpired()) {
+    }
+    ASSERT_GT(ignored(), before);
+    const int errFrom = static_cast<int>(watcher.errLines().size());
+    ASSERT_TRUE(sim.control(QStringLiteral("clear")));
+    const int back = WaitStatus(QStringLiteral("online"), lost);
+    ASSERT_GE(back, 0);
+    QString json;
+    ASSERT_GE(WaitValues(back, &json), 0);
+    CheckValues(json);
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    const int again = watcher.waitForErr(Stamped("kolvex-cli: " + target + ": data frames again"),
+                                         kWaitMs, errFrom);
+    ASSERT_GE(again, 0);
+    const QStringList err = watcher.errLines().mid(errFrom, again - errFrom);
+    EXPECT_TRUE(err.filter(QStringLiteral("next try")).isEmpty()) << err.join('\n').toStdString();
+    // A silence loses no measurement: nothing was answered.
+    EXPECT_EQ(Retained(QStringLiteral("info")), Info(0));
     EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
 }
 
