@@ -18,7 +18,7 @@ struct RowCase {
     std::vector<std::string> items;  // rings: "value label" in ring order
 };
 
-// The trigger modes and recorded signals with their labels, in the order the design lists
+// The trigger modes and recorded signals with their labels, in the order the scope page lists
 // them; the pre-trigger count is a number of the 128 samples; the level a value of the 12-bit
 // blue line; one value every scan-rate scans needs a rate of at least 1.
 const RowCase kRows[] = {
