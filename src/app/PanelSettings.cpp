@@ -70,10 +70,6 @@ constexpr const char* kDefaultPortText = "10001";
 constexpr int kDefaultLeft = 10;
 constexpr int kDefaultTop = 40;
 
-// Light grey of the value cells of teach rows 3..63.
-constexpr std::uint32_t kUnusedRowGrey = 0xE0E0E0;
-constexpr int kFirstGreyRow = 3;
-
 QString InProjectDir(const char* name) {
     return g_app.projectDir + QLatin1Char('/') + QLatin1String(name);
 }
@@ -173,10 +169,10 @@ void ShowSensorId(const QString& text) {
 void GreyUnusedValueCells() {
     QTableWidget* table = g_ui.teachTable;
     if (!table) return;
-    for (int r = kFirstGreyRow; r < kRowColourCount && r < table->rowCount(); ++r) {
+    for (int r = kFirstGreyTeachRow; r < kRowColourCount && r < table->rowCount(); ++r) {
         for (int c = 0; c < kTeachValueColumns; ++c) {
             QTableWidgetItem* item = table->item(r, c);
-            if (item) item->setBackground(ColorFromRgb(kUnusedRowGrey));
+            if (item) item->setBackground(ColorFromRgb(kGreyTeachCell));
         }
     }
 }

@@ -154,7 +154,9 @@ void MarkOverlappingRows(const std::vector<RowOverlap>& overlaps) {
     const QSignalBlocker block(table);
     for (int r = 0; r < kTeachRowCount && r < table->rowCount(); ++r) {
         const auto row = static_cast<std::size_t>(r);
-        const QBrush brush = overlapping[row] ? QBrush(ColorFromRgb(kOverlapCell)) : QBrush();
+        const QBrush brush = overlapping[row]          ? QBrush(ColorFromRgb(kOverlapCell))
+                             : r >= kFirstGreyTeachRow ? QBrush(ColorFromRgb(kGreyTeachCell))
+                                                       : QBrush();
         const QString& tip = tips[row];
         for (int c = 0; c < kTeachValueColumns; ++c) {
             QTableWidgetItem* item = table->item(r, c);

@@ -2,6 +2,8 @@
 // Page 3 of the main tab control: the teach table and the teach commands. The teach table
 // itself is g_ui.teachTable.
 
+#include <cstdint>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -12,6 +14,10 @@ class QTableWidget;
 inline constexpr int kTeachValueColumns = 5;  // columns 0..4: the five teach values
 inline constexpr int kTeachColorColumn = 5;   // shows the row colour only
 inline constexpr int kTeachRowCount = 64;
+// The value cells of teach rows 3..63 rest on light grey, those of rows 0..2 on the table's
+// own background; a cell marked for a while (an overlap) returns to its resting colour.
+inline constexpr int kFirstGreyTeachRow = 3;
+inline constexpr std::uint32_t kGreyTeachCell = 0xE0E0E0;
 
 struct TeachPageUi {
     QSpinBox* rowNo = nullptr;  // "No.:" 0..63

@@ -109,6 +109,29 @@ TEST_F(TeachAnalysis, OverlappingRowsAreMarkedAsTheTableIsEdited) {
     EXPECT_TRUE(SharedRegions(g_ui.data.graph2dXy).empty());
 }
 
+// The marking gives back each value cell's resting colour: light grey for rows 3..63, the
+// table's own for rows 0..2, also after an overlap there has ended.
+TEST_F(TeachAnalysis, CellsNoLongerMarkedReturnToTheirRestingColour) {
+    const auto rests = [](int row) {
+        const QTableWidgetItem* item = g_ui.teachTable->item(row, 4);
+        return row < 3 ? item->background().style() == Qt::NoBrush
+                       : item->background().style() != Qt::NoBrush &&
+                             RgbFromColor(item->background().color()) == 0xE0E0E0u;
+    };
+    for (int row : {0, 1, 2})
+        SetRow(row, {200 * row, 0, 10, 0, 10});  // apart from each other
+    SetRow(3, {1000, 1000, 40, 2000, 100});
+    SetRow(4, {1030, 1040, 30, 2150, 60});
+    SetCtrlVal(g_ui.groupHold.colorGroup, 1);  // MAX VEC NO up to 64
+    SetCtrlVal(g_ui.param.maxVecNo, 5);
+    ASSERT_TRUE(FireEvent(g_ui.param.maxVecNo, EVENT_COMMIT));
+    EXPECT_TRUE(Marked(3));
+    EXPECT_TRUE(Marked(4));
+    EditCell(4, 0, 1100);  // the circles part
+    for (int row : {0, 2, 3, 4, 5, 63})
+        EXPECT_TRUE(rests(row)) << "row " << row;
+}
+
 TEST_F(TeachAnalysis, SpheresOverlapInTheThreeProjections) {
     SetCtrlVal(g_ui.param.calcMode, kCalcXy3d);
     // (X, Y, INT, TOL): (0, 60, 80) = 100 apart, TOL 50 + 60: 10 deep.
