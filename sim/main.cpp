@@ -24,7 +24,9 @@ void Usage() {
         "  bytewise, garbage, close, silent, zero-command:PARAMETER; @unasked: drop and\n"
         "  the CRC faults act on the frames the device sends by itself (triggered output,\n"
         "  scope traces)\n"
-        "control lines on stdin: fault FAULT | clear | in0-period MS | scene ... | quit\n");
+        "control lines on stdin: fault FAULT | clear | in0-period MS | scene ... | quit\n"
+        "exit status: 0 after quit, SIGTERM or SIGINT; 1 when it cannot listen or open the\n"
+        "  pseudo-terminal; 2 for a wrong command line\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long& value) {

@@ -214,7 +214,12 @@ QString UsageText() {
                "go to the --home folder, else to KOLVEX_HOME, else to the program's own folder\n"
                "when files can be created there (a copy built or unpacked by its user), else to\n"
                "the user's data folder, made on first use:\n"
-               "  %1\n")
+               "  %1\n"
+               "\n"
+               "Exit status: 0 when the window was closed or the program was told to end\n"
+               "(SIGTERM, SIGHUP, Ctrl+C: the panel settings are saved and unsent parameter\n"
+               "changes kept for the next start); 1 when it could not start (a wrong command\n"
+               "line, no display, the panels not loaded).\n")
                .arg(perUser.isEmpty() ? QStringLiteral("(none: no home folder)") : perUser);
 }
 
