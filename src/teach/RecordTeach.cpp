@@ -235,13 +235,12 @@ void RecordTeachValues() {
         // An error reply completes the exchange (already reported, the cleared flag ends the
         // loop) but brings no measurement: recording the last good words again would add a
         // point the sensor never measured.
-        if (ReadDataFrame(g_dataFrame) != FrameRead::kFrame) continue;
-        ShowLinkWorking();
-        RecordOneFrame();
+        if (ReadDataFrame(g_dataFrame) == FrameRead::kFrame) RecordOneFrame();
     }
 }
 
 void RecordOneFrame() {
+    ShowLinkWorking();  // a measured frame: the link works
     int k = RecordCounter();
     if (k >= kMaxTeachRecords) {  // full: nothing more is stored
         g_run.goRunning = 0;

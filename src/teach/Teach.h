@@ -69,8 +69,9 @@ extern TeachRecord g_teachRecords[kMaxTeachRecords];
 // Sets the GO-running flag and records data frames until a party clears it or the buffer is
 // full.
 void RecordTeachValues();
-// Shows, plots and stores the current values as the next record; clears the GO-running flag
-// when the 60000th record is written.
+// Shows, plots and stores the current values as the next record (a measured frame: STATUS
+// names the sensor again after an earlier failure); clears the GO-running flag when the
+// 60000th record is written.
 void RecordOneFrame();
 // Selects the record under cursor 1 of graph 0 (c1/c2), 1 (c1/ci) or 2 (c2/ci): record 0 when
 // none matches exactly. Shows it and moves the three cursors to it.
