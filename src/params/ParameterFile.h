@@ -10,6 +10,7 @@
 #include "IniFileHeader.h"
 #include "IniText.h"
 #include "ParameterBlock.h"
+#include "ParameterModel.h"
 
 inline constexpr const char* kParamFileType = "Parameter File";
 inline constexpr const char* kProgramVersion = "KOLVEX-Dodid V1.1";
@@ -58,18 +59,6 @@ bool ReadUnsentWorkFile(IniText* ini, ParameterBlock& shown, ParameterBlock& sen
 
 // The key name of general word `word` in the "PARAMETER" section ("POWER", "EXTERN TEACH").
 const char* GeneralWordName(std::size_t word);
-
-// Where two blocks differ: the general words (in file order) and the teach rows (ascending)
-// with any differing value, group or hold. Reserved words are not compared.
-struct BlockDifference {
-    std::vector<std::size_t> generalWords;
-    std::vector<int> teachRows;
-    bool Any() const { return !generalWords.empty() || !teachRows.empty(); }
-};
-BlockDifference CompareParameterBlocks(const ParameterBlock& shown, const ParameterBlock& sensor);
-
-// "parameters: POWER, GAIN" and/or "teach rows: 0, 3-5", one line each; empty when equal.
-std::string DescribeDifference(const BlockDifference& difference);
 
 // The path every parameter file dialog starts in and stores its choice back into; kept across
 // runs by the panel settings file.

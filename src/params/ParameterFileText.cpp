@@ -83,51 +83,6 @@ ParameterReadReport ReadParameterSections(IniText* ini, ParameterBlock& block, c
     return report;
 }
 
-BlockDifference CompareParameterBlocks(const ParameterBlock& shown, const ParameterBlock& sensor) {
-    BlockDifference difference;
-    for (const WordDescriptor& d : kGeneralDescriptors) {
-        if (shown.general[d.word] != sensor.general[d.word])
-            difference.generalWords.push_back(d.word);
-    }
-    for (std::size_t r = 0; r < kTeachRows; ++r) {
-        for (std::size_t w = 0; w < kRowWords; ++w) {
-            if (w == kRwReserved) continue;
-            if (shown.row(r, w) != sensor.row(r, w)) {
-                difference.teachRows.push_back(static_cast<int>(r));
-                break;
-            }
-        }
-    }
-    return difference;
-}
-
-std::string DescribeDifference(const BlockDifference& difference) {
-    std::string text;
-    if (!difference.generalWords.empty()) {
-        text += "parameters: ";
-        for (std::size_t i = 0; i < difference.generalWords.size(); ++i) {
-            if (i > 0) text += ", ";
-            text += GeneralWordName(difference.generalWords[i]);
-        }
-    }
-    if (!difference.teachRows.empty()) {
-        if (!text.empty()) text += '\n';
-        text += "teach rows: ";
-        // Runs of consecutive rows as "first-last".
-        const std::vector<int>& rows = difference.teachRows;
-        for (std::size_t i = 0; i < rows.size();) {
-            std::size_t j = i;
-            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-                ++j;
-            if (i > 0) text += ", ";
-            text += std::to_string(rows[i]);
-            if (j > i) text += "-" + std::to_string(rows[j]);
-            i = j + 1;
-        }
-    }
-    return text;
-}
-
 void PutUnsentWorkFile(IniText* ini, const ParameterBlock& shown, const ParameterBlock& sensor) {
     PutFileHeader(ini, kUnsentFileType, kProgramVersion);
     PutParameterSections(ini, shown, "");
