@@ -227,6 +227,41 @@ TEST_F(TeachAnalysis, ReplayShowsTheLinesPerRowAndDrawsThem) {
     EXPECT_EQ(ReplayedPoints(g_ui.data.graph2dXy), 0);
 }
 
+// A replay and its clearing draw in the replay table and the graphs only: the value cells keep
+// their colours, light grey for rows 3..63, the table's own for row 2.
+TEST_F(TeachAnalysis, ValueCellsKeepTheirColoursThroughAReplay) {
+    const auto grey = [](int row, int column) {
+        const QTableWidgetItem* item = g_ui.teachTable->item(row, column);
+        return item->background().style() != Qt::NoBrush &&
+               RgbFromColor(item->background().color()) == 0xE0E0E0u;
+    };
+    const auto expectResting = [&](const char* after) {
+        for (int c = 0; c < kTeachValueColumns; ++c) {
+            EXPECT_EQ(g_ui.teachTable->item(2, c)->background().style(), Qt::NoBrush) << after;
+            for (int row = 3; row < kTeachRowCount; ++row)
+                EXPECT_TRUE(grey(row, c)) << after << ": row " << row << " column " << c;
+        }
+    };
+    SetModes(0, kEvalBestHit, 0);
+    SetCtrlVal(g_ui.param.maxVecNo, 2);
+    SetRow(0, {1000, 1000, 100, 2000, 100});
+    SetRow(1, {1150, 1000, 100, 2000, 100});
+    EditCell(1, 2, 100);  // the marking gives every value cell its colour
+    expectResting("the marking");
+    const QString path = dir.filePath(QStringLiteral("rec.dat"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kRecord);
+    file.close();
+
+    popups.AnswerFile(path, kFileSelectExisting);
+    ASSERT_TRUE(FireEvent(g_ui.teach.replay, EVENT_COMMIT));
+    ASSERT_FALSE(g_ui.teach.replayTable->isHidden());
+    expectResting("the replay");
+    ASSERT_TRUE(FireEvent(g_ui.teach.replayClear, EVENT_COMMIT));
+    expectResting("clearing the replay");
+}
+
 // A replay's result holds for the table that classified it. An edit the evaluation does not
 // read (a row past MAX VEC NO) keeps it; an edit of an evaluated row, and GET of a parameter
 // file whose table replaces the shown one, take its table, summary and points away.
