@@ -15,6 +15,7 @@
 #include "LiveInternal.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterView.h"
 #include "RunState.h"
 
 namespace {
@@ -78,7 +79,7 @@ void AutoscaleRgbChart() {
 }
 
 void ScaleIntChartsByHand() {
-    const std::array<double, 3> tops = IntChartTops(GetCtrlValInt(g_ui.param.calcMode));
+    const std::array<double, 3> tops = IntChartTops(ShownWord(kPwCalcMode));
     for (std::size_t i = 0; i < g_ui.data.intCharts.size(); ++i)
         SetManualScale(g_ui.data.intCharts[i], tops[i]);
 }

@@ -21,6 +21,7 @@
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterView.h"
 
 GraphHistory g_graphHistory;
 std::uint32_t g_currentColor = 0;
@@ -174,7 +175,7 @@ bool OutOfSight(QCustomPlot* graph) {
 }
 
 int CalculationMode() {
-    return g_ui.param.calcMode ? GetCtrlValInt(g_ui.param.calcMode) : 0;
+    return ShownWord(kPwCalcMode);
 }
 
 void SetTriple(const std::array<QSpinBox*, 3>& displays, const DataFrame& f) {
@@ -353,7 +354,7 @@ void UpdateLiveDisplays() {
     if (!g_ui.data.red) return;  // panels not loaded
     g_currentColor = CurrentColorOf(f.words[kDwRed], f.words[kDwGreen], f.words[kDwBlue]);
     // The LEDs follow only the frames that arrive while the evaluation mode shows them.
-    if (ShowsOutputLeds(GetCtrlValInt(g_ui.param.evalMode))) {
+    if (ShowsOutputLeds(ShownWord(kPwEvalMode))) {
         g_held.ledState = OutputLedsOfColor(f.words[kDwColor]);
         g_held.leds = true;
     }

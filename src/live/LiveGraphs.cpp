@@ -12,6 +12,7 @@
 #include "LiveInternal.h"
 #include "PanelControls.h"
 #include "Panels.h"
+#include "ParameterView.h"
 
 TaughtBounds g_graphBounds;
 
@@ -26,14 +27,15 @@ std::uint32_t TeachTableRowColor(int row) {
 constexpr std::uint32_t kBandColor = 0x408080;
 
 int CalculationMode() {
-    return g_ui.param.calcMode ? GetCtrlValInt(g_ui.param.calcMode) : 0;
+    return ShownWord(kPwCalcMode);
 }
 
 std::array<int, 5> TeachRow(int row) {
     std::array<int, 5> values = {};
-    for (int c = 0; c < kTeachValueColumns; ++c) {
-        values[static_cast<std::size_t>(c)] = GetTableCellValInt(g_ui.teachTable, row, c);
-    }
+    if (row < 0 || row >= static_cast<int>(kTeachRows)) return values;
+    const ParameterModel& shown = ShownParameters();
+    for (std::size_t c = 0; c < kTeachValuesPerRow; ++c)
+        values[c] = shown.Cell(static_cast<std::size_t>(row), kRwValue0 + c);
     return values;
 }
 

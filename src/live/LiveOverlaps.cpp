@@ -20,6 +20,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "TeachOverlap.h"
 
 namespace {
@@ -252,7 +253,7 @@ void DrawReplayedPoints(const std::vector<ClassifiedPoint>& points, bool threeD)
 void ShowTaughtOverlaps() {
     if (!g_ui.teachTable || !g_ui.param.evalMode) return;
     ParameterBlock shown = g_parameterBlock;
-    CaptureControls(shown);
+    TakeShownParameters(shown);
     const EvaluationTable table = PrepareEvaluation(shown);
     // A replay's counts and points say what the table it ran with did; a table that
     // classifies differently would be credited with them. Re-reading the record file on every

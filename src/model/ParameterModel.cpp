@@ -95,6 +95,26 @@ ModeEffect ParameterModel::RunRules() {
     return effect;
 }
 
+void ParameterModel::ShowWord(std::size_t word, std::uint16_t value) {
+    if (word >= kGeneralWords || block_.general[word] == value) return;
+    block_.general[word] = value;
+    const auto listeners = listeners_;
+    for (const auto& [handle, l] : listeners) {
+        if (l.wordChanged) l.wordChanged(word);
+    }
+    RefreshUnsent();
+}
+
+void ParameterModel::ShowCell(std::size_t row, std::size_t rowWord, std::uint16_t value) {
+    if (row >= kTeachRows || rowWord >= kRwReserved || block_.row(row, rowWord) == value) return;
+    block_.row(row, rowWord) = value;
+    const auto listeners = listeners_;
+    for (const auto& [handle, l] : listeners) {
+        if (l.cellChanged) l.cellChanged(row, rowWord);
+    }
+    RefreshUnsent();
+}
+
 void ParameterModel::Commit(const ParameterBlock& next, const ModeEffect* effect) {
     const ParameterBlock previous = block_;
     block_ = next;

@@ -68,6 +68,11 @@ class ParameterModel {
     void SetBlock(const ParameterBlock& block);
     // Runs the mode rules on the edited block now, announcing the words they force.
     ModeEffect RunRules();
+    // A value as a view shows it, stored as given: no descriptor check and no mode rules (for a
+    // front end whose controls still run the rules on their own events and which mirrors them
+    // here). Announced like an edit; an index out of range or a reserved word is ignored.
+    void ShowWord(std::size_t word, std::uint16_t value);
+    void ShowCell(std::size_t row, std::size_t rowWord, std::uint16_t value);
 
     // The parameter set the rules keep selected (only TRIGGER=PARA keeps set 1).
     int ParameterSet() const { return parameterSet_; }

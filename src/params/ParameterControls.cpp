@@ -20,6 +20,7 @@
 #include "ParameterFile.h"
 #include "ParameterFileDialogs.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "RunState.h"
 #include "UnsentWork.h"
@@ -36,30 +37,12 @@ constexpr const char* kHelpSelectMem =
 constexpr const char* kHelpSelectParaSet = "Select parameter set which should be transfered.";
 constexpr const char* kFollowProperty = "kolvexSelectorFollowed";
 
-std::uint16_t Word(const QWidget* control) {
-    return static_cast<std::uint16_t>(GetCtrlValInt(control));
-}
-
-std::uint16_t Cell(const QTableWidget* table, int row, int column) {
-    return static_cast<std::uint16_t>(GetTableCellValInt(table, row, column));
-}
-
 // A ring shows only values it has an item for; any other value leaves it as it was.
 void SetWord(QWidget* control, std::uint16_t value) {
     if (auto* ring = qobject_cast<QComboBox*>(control)) {
         if (ring->findData(static_cast<int>(value)) < 0) return;
     }
     SetCtrlVal(control, static_cast<int>(value));
-}
-
-// The control of each general word, in word order (the order of GeneralWord). HOLD FAIL has
-// none: it is the first cell of the HOLD table.
-std::array<QWidget*, kGeneralWords> GeneralWordControls() {
-    const ParameterPageUi& p = g_ui.param;
-    const GroupHoldPageUi& g = g_ui.groupHold;
-    return {p.power,    p.powerMode,  p.average, p.evalMode, nullptr,    p.intlim,
-            p.maxVecNo, p.digOutmode, p.trigger, p.exteach,  p.calcMode, p.dynWinLo,
-            p.dynWinHi, g.colorGroup, p.ledMode, p.gain,     p.integral};
 }
 
 void RunHook(void (*hook)()) {
@@ -75,22 +58,8 @@ void SetPowerControl(std::uint16_t power) {
 }
 
 void ControlsToParameterBlock() {
-    CaptureControls(g_parameterBlock);
+    TakeShownParameters(g_parameterBlock);
     RefreshUnsentMarker(g_parameterBlock);
-}
-
-void CaptureControls(ParameterBlock& b) {
-    const GroupHoldPageUi& g = g_ui.groupHold;
-    const std::array<QWidget*, kGeneralWords> controls = GeneralWordControls();
-    for (std::size_t w = 0; w < kGeneralWords; ++w)
-        b.general[w] = w == kPwHoldFail ? Cell(g.holdTable, 0, 0) : Word(controls[w]);
-    for (int n = 0; n < static_cast<int>(kTeachRows); ++n) {
-        b.row(n, kRwGroup) = Cell(g.groupTable, n, 0);
-        b.row(n, kRwHold) = Cell(g.holdTable, n + 1, 0);
-        for (int c = 0; c < static_cast<int>(kTeachValuesPerRow); ++c) {
-            b.row(n, kRwValue0 + c) = Cell(g_ui.teachTable, n, c);
-        }
-    }
 }
 
 void ParameterBlockToControls() {
@@ -196,6 +165,7 @@ void SelectParameterSet(int set) {
 }  // namespace
 
 void BindParameterCallbacks() {
+    ShownParameters();  // the model hears every control before the callbacks below
     const ParameterPageUi& p = g_ui.param;
     BindPage(
         g_ui.main.pages[kPageParameters],

@@ -8,12 +8,9 @@
 
 class QWidget;
 
-// Copies every parameter control and table cell into g_parameterBlock, words 0..16 in word
-// order, then per teach row group, hold and the five teach values. Reserved words stay.
+// Copies what every parameter control and table cell shows (the window's parameter model,
+// ParameterView.h) into g_parameterBlock. Reserved words stay.
 void ControlsToParameterBlock();
-
-// The same into block, for a look at the controls that leaves g_parameterBlock alone.
-void CaptureControls(ParameterBlock& block);
 
 // Writes g_parameterBlock into the controls: EXTERN TEACH first and the TRIGGER list rebuilt
 // for it, then the general words, then per row group, hold and the five teach values. A

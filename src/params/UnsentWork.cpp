@@ -14,6 +14,7 @@
 #include "ParameterControls.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
 
 namespace {
@@ -35,7 +36,7 @@ BlockDifference ControlsDifference() {
     if (!g_sensorKnown || !g_ui.param.power) return {};
     // Reserved words are never shown; take them from the sensor's block.
     ParameterBlock shown = g_sensorBlock;
-    CaptureControls(shown);
+    TakeShownParameters(shown);
     return Difference(shown);
 }
 
@@ -135,7 +136,7 @@ UnsentWorkChoice AskBeforeReadingOverUnsentWork(ReadOverWork reading) {
 bool KeepUnsentWorkForRecovery(const QString& path) {
     if (!g_sensorKnown || !g_ui.param.power) return false;
     ParameterBlock shown = g_sensorBlock;
-    CaptureControls(shown);
+    TakeShownParameters(shown);
     if (!CompareParameterBlocks(shown, g_sensorBlock).Any()) return false;
     IniText* ini = Ini_New(0);
     PutUnsentWorkFile(ini, shown, g_sensorBlock);

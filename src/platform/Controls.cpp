@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,20 @@ double GetNumber(const QWidget* control) {
     return 0.0;
 }
 
+QHash<const QObject*, std::function<void()>>& WriteWatchers() {
+    static QHash<const QObject*, std::function<void()>> watchers;
+    return watchers;
+}
+
+void TellWriteWatcher(const QWidget* control) {
+    const QHash<const QObject*, std::function<void()>>& watchers = WriteWatchers();
+    if (watchers.isEmpty()) return;
+    const auto it = watchers.constFind(control);
+    if (it == watchers.constEnd()) return;
+    const std::function<void()> onWrite = it.value();  // it may replace itself
+    onWrite();
+}
+
 QTableWidgetItem* CellForWrite(QTableWidget* table, int row, int column) {
     if (!table || row < 0 || column < 0 || row >= table->rowCount() ||
         column >= table->columnCount())
@@ -136,12 +151,31 @@ QTableWidgetItem* CellForWrite(QTableWidget* table, int row, int column) {
 
 }  // namespace
 
+void WatchControlWrites(QWidget* control, std::function<void()> onWrite) {
+    if (!control) return;
+    QHash<const QObject*, std::function<void()>>& watchers = WriteWatchers();
+    if (!onWrite) {
+        watchers.remove(control);
+        return;
+    }
+    if (!watchers.contains(control)) {
+        // A deleted control's address may come back as another widget's.
+        QObject::connect(control, &QObject::destroyed,
+                         [control] { WriteWatchers().remove(control); });
+    }
+    watchers.insert(control, std::move(onWrite));
+}
+
 void SetCtrlVal(QWidget* control, int value) {
-    if (control) SetNumber(control, value);
+    if (!control) return;
+    SetNumber(control, value);
+    TellWriteWatcher(control);
 }
 
 void SetCtrlVal(QWidget* control, double value) {
-    if (control) SetNumber(control, value);
+    if (!control) return;
+    SetNumber(control, value);
+    TellWriteWatcher(control);
 }
 
 void SetCtrlVal(QWidget* control, const QString& text) {
@@ -168,6 +202,7 @@ void SetCtrlVal(QWidget* control, const QString& text) {
     } else {
         SetNumber(control, TextToNumber(text));
     }
+    TellWriteWatcher(control);
 }
 
 int GetCtrlValInt(const QWidget* control) {
@@ -195,8 +230,11 @@ QString GetCtrlValText(const QWidget* control) {
 void SetCtrlIndex(QWidget* ring, int index) {
     auto* combo = qobject_cast<QComboBox*>(ring);
     if (!combo) return;
-    const QSignalBlocker block(combo);
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    }
+    TellWriteWatcher(combo);
 }
 
 int GetCtrlIndex(const QWidget* ring) {

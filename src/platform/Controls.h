@@ -13,6 +13,7 @@
 // Reading a number from a text that is not one gives 0.
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 class QTableWidget;
@@ -28,6 +29,11 @@ inline void SetCtrlVal(QWidget* control, const char* text) {
 int GetCtrlValInt(const QWidget* control);
 double GetCtrlValDouble(const QWidget* control);
 QString GetCtrlValText(const QWidget* control);
+
+// Calls onWrite after each write of control's value through SetCtrlVal or SetCtrlIndex, whose
+// quiet writes raise no signal: a view that mirrors the control learns of them too. One
+// watcher per control; a second call replaces the first, an empty onWrite removes it.
+void WatchControlWrites(QWidget* control, std::function<void()> onWrite);
 
 // Ring item index (0-based) regardless of the item values; -1 for none.
 void SetCtrlIndex(QWidget* ring, int index);

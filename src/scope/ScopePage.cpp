@@ -21,6 +21,7 @@
 #include "PanelControls.h"
 #include "PanelImage.h"
 #include "Panels.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "Report.h"
 #include "Scope.h"
@@ -222,9 +223,8 @@ DodidSettings ReadDodidSettings() {
 void SetScopeAxes() {
     QCustomPlot* graph = g_ui.scope.graph;
     if (!graph) return;
-    const double yMax =
-        ScopeYMaximum(static_cast<std::uint16_t>(GetCtrlValInt(g_ui.scopeSet.recSignal)),
-                      GetCtrlValInt(g_ui.param.calcMode));
+    const double yMax = ScopeYMaximum(
+        static_cast<std::uint16_t>(GetCtrlValInt(g_ui.scopeSet.recSignal)), ShownWord(kPwCalcMode));
     graph->xAxis->setRange(0.0, static_cast<double>(kTraceSamples));
     graph->yAxis->setRange(0.0, yMax);
     graph->replot(QCustomPlot::rpQueuedReplot);

@@ -20,6 +20,7 @@
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "RunState.h"
 #include "Teach.h"
@@ -142,7 +143,7 @@ void ComputeMaxDistances() {
     const int n = MeanCounter();
     ReadCapturedRows(n);
     const MeanDistances d =
-        ComputeMeanDistances(g_capturedRows, n, g_meanRecord, ControlValue(g_ui.param.calcMode));
+        ComputeMeanDistances(g_capturedRows, n, g_meanRecord, ShownWord(kPwCalcMode));
     SetCtrlVal(g_ui.tp1.maxDeltaXy, static_cast<int>(d.colour));
     SetCtrlVal(g_ui.tp1.maxDeltaInt, static_cast<int>(d.intensity));
 }
@@ -150,15 +151,16 @@ void ComputeMaxDistances() {
 void TeachMeanValuesToRow() {
     const TeachPanel1Ui& t = g_ui.tp1;
     QTableWidget* table = g_ui.teachTable;
-    const int calcMode = ControlValue(g_ui.param.calcMode);
-    const int evalMode = ControlValue(g_ui.param.evalMode);
+    const int calcMode = ShownWord(kPwCalcMode);
+    const int evalMode = ShownWord(kPwEvalMode);
     const auto meanCell = [mean = t.mean](int c) {
         return static_cast<std::uint16_t>(GetTableCellValInt(mean, 0, c));
     };
     const int n = std::clamp(ControlValue(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
     const bool threeD = calcMode >= 2;
-    const auto cell = [table, n](int c) {
-        return static_cast<std::uint16_t>(GetTableCellValInt(table, n, c));
+    const auto cell = [n](int c) {
+        return ShownParameters().Cell(static_cast<std::size_t>(n),
+                                      kRwValue0 + static_cast<std::size_t>(c));
     };
     const std::uint16_t colourTol = ChooseTolerance(
         ControlValue(t.ctoWith), static_cast<std::uint16_t>(ControlValue(t.valueCto)),

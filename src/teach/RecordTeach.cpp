@@ -24,6 +24,7 @@
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "Request.h"
 #include "RunState.h"
@@ -156,7 +157,7 @@ std::array<double, 3> CoordinateTops(int calcMode) {
 constexpr int kGraphAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 
 void SetInitialRanges() {
-    const std::array<double, 3> tops = CoordinateTops(ControlValue(g_ui.param.calcMode));
+    const std::array<double, 3> tops = CoordinateTops(ShownWord(kPwCalcMode));
     const std::array<QCustomPlot*, 3> graphs = Graphs();
     for (int g = 0; g < 3; ++g) {
         QCustomPlot* plot = graphs[static_cast<std::size_t>(g)];
@@ -198,15 +199,14 @@ int RecordCounter() {
 // tolerances when the teach tolerance is on) held against the records since the last reset.
 bool RecordsFitTaughtRow() {
     const int row = std::clamp(ControlValue(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
-    const int calcMode = ControlValue(g_ui.param.calcMode);
-    const int evalMode = ControlValue(g_ui.param.evalMode);
+    const int calcMode = ShownWord(kPwCalcMode);
+    const int evalMode = ShownWord(kPwEvalMode);
     std::array<std::uint16_t, kTeachValuesPerRow> cells = {};
     for (int c = 0; c < kTeachValueColumns; ++c) {
         cells[static_cast<std::size_t>(c)] =
-            static_cast<std::uint16_t>(GetTableCellValInt(g_ui.teachTable, row, c));
+            ShownParameters().Cell(static_cast<std::size_t>(row), kRwValue0 + c);
     }
-    const TeachDefaults d =
-        DefaultTeachTolerances(evalMode, calcMode, ControlValue(g_ui.param.powerMode));
+    const TeachDefaults d = DefaultTeachTolerances(evalMode, calcMode, ShownWord(kPwPowerMode));
     cells[0] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c1));
     cells[1] = static_cast<std::uint16_t>(ControlValue(g_ui.tp2.c2));
     cells[static_cast<std::size_t>(d.intensityCell)] =

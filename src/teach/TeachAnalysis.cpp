@@ -20,6 +20,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "RecordReplay.h"
 #include "RecorderFile.h"
@@ -91,7 +92,7 @@ void ReplayRecordFile() {
     }
     // The table as the operator sees it, sent or not.
     ParameterBlock shown = g_parameterBlock;
-    CaptureControls(shown);
+    TakeShownParameters(shown);
     const EvaluationTable table = PrepareEvaluation(shown);
     RecordReplay replay = StartRecordReplay(table);
     std::vector<ClassifiedPoint> points;

@@ -22,6 +22,7 @@
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "TableAttributes.h"
 #include "Teach.h"
@@ -162,7 +163,8 @@ void SetSelectionTo() {
 void IncrementSelectionWith() {
     const Selection s = TeachTableSelection();
     if (s.empty() || s.left >= kTeachValueColumns) return;
-    auto running = static_cast<std::uint16_t>(GetTableCellValInt(g_ui.teachTable, s.top, s.left));
+    auto running = ShownParameters().Cell(static_cast<std::size_t>(s.top),
+                                          kRwValue0 + static_cast<std::size_t>(s.left));
     const std::optional<long long> typed = PromptCellValue();
     if (!typed) return;
     const auto increment = static_cast<std::uint16_t>(*typed);
@@ -273,8 +275,8 @@ void TeachShownValues() {
 }  // namespace
 
 void TeachValuesToSelectedRow() {
-    TeachCurrentValuesToRow(ControlValue(g_ui.teach.rowNo), ControlValue(g_ui.param.calcMode),
-                            ControlValue(g_ui.param.evalMode), ControlValue(g_ui.param.powerMode));
+    TeachCurrentValuesToRow(ControlValue(g_ui.teach.rowNo), ShownWord(kPwCalcMode),
+                            ShownWord(kPwEvalMode), ShownWord(kPwPowerMode));
     ControlsToParameterBlock();
     PlotTaughtRegions();
 }
