@@ -5,9 +5,9 @@
 //     classifying, in the same run (target: at most 1.5 times); five runs of each, taken in
 //     turn, medians and spreads;
 //  2. the overlap check of a full 64-row table (target: under 1 ms after each edit): the check
-//     alone, and the window's whole answer to an edit (the table read from its controls, the
-//     check, the rows marked, the shared regions placed in the graphs), for a table with a few
-//     overlaps and for 64 rows on one spot (2016 pairs).
+//     alone, and the window's whole answer to an edit (the table taken from the window's
+//     parameter model, the check, the rows marked, the shared regions placed in the graphs), for
+//     a table with a few overlaps and for 64 rows on one spot (2016 pairs).
 // With --screens DIR it instead saves pictures of the window: the teach page with overlapping
 // rows and the 2D graphs, then after REPLAY of a record file, then the same in a 3D mode (run it
 // under Xvfb to see what an operator sees).
