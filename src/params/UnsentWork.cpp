@@ -24,20 +24,24 @@ constexpr const char* kUnsentMark = " *";
 constexpr const char* kSendShortcutTip = "F9";
 constexpr const char* kWatchProperty = "kolvexUnsentWatch";
 
-bool g_sensorKnown = false;
-ParameterBlock g_sensorBlock;
+// The sensor's block is the window's parameter model's: what the controls show is unsent
+// where the two differ.
+bool SensorKnown() {
+    return ShownParameters().SensorKnown();
+}
+
+const ParameterBlock& SensorBlock() {
+    return ShownParameters().SensorBlock();
+}
 
 BlockDifference Difference(const ParameterBlock& shown) {
-    if (!g_sensorKnown) return {};
-    return CompareParameterBlocks(shown, g_sensorBlock);
+    if (!SensorKnown()) return {};
+    return CompareParameterBlocks(shown, SensorBlock());
 }
 
 BlockDifference ControlsDifference() {
-    if (!g_sensorKnown || !g_ui.param.power) return {};
-    // Reserved words are never shown; take them from the sensor's block.
-    ParameterBlock shown = g_sensorBlock;
-    TakeShownParameters(shown);
-    return Difference(shown);
+    if (!g_ui.param.power) return {};
+    return ShownParameters().Unsent();
 }
 
 void ShowMarker(const BlockDifference& difference) {
@@ -63,13 +67,12 @@ void Watch(Sender* sender, Signal signal) {
 }  // namespace
 
 void RememberSensorBlock(const ParameterBlock& block) {
-    g_sensorBlock = block;
-    g_sensorKnown = true;
+    ShownParameters().RememberSensorBlock(block);
     RefreshUnsentMarker();
 }
 
 void ForgetSensorBlock() {
-    g_sensorKnown = false;
+    ShownParameters().ForgetSensorBlock();
     ShowMarker({});
 }
 
@@ -134,12 +137,13 @@ UnsentWorkChoice AskBeforeReadingOverUnsentWork(ReadOverWork reading) {
 }
 
 bool KeepUnsentWorkForRecovery(const QString& path) {
-    if (!g_sensorKnown || !g_ui.param.power) return false;
-    ParameterBlock shown = g_sensorBlock;
+    if (!SensorKnown() || !g_ui.param.power) return false;
+    // Reserved words are never shown; take them from the sensor's block.
+    ParameterBlock shown = SensorBlock();
     TakeShownParameters(shown);
-    if (!CompareParameterBlocks(shown, g_sensorBlock).Any()) return false;
+    if (!CompareParameterBlocks(shown, SensorBlock()).Any()) return false;
     IniText* ini = Ini_New(0);
-    PutUnsentWorkFile(ini, shown, g_sensorBlock);
+    PutUnsentWorkFile(ini, shown, SensorBlock());
     const int written = Ini_WriteToFile(ini, QFile::encodeName(path).constData());
     Ini_Dispose(ini);
     return written == 0;
@@ -156,7 +160,7 @@ void OfferKeptUnsentWork(const QString& path, bool sensorRead) {
     Ini_Dispose(ini);
     // What the kept values are unsent against: the sensor as read at this start, or as it was
     // known when the work was kept.
-    const ParameterBlock sensor = sensorRead && g_sensorKnown ? g_sensorBlock : keptSensor;
+    const ParameterBlock sensor = sensorRead && SensorKnown() ? SensorBlock() : keptSensor;
     const BlockDifference difference = CompareParameterBlocks(shown, sensor);
     if (read && difference.Any()) {
         const QString question =

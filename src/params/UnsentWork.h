@@ -1,6 +1,7 @@
 #pragma once
-// Work not yet sent to the sensor. The program remembers the parameter block it last read from
-// or wrote to the sensor (until then, the one the controls showed at start-up). While the
+// Work not yet sent to the sensor. The window's parameter model (ParameterView.h) remembers the
+// parameter block last read from or written to the sensor (until then, the one the controls
+// showed at start-up). While the
 // controls differ from it, the SEND button says so, and the steps that would throw the
 // difference away (TRY TO CONNECT, closing the main window) ask first.
 
