@@ -8,15 +8,12 @@
 
 namespace {
 
-constexpr const char* kMsgBadDataFrame = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
-
 // A completed reply that carries at least `words` data words. Error replies have been
 // reported by the link; a short reply is reported here.
 bool HasWords(const LinkReply& reply, std::size_t words) {
     if (!reply.Ok() || reply.IsErrorReply()) return false;
     if (reply.header.length < 2 * words) {
-        SetLinkMessage(kMsgBadDataFrame);
-        ReportLinkError();
+        ReportLinkOutcome(LinkOutcome::kBadData, LinkWait::kReply);
         return false;
     }
     return true;

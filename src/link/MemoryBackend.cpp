@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "Link.h"
 #include "Wait.h"
 
 void MemoryBackend::Queue(const std::uint8_t* data, std::size_t size, double delaySeconds) {
@@ -23,6 +24,8 @@ void MemoryBackend::Reset() {
     lastArrival_ = 0.0;
     open_ = false;
     hungUp_ = false;
+    reportsLoss_ = false;
+    lossReported_ = false;
     endsStreamOnBadFrame_ = false;
 }
 
@@ -77,6 +80,12 @@ void MemoryBackend::WaitForBytes(int /*count*/, double deadline) {
         Arrive();
         return;
     }
-    if (hungUp_) return;
+    if (hungUp_) {
+        if (reportsLoss_ && !lossReported_) {
+            lossReported_ = true;
+            ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
+        }
+        return;
+    }
     WaitForEventsUntil(deadline);
 }

@@ -101,15 +101,23 @@ class PaintPace {
 void RunGoLoop() {
     PaintPace pace;
     g_run.goRunning = 1;
-    while (g_run.goRunning == 1) {
+    // GO runs until STOP or the first report the operator is shown: a failed or refused
+    // exchange, or the plausibility count of a SEND carried out in the loop.
+    const unsigned reportsAtStart = LinkReportsMade();
+    const auto running = [reportsAtStart] {
+        if (LinkReportsMade() != reportsAtStart) g_run.goRunning = 0;
+        return g_run.goRunning == 1;
+    };
+    while (running()) {
         if (g_app.sendPending) SendParameters();
-        if (g_run.goRunning == 0) break;
+        if (!running()) break;
         if (g_app.getPending) GetParameters();
-        if (g_run.goRunning == 0) break;
+        if (!running()) break;
         pace.BeforeRequest();
         // An error reply completes the exchange too (already reported): the words of the
-        // last good frame are shown once more and the cleared flag ends the loop.
+        // last good frame are shown once more, and the loop ends as on any other failure.
         const FrameRead read = ReadDataFrame(g_dataFrame);
+        if (read != FrameRead::kFrame) g_run.goRunning = 0;
         if (read == FrameRead::kFrame) ShowLinkWorking();
         if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
             ShowRawRgb();

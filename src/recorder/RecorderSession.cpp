@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "Link.h"
 #include "RecorderMath.h"
 #include "RecorderWire.h"
 #include "Request.h"
@@ -38,9 +39,16 @@ RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const Recor
             end = RecordingEnd::kDone;
             break;
         }
+        // A failure reported while the recording waits for its next request (a server that
+        // closed the connection) ends it there.
         const double due = requestStart + interval;
-        while (running == 1 && Timer() < due)
+        const unsigned reportsBefore = LinkReportsMade();
+        while (running == 1 && Timer() < due && LinkReportsMade() == reportsBefore)
             WaitForEventsUntil(due);
+        if (LinkReportsMade() != reportsBefore) {
+            end = RecordingEnd::kLinkFailed;
+            break;
+        }
     }
     running = 0;
     return end;

@@ -22,7 +22,7 @@ int SetTriggeredOutput(bool on) {
 int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running) {
     const LinkReply reply = ReceiveFrame(running);
     if (reply.status != 1) return reply.status;
-    // An error reply has been reported already, which also ended the recording.
+    // An error reply among the triggered frames carries no measurement and ends the recording.
     if (reply.IsErrorReply()) return -1;
     CopyWords(reply, frame);
     return 1;
@@ -42,8 +42,7 @@ int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn
         limit.start();  // each frame, and the acknowledgement, within the header wait
         const LinkReply reply = ReceiveFrame(&waiting);
         if (reply.status == 0) {  // neither a frame nor the acknowledgement in time
-            SetLinkMessage(kMsgTimeout);
-            ReportLinkError();
+            ReportLinkOutcome(LinkOutcome::kTimeout, LinkWait::kReply);
             return -1;
         }
         if (!reply.Ok() || reply.IsErrorReply()) return -1;

@@ -232,10 +232,14 @@ bool RecordsFitTaughtRow() {
 void RecordTeachValues() {
     g_run.goRunning = 1;
     while (g_run.goRunning == 1) {
-        // An error reply completes the exchange (already reported, the cleared flag ends the
-        // loop) but brings no measurement: recording the last good words again would add a
-        // point the sensor never measured.
-        if (ReadDataFrame(g_dataFrame) == FrameRead::kFrame) RecordOneFrame();
+        // Every outcome but a measurement has been reported and ends the recording. An error
+        // reply completes the exchange but brings no measurement: recording the last good
+        // words again would add a point the sensor never measured.
+        if (ReadDataFrame(g_dataFrame) != FrameRead::kFrame) {
+            g_run.goRunning = 0;
+            break;
+        }
+        RecordOneFrame();
     }
 }
 
