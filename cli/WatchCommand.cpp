@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Acquisition.h"
+#include "AcquisitionPolicies.h"
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
@@ -78,9 +80,6 @@ constexpr double kProbeWait = 1.0;
 // A link that stays silent is opened again this often all the same: a connection can be dead
 // without saying so (a converter that restarted, a firewall that forgot it).
 constexpr double kSilentReopenSeconds = 10.0;
-// Damaged frames and error replies in a row taken as single lost measurements; after these
-// the sensor answers but measures nothing, and the next requests wait out the back-off.
-constexpr int kLostInARowBeforePause = 10;
 
 struct WatchOptions {
     double interval = 0.0;  // 0: as fast as the link allows
@@ -274,6 +273,12 @@ class Watcher {
     // Asks the open link for the firmware text without a report (the loss has been said);
     // true when a reply came.
     bool Probe();
+    // Frames flow until the link fails (no reply, or lost), the count is reached or the watcher
+    // is stopped: the watcher's configuration of the acquisition engine.
+    AcquisitionResult Acquire();
+    // A frame came: the status is online again and the frame is written or published. false
+    // when standard output failed.
+    bool TakeFrame(const AcquiredFrame& item);
     // A data request got no reply: the sensor is lost. A link still open is asked again at
     // once; a closed one is opened again after the back-off.
     void LinkLost();
@@ -288,8 +293,9 @@ class Watcher {
     bool WaitUntil(double deadline);
     // The broker refused this configuration (reported): the watcher ends with exit 3.
     bool BrokerFault() const { return broker_ && !broker_->Fault().empty(); }
-    // The link's next turn waits the back-off (announced); the link and the status stay.
-    void PauseKeepingLink();
+    // The pause before the link's next turn (announced), in seconds; the link and the status
+    // stay.
+    double PauseKeepingLink();
     std::string Topic(const char* leaf) const { return options_.topic + "/" + leaf; }
     std::uint64_t Dropped() const {
         return refused_ + lostMeasurements_ + (broker_ ? broker_->Discarded() : 0);
@@ -307,7 +313,6 @@ class Watcher {
     // Requests answered with a damaged frame or an error reply: counted as dropped frames.
     std::uint64_t lostMeasurements_ = 0;
     bool lostUnpublished_ = false;  // info does not count the latest lost measurements yet
-    int lostInARow_ = 0;
     long frames_ = 0;
     RetryDelay retryDelay_;
     double nextOpen_ = 0.0;  // Timer() value: the lost sensor's link is opened again then
@@ -331,57 +336,71 @@ int Watcher::Run() {
         }
     }
     bool linkUp = false;
-    double nextRequest = Timer();
     while (!Interrupted() && !BrokerFault() && (options_.count == 0 || frames_ < options_.count)) {
         // The loop turns: frames flow, or a lost sensor is tried again.
         service_.Beat();
         if (!linkUp) {
             linkUp = Recover();
             if (!linkUp) continue;
-            nextRequest = Timer();
         }
-        if (options_.interval > 0.0) {
-            if (!WaitUntil(nextRequest)) break;
-            // A fixed grid: request k goes out at the first one's time plus k intervals, so the
-            // rate does not drift. A request held up by a slow reply goes out late and the next
-            // keeps its place on the grid (the gap between them is shorter then); once one is
-            // late by a whole interval the grid starts again from it: no burst to catch up.
-            nextRequest = std::max(nextRequest + options_.interval, Timer());
+        const AcquisitionResult run = Acquire();
+        if (run.end == AcquisitionEnd::kSinkFailed) return kExitFile;
+        if (run.end == AcquisitionEnd::kLinkFailed) {
+            linkUp = false;
+            LinkLost();
         }
-        DataFrame frame;
-        const FrameRead read = ReadDataFrame(frame);
-        if (read == FrameRead::kFrame) {
-            retryDelay_.Reset();
-            lostInARow_ = 0;
-            if (lostBefore_) {
-                lostBefore_ = false;
-                CliError(LinkTargetText(g_linkSettings) + ": data frames again");
-            }
-            SetStatus(kStatusOnline);
-            if (lostUnpublished_) {
-                lostUnpublished_ = false;
-                PublishInfo();
-            }
-            if (!Emit(frame, QDateTime::currentMSecsSinceEpoch())) return kExitFile;
-            continue;
-        }
-        if (read == FrameRead::kErrorReply || read == FrameRead::kFailed) {
-            // The sensor answered (the link reported what came): one measurement is lost, the
-            // link and the status stay, and the next request keeps the schedule.
-            ++lostMeasurements_;
-            lostUnpublished_ = true;
-            lostBefore_ = true;
-            if (++lostInARow_ >= kLostInARowBeforePause) PauseKeepingLink();
-            continue;
-        }
-        linkUp = false;
-        LinkLost();
     }
     // Nothing more is said to a broker that refused: the will tells that the watcher is gone.
     if (BrokerFault()) return kExitFile;
     service_.Stopping();
     if (broker_) broker_->Finish(Topic("status"), kStatusOffline, kFinishSeconds);
     return kExitOk;
+}
+
+AcquisitionResult Watcher::Acquire() {
+    // With no interval the grid's interval is 0: as fast as the link allows.
+    const AcquisitionConfig config{kWatcherAcquisition, options_.interval,
+                                   [this] { return PauseKeepingLink(); }};
+    StopToken stop;
+    stop.asked = [this] { return Interrupted() || BrokerFault(); };
+    if (options_.count > 0) stop.frameLimit = static_cast<std::uint64_t>(options_.count - frames_);
+    AcquisitionSinks sinks;
+    sinks.beforeRequest = [this](std::uint64_t) {
+        service_.Beat();
+        return true;
+    };
+    sinks.frames.push_back([this](const AcquiredFrame& item) { return TakeFrame(item); });
+    sinks.pass = [this](const AcquisitionPass& pass) {
+        if (pass.outcome != ReadOutcome::kErrorReply && pass.outcome != ReadOutcome::kDamagedReply)
+            return;
+        // The sensor answered (the link reported what came): one measurement is lost, the
+        // link and the status stay, and the next request keeps the schedule.
+        ++lostMeasurements_;
+        lostUnpublished_ = true;
+        lostBefore_ = true;
+    };
+    // The engine's waits serve the broker's socket and keep the heartbeat.
+    AcquisitionClock clock;
+    clock.waitUntil = [this](double deadline) {
+        WaitForEventsUntil(std::min(deadline, service_.NextBeat()));
+        service_.Beat();
+    };
+    DataFrame frame;
+    return RunAcquisition(config, stop, sinks, frame, clock);
+}
+
+bool Watcher::TakeFrame(const AcquiredFrame& item) {
+    retryDelay_.Reset();
+    if (lostBefore_) {
+        lostBefore_ = false;
+        CliError(LinkTargetText(g_linkSettings) + ": data frames again");
+    }
+    SetStatus(kStatusOnline);
+    if (lostUnpublished_) {
+        lostUnpublished_ = false;
+        PublishInfo();
+    }
+    return Emit(item.frame, item.wallMs);
 }
 
 bool Watcher::OpenSensor() {
@@ -461,7 +480,6 @@ bool Watcher::Probe() {
 void Watcher::LinkLost() {
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
-    lostInARow_ = 0;
     const std::string target = LinkTargetText(g_linkSettings);
     if (LinkUsable()) {
         // A time-out: the port or connection is still there, the sensor is asked at once.
@@ -476,10 +494,10 @@ void Watcher::LinkLost() {
     CliError(target + ": next try in " + std::to_string(delay) + " s");
 }
 
-void Watcher::PauseKeepingLink() {
+double Watcher::PauseKeepingLink() {
     const int delay = retryDelay_.Take();
     CliError(LinkTargetText(g_linkSettings) + ": next try in " + std::to_string(delay) + " s");
-    WaitUntil(Timer() + delay);
+    return delay;
 }
 
 void Watcher::SetStatus(const char* status) {

@@ -29,6 +29,15 @@ void MemoryBackend::Reset() {
     endsStreamOnBadFrame_ = false;
 }
 
+void MemoryBackend::CloseByServer() {
+    chunks_.clear();
+    hungUp_ = true;
+    reportsLoss_ = true;
+    if (lossReported_) return;
+    lossReported_ = true;
+    ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
+}
+
 int MemoryBackend::Open(const LinkSettings&) {
     open_ = true;
     arrived_.clear();

@@ -31,6 +31,9 @@ class MemoryBackend final : public LinkBackend {
         hungUp_ = true;
         reportsLoss_ = reported;
     }
+    // The other end closes now, as a TCP server does: what is still queued never arrives, and
+    // the loss is reported at once, as the TCP transport's connection callback reports it.
+    void CloseByServer();
     // A bad frame ends a stream of frames, as over TCP (default: the reader goes on, as on a
     // serial line).
     void SetEndsStreamOnBadFrame(bool ends) { endsStreamOnBadFrame_ = ends; }

@@ -1,8 +1,7 @@
 #pragma once
 // The recorder page: choosing the record file, the four record modes (fixed count,
 // continuous, manual, triggered) and the controls each mode shows. Works on the panels of
-// g_ui; the file text and the exchanges with the sensor are in RecorderFile.h and
-// RecorderWire.h.
+// g_ui; the file text is in RecorderFile.h, the recordings in RecorderSession.h.
 
 // Binds every callback of the recorder page.
 void BindRecorderCallbacks();

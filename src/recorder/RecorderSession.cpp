@@ -1,99 +1,63 @@
 #include "RecorderSession.h"
 
-#include <vector>
-
-#include "Clock.h"
-#include "Link.h"
+#include "AcquisitionPolicies.h"
 #include "RecorderMath.h"
-#include "RecorderWire.h"
-#include "Request.h"
-#include "Wait.h"
 
 namespace {
 
-void Progress(const RecordingSink& sink, std::uint32_t passes) {
-    if (sink.progress) sink.progress(passes);
+RecordingEnd RecordingEndOf(AcquisitionEnd end) {
+    switch (end) {
+        case AcquisitionEnd::kDone:
+            return RecordingEnd::kDone;
+        case AcquisitionEnd::kStopped:
+            return RecordingEnd::kStopped;
+        case AcquisitionEnd::kLinkFailed:
+            return RecordingEnd::kLinkFailed;
+        case AcquisitionEnd::kSinkFailed:
+            break;
+    }
+    return RecordingEnd::kLineFailed;
+}
+
+AcquisitionSinks LineSinks(const RecordingSink& sink) {
+    AcquisitionSinks sinks;
+    sinks.frames.push_back([&sink](const AcquiredFrame& item) { return sink.line(item.frame); });
+    return sinks;
 }
 
 }  // namespace
 
 RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const RecordingSink& sink,
                                std::int16_t& running) {
-    interval = ClampRecordInterval(interval);
-    RecordingEnd end = RecordingEnd::kStopped;
-    std::uint32_t passes = 0;
+    AcquisitionConfig config{kTimedRecordingAcquisition, ClampRecordInterval(interval), {}};
+    StopToken stop;
+    stop.running = &running;
+    // Every request counts, the one that failed included.
+    stop.requestLimit = count;
+    AcquisitionSinks sinks = LineSinks(sink);
+    sinks.pass = [&sink](const AcquisitionPass& pass) {
+        if (sink.progress) sink.progress(static_cast<std::uint32_t>(pass.pass));
+    };
     DataFrame frame;
-    while (running == 1) {
-        const double requestStart = Timer();
-        const FrameRead read = ReadDataFrame(frame);
-        if (read == FrameRead::kFrame && !sink.line(frame)) {
-            end = RecordingEnd::kLineFailed;
-            break;
-        }
-        Progress(sink, ++passes);
-        if (read != FrameRead::kFrame) {
-            end = RecordingEnd::kLinkFailed;
-            break;
-        }
-        if (count != 0 && passes >= count) {
-            end = RecordingEnd::kDone;
-            break;
-        }
-        // A failure reported while the recording waits for its next request (a server that
-        // closed the connection) ends it there.
-        const double due = requestStart + interval;
-        const unsigned reportsBefore = LinkReportsMade();
-        while (running == 1 && Timer() < due && LinkReportsMade() == reportsBefore)
-            WaitForEventsUntil(due);
-        if (LinkReportsMade() != reportsBefore) {
-            end = RecordingEnd::kLinkFailed;
-            break;
-        }
-    }
-    running = 0;
-    return end;
+    return RecordingEndOf(RunAcquisition(config, stop, sinks, frame).end);
 }
 
 RecordingEnd RunTriggeredRecording(std::uint32_t count, const RecordingSink& sink,
                                    std::int16_t& running) {
-    const bool switchedOn = SetTriggeredOutput(true) == 1;
-    RecordingEnd end = switchedOn ? RecordingEnd::kStopped : RecordingEnd::kLinkFailed;
-    std::uint32_t lines = 0;
-    const auto complete = [&] { return count != 0 && lines >= count; };
-    if (switchedOn) {
+    AcquisitionConfig config{kTriggeredRecordingAcquisition, 0.0, {}};
+    StopToken stop;
+    stop.running = &running;
+    stop.frameLimit = count;
+    AcquisitionSinks sinks = LineSinks(sink);
+    sinks.started = [&sink, &running] {
         running = sink.stopAsked && sink.stopAsked() ? 0 : 1;
-        Progress(sink, 0);
-    }
+        if (sink.progress) sink.progress(0);
+    };
+    // A line written is a frame counted; a failed frame ends the recording without one.
+    sinks.pass = [&sink](const AcquisitionPass& pass) {
+        if (pass.outcome == ReadOutcome::kMeasurement && sink.progress)
+            sink.progress(static_cast<std::uint32_t>(pass.frames));
+    };
     DataFrame frame;
-    while (switchedOn && running == 1 && !complete()) {
-        const int received = ReceiveTriggeredFrame(frame, &running);
-        if (received == 0) break;
-        if (received < 0) {
-            end = RecordingEnd::kLinkFailed;
-            break;
-        }
-        if (!sink.line(frame)) {
-            end = RecordingEnd::kLineFailed;
-            break;
-        }
-        Progress(sink, ++lines);
-    }
-    if (complete()) end = RecordingEnd::kDone;
-    running = 0;
-
-    // Trigger events still on their way belong to a recording the operator ended; after a
-    // failure the recording ended at the failure.
-    std::vector<DataFrame> lateFrames;
-    const bool switchedOff = SwitchTriggeredOutputOff(lateFrames, switchedOn) == 1;
-    const bool keepLate = end == RecordingEnd::kStopped || end == RecordingEnd::kDone;
-    for (const DataFrame& late : keepLate ? lateFrames : std::vector<DataFrame>{}) {
-        if (complete()) break;
-        if (!sink.line(late)) {
-            end = RecordingEnd::kLineFailed;
-            break;
-        }
-        Progress(sink, ++lines);
-    }
-    if (!switchedOff && end != RecordingEnd::kLineFailed) end = RecordingEnd::kLinkFailed;
-    return end;
+    return RecordingEndOf(RunAcquisition(config, stop, sinks, frame).end);
 }

@@ -42,11 +42,7 @@ TEST(TimedRecordingOnTheLink, ServerCloseBetweenRequestsEndsItAsAFailure) {
     SetLinkBackend(&line);
     line.Open(g_linkSettings);
     line.Queue(kReply);
-
-    // The TCP transport's callback, as it tells of the server's close.
-    g_link.tcpHandle = 5;
-    g_link.tcpConnected = 1;
-    QTimer::singleShot(50, [] { OnTcpEvent(5, kTcpDisconnect, 0); });
+    QTimer::singleShot(50, [&line] { line.CloseByServer(); });
 
     int lines = 0;
     RecordingSink sink;

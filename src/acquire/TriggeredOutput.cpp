@@ -1,31 +1,18 @@
-#include "RecorderWire.h"
+#include "TriggeredOutput.h"
 
 #include <QTimer>
 
 #include "Link.h"
 #include "Request.h"
 
-namespace {
-
-void CopyWords(const LinkReply& reply, DataFrame& frame) {
+void CopyReplyWords(const LinkReply& reply, DataFrame& frame) {
     for (std::size_t i = 0; i < kDataFrameWords; ++i)
         frame.words[i] = reply.Word(i);
 }
 
-}  // namespace
-
 int SetTriggeredOutput(bool on) {
     const LinkReply reply = Request(kCmdTriggeredOutput, on ? 1 : 0);
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
-}
-
-int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running) {
-    const LinkReply reply = ReceiveFrame(running);
-    if (reply.status != 1) return reply.status;
-    // An error reply among the triggered frames carries no measurement and ends the recording.
-    if (reply.IsErrorReply()) return -1;
-    CopyWords(reply, frame);
-    return 1;
 }
 
 int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn) {
@@ -49,7 +36,7 @@ int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn
         if (reply.header.command == kCmdTriggeredOutput) return 1;
         if (reply.header.command == kCmdDataFrame) {
             DataFrame frame;
-            CopyWords(reply, frame);
+            CopyReplyWords(reply, frame);
             lateFrames.push_back(frame);
         }
     }

@@ -1,22 +1,20 @@
 #pragma once
-// The recorder's exchanges with the sensor beyond the one data-frame read: switching the
-// triggered output on and off, and taking the frames the sensor then sends by itself.
+// The triggered output's exchanges: switching it on and off. The frames the sensor sends while
+// it is on are taken by the acquisition pump (Acquisition.h).
 
 #include <cstdint>
 #include <vector>
 
 #include "Commands.h"
 #include "DataFrame.h"
+#include "Request.h"
 
 // Command 30 with parameter 1 (on) or 0 (off). 1 when the sensor acknowledged; -1 when the
 // exchange failed or the sensor refused (already reported).
 int SetTriggeredOutput(bool on);
 
-// Waits, with no time limit, for the next frame the sensor sends on a trigger event and
-// copies its measurement words into frame (words the frame does not carry read as 0).
-// 1 a frame is in; 0 *running dropped to 0 first; -1 the frame or the link failed (already
-// reported). Frames that arrive together are returned one by one by successive calls.
-int ReceiveTriggeredFrame(DataFrame& frame, const std::int16_t* running);
+// The measurement words of a reply or frame into frame (words it does not carry read as 0).
+void CopyReplyWords(const LinkReply& reply, DataFrame& frame);
 
 // Switches the triggered output off (command 30, parameter 0). The frames the sensor sent
 // before it took the request are still on their way, ahead of its acknowledgement: they are
