@@ -1,6 +1,10 @@
 // The TCP transport: the program is the client of the sensor's server. ConnectTcpServer,
 // DisconnectTcpServer and the connection callback OnTcpEvent live here with it.
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#endif
+
 #include <QAbstractSocket>
 #include <QTcpSocket>
 #include <cstdlib>
@@ -69,6 +73,7 @@ class TcpBackend final : public LinkBackend {
         if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
         QTcpSocket* socket = Socket();
         socket->abort();
+        lowWater_ = 1;  // a new socket wakes for every byte
         socket->connectToHost(host, static_cast<quint16>(port),
                               QIODevice::ReadWrite | QIODevice::Unbuffered);
         const double deadline = Timer() + settings.tcpConnectWait;
@@ -114,8 +119,14 @@ class TcpBackend final : public LinkBackend {
         return got > 0 ? static_cast<int>(got) : 0;
     }
 
-    // The data callback fills the receive area as bytes arrive; any event ends the wait.
-    void WaitForBytes(int /*count*/, double deadline) override { WaitForEventsUntil(deadline); }
+    // The data callback fills the receive area as bytes arrive; any event ends the wait. The
+    // socket is reported readable only once count bytes are in (or the peer closed), so a
+    // reply that arrives in pieces, as from a serial-to-network converter, wakes the wait
+    // once and not for every piece.
+    void WaitForBytes(int count, double deadline) override {
+        if (Connected()) SetLowWater(count);
+        WaitForEventsUntil(deadline);
+    }
 
     // A server's close is reported by the connection callback when it happens (and a link
     // never connected has nothing to lose).
@@ -134,6 +145,19 @@ class TcpBackend final : public LinkBackend {
   private:
     bool Connected() const {
         return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+    }
+
+    // The receive low-water mark: the fewest bytes that make the socket readable. Kept between
+    // waits (the next wait sets its own), so it costs a system call only when it changes.
+    // Where the system has none to set, every piece wakes the wait as before.
+    void SetLowWater(int bytes) {
+        bytes = bytes < 1 ? 1 : bytes;
+        if (bytes == lowWater_) return;
+#ifndef _WIN32
+        if (::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_RCVLOWAT,
+                         &bytes, sizeof bytes) == 0)
+            lowWater_ = bytes;
+#endif
     }
 
     void NoteClosed() {
@@ -159,6 +183,7 @@ class TcpBackend final : public LinkBackend {
     QTcpSocket* socket_ = nullptr;
     std::int32_t socketHandle_ = 0;
     std::int32_t lastHandle_ = 0;
+    int lowWater_ = 1;
 };
 
 TcpBackend& Tcp() {
