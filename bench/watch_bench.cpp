@@ -4,12 +4,20 @@
 //     data-frame loop without MQTT (watch to a file: the GO loop without a window; target at
 //     least 0.95), next to the wire's limit (8 + 48 bytes of 10 bits per frame);
 //  2. over TCP, unpaced: the rate with MQTT against without, and the processor time (user +
-//     system, the whole process) per published frame, with and without.
+//     system, the whole process) per published frame, with and without;
+//  3. processor time per frame (start-up taken out: a run of one frame is subtracted) of the
+//     watcher against the simulator paced over TCP, as the sensor's serial-to-network converter
+//     passes replies on, and with every reply in pieces of one byte (the simulator's bytewise
+//     fault, 2 ms apart); next to GO's over the paced pty, from live_go_bench --part pty in the
+//     same round (target: the watcher's over paced TCP at most 1.5 times GO's).
 // Rates come from the time stamps the frames carry (first to last), so start-up and the
 // connection are not in them. Each round runs both sides, in alternating order; medians and
 // ranges over the rounds.
 //
-// Usage: watch_bench [--rounds N] [--pty-frames N] [--tcp-frames N]
+// Usage: watch_bench [--rounds N] [--pty-frames N] [--tcp-frames N] [--paced-frames N]
+//                    [--part mqtt|paced] [--before-cli PATH]
+// (--part runs parts 1 and 2, or part 3, alone; without it all three run. --before-cli measures
+// part 3 also with another kolvex-cli, an earlier build, in the same rounds.)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/Medians.h"
@@ -109,9 +118,11 @@ QByteArray FileText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs kolvex-cli to its end with standard output to outFile.
-bool RunCli(const QStringList& args, const QString& outFile, double& cpuSeconds) {
-    const pid_t pid = Spawn(QStringLiteral(KOLVEX_CLI_PATH), args, outFile);
+// Runs kolvex-cli (the one built with this benchmark, or program) to its end with standard
+// output to outFile.
+bool RunCli(const QStringList& args, const QString& outFile, double& cpuSeconds,
+            const QString& program = QStringLiteral(KOLVEX_CLI_PATH)) {
+    const pid_t pid = Spawn(program, args, outFile);
     if (pid == 0 || !Reap(pid, 300000, &cpuSeconds)) {
         std::fprintf(stderr, "watch_bench: kolvex-cli failed: %s\n",
                      FileText(outFile + QStringLiteral(".err")).constData());
@@ -175,33 +186,43 @@ WatchRun ToBroker(const QStringList& link, int frames, const MqttBroker& broker,
     return run;
 }
 
+// Processor time a frame of the watcher writing to a file, with the start-up (connection,
+// identification, one frame) of a run of one frame taken out. 0 on failure.
+double WatchCpuPerFrameUs(const QStringList& link, int frames, const QTemporaryDir& dir,
+                          const QString& program) {
+    const QString file = dir.filePath(QStringLiteral("paced.jsonl"));
+    double one = 0.0, many = 0.0;
+    if (!RunCli(link + QStringList{"watch", "--count", "1"}, file, one, program)) return 0.0;
+    if (!RunCli(link + QStringList{"watch", "--count", QString::number(frames)}, file, many,
+                program))
+        return 0.0;
+    return std::max(0.0, many - one) * 1e6 / (frames - 1);
+}
+
+// GO's processor time a frame over the paced pty, as live_go_bench --part pty measures it
+// (the window's GO with every display); 0 when that benchmark is not built or failed.
+double GoPtyCpuPerFrameUs(const QTemporaryDir& dir) {
+#ifdef KOLVEX_LIVE_GO_BENCH_PATH
+    const QString out = dir.filePath(QStringLiteral("go.txt"));
+    const pid_t pid = Spawn(QStringLiteral(KOLVEX_LIVE_GO_BENCH_PATH), {"--part", "pty"}, out);
+    if (pid == 0 || !Reap(pid, 120000)) return 0.0;
+    static const QRegularExpression kPerFrame(
+        QStringLiteral("GO with displays .*; (\\d+) us and [0-9.]+ switches a frame\\)"));
+    return kPerFrame.match(QString::fromUtf8(FileText(out))).captured(1).toDouble();
+#else
+    (void)dir;
+    return 0.0;
+#endif
+}
+
 void Print(const char* what, const std::vector<double>& values, const char* unit) {
     const Stats s = Summary(values);
     std::printf("  %-38s median %9.3f %s  [%.3f .. %.3f]\n", what, s.median, unit, s.min, s.max);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    int rounds = 5;
-    int ptyFrames = 1000;
-    int tcpFrames = 100000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--pty-frames") == 0)
-            ptyFrames = std::max(2, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--tcp-frames") == 0)
-            tcpFrames = std::max(2, std::atoi(argv[i + 1]));
-    }
-    qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
-    QTemporaryDir dir;
-    MqttBroker broker;
-    if (!dir.isValid() || !broker.start()) {
-        std::fprintf(stderr, "watch_bench: the broker did not start\n");
-        return 1;
-    }
-
+// Parts 1 and 2. 0, or the exit status of a failure.
+int BenchMqtt(int rounds, int ptyFrames, int tcpFrames, const MqttBroker& broker,
+              const QTemporaryDir& dir) {
     SimProcess pty;
     SimProcess::Options ptyOptions;
     ptyOptions.pty = true;
@@ -263,5 +284,89 @@ int main(int argc, char** argv) {
     Print("with / without MQTT", tcpShare, "   ");
     Print("processor time a frame, without MQTT", tcpRefCpu, "us ");
     Print("processor time a frame, with MQTT", tcpPubCpu, "us ");
+    return 0;
+}
+
+// Part 3, in rounds: the watcher over paced TCP (whole replies, then replies in pieces) and
+// GO over the paced pty, one after the other.
+int BenchPaced(int rounds, int frames, const QTemporaryDir& dir, const QString& beforeCli) {
+    SimProcess paced;
+    SimProcess::Options pacedOptions;
+    pacedOptions.pace = true;
+    SimProcess pieces;
+    SimProcess::Options piecesOptions;
+    piecesOptions.pace = true;
+    piecesOptions.faults = {QStringLiteral("bytewise@cmd=8")};
+    if (!paced.start(pacedOptions) || !pieces.start(piecesOptions)) {
+        std::fprintf(stderr, "watch_bench: the simulator did not start\n");
+        return 1;
+    }
+    const QStringList pacedLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(paced.port())};
+    const QStringList piecesLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(pieces.port())};
+    // A reply in 48 pieces 2 ms apart takes about 0.1 s: fewer frames.
+    const int pieceFrames = std::max(2, frames / 20);
+    const QString cli = QStringLiteral(KOLVEX_CLI_PATH);
+    std::vector<double> watchCpu, piecesCpu, goCpu, ratio, beforeCpu, beforePiecesCpu;
+    for (int round = 0; round < rounds; ++round) {
+        if (!beforeCli.isEmpty()) {
+            beforeCpu.push_back(WatchCpuPerFrameUs(pacedLink, frames, dir, beforeCli));
+            beforePiecesCpu.push_back(WatchCpuPerFrameUs(piecesLink, pieceFrames, dir, beforeCli));
+        }
+        watchCpu.push_back(WatchCpuPerFrameUs(pacedLink, frames, dir, cli));
+        piecesCpu.push_back(WatchCpuPerFrameUs(piecesLink, pieceFrames, dir, cli));
+        goCpu.push_back(GoPtyCpuPerFrameUs(dir));
+        ratio.push_back(goCpu.back() > 0.0 ? watchCpu.back() / goCpu.back() : 0.0);
+        std::fprintf(stderr,
+                     "round %d: watch paced tcp %.1f us, in pieces %.1f us, GO pty %.0f us\n",
+                     round + 1, watchCpu.back(), piecesCpu.back(), goCpu.back());
+    }
+    std::printf("processor time a frame, start-up taken out (%d rounds)\n", rounds);
+    char what[64];
+    std::snprintf(what, sizeof what, "watch, paced tcp (%d frames)", frames);
+    Print(what, watchCpu, "us ");
+    std::snprintf(what, sizeof what, "watch, paced tcp in pieces (%d frames)", pieceFrames);
+    Print(what, piecesCpu, "us ");
+    if (!beforeCli.isEmpty()) {
+        Print("the same, kolvex-cli of --before-cli", beforeCpu, "us ");
+        Print("  in pieces", beforePiecesCpu, "us ");
+    }
+    Print("GO with displays, paced pty", goCpu, "us ");
+    Print("watch tcp / GO pty (target <= 1.5)", ratio, "   ");
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int rounds = 5;
+    int ptyFrames = 1000;
+    int tcpFrames = 100000;
+    int pacedFrames = 2000;
+    std::string part;
+    QString beforeCli;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--pty-frames") == 0)
+            ptyFrames = std::max(2, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--tcp-frames") == 0)
+            tcpFrames = std::max(2, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--paced-frames") == 0)
+            pacedFrames = std::max(2, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--part") == 0) part = argv[i + 1];
+        if (std::strcmp(argv[i], "--before-cli") == 0)
+            beforeCli = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
+    QTemporaryDir dir;
+    MqttBroker broker;
+    if (!dir.isValid() || !broker.start()) {
+        std::fprintf(stderr, "watch_bench: the broker did not start\n");
+        return 1;
+    }
+
+    if (part.empty() || part == "mqtt") {
+        if (const int failed = BenchMqtt(rounds, ptyFrames, tcpFrames, broker, dir)) return failed;
+    }
+    if (part.empty() || part == "paced") return BenchPaced(rounds, pacedFrames, dir, beforeCli);
     return 0;
 }

@@ -408,6 +408,33 @@ INSTANTIATE_TEST_SUITE_P(
                                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A duration ends the run in the wait where it runs out: requests at 0, 0.25, 0.50 and 0.75 s
+// of a 0.9 s run, and the wait for 1.00 ends at 0.9 s with the run done.
+TEST_F(AcquisitionTest, DurationEndsTheRunInTheWaitWhereItRunsOut) {
+    for (int i = 0; i < 6; ++i)
+        line.Queue(DataFrameBytes(1));
+    DrivenClock clock;
+    const double t0 = clock.now;
+    double lastWake = 0.0;
+    AcquisitionClock driven = clock.Clock();
+    driven.waitUntil = [&](double deadline) {
+        lastWake = deadline - t0;
+        clock.now = std::max(clock.now, deadline);
+    };
+    AcquisitionSinks sinks;
+    sinks.frames.push_back([&](const AcquiredFrame&) {
+        clock.now += 0.01;
+        return true;
+    });
+    StopToken stop;
+    stop.duration = 0.9;
+    const AcquisitionResult result =
+        RunAcquisition(Requested(SchedulePolicy::kMinimumGap, 0.25), stop, sinks, frame, driven);
+    EXPECT_EQ(result.end, AcquisitionEnd::kDone);
+    EXPECT_EQ(result.requests, 4u);
+    EXPECT_NEAR(lastWake, 0.9, 1e-9);
+}
+
 // A sink that cannot take a frame ends the run at once: the sinks after it do not see the
 // frame, and the pass is not told.
 TEST_F(AcquisitionTest, SinkThatFailsEndsTheRunAtOnce) {
