@@ -99,11 +99,19 @@ class Pump {
     }
 
     // Sleeps until deadline with the stop token and the duration looked at after every wake.
-    // false when the run ends meanwhile (its end is set).
+    // false when the run ends meanwhile (its end is set). A link lost and reported while the
+    // pump waits (a server that closed the connection) is the link-lost outcome at once: no
+    // request goes out into a connection known to be gone, to be reported a second time.
     bool WaitUntil(double deadline) {
+        const bool linkWasUp = LinkUsable();
         for (;;) {
             if (StopAsked()) {
                 result_.end = AcquisitionEnd::kStopped;
+                return false;
+            }
+            if (linkWasUp && !LinkUsable() && LinkLossReported() &&
+                config_.policy.failures.linkLost == FailureAction::kEnd) {
+                result_.end = AcquisitionEnd::kLinkFailed;
                 return false;
             }
             const double now = Now();

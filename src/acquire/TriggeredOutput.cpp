@@ -29,8 +29,7 @@ int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn
         limit.start();  // each frame, and the acknowledgement, within the header wait
         const LinkReply reply = ReceiveFrame(&waiting);
         if (reply.status == 0) {  // neither a frame nor the acknowledgement in time
-            SetLinkMessage(kMsgTimeout);
-            ReportLinkError();
+            ReportLinkOutcome(LinkOutcome::kTimeout, LinkWait::kReply);
             return -1;
         }
         if (!reply.Ok() || reply.IsErrorReply()) return -1;

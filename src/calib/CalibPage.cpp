@@ -211,7 +211,7 @@ bool OperatorConfirmsWhiteTarget() {
 void CalibrateWhite() {
     if (MeasureAndCalculate() && !g_closing) {
         SendFactors();
-        RunGoLoop();
+        RunGoLoop(kCalculateAcquisition);
     }
 }
 

@@ -2,21 +2,19 @@
 
 #include <cstdio>
 
+#include "AcquisitionPolicies.h"
 #include "Link.h"
 #include "ParameterTransfer.h"
 #include "Request.h"
 
 namespace {
 
-constexpr const char* kMsgBadDataFrame = "ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!";
-
 // A completed reply that carries at least `words` data words. Error replies have been
 // reported by the link; a short reply is reported here.
 bool HasWords(const LinkReply& reply, std::size_t words) {
     if (!reply.Ok() || reply.IsErrorReply()) return false;
     if (reply.header.length < 2 * words) {
-        SetLinkMessage(kMsgBadDataFrame);
-        ReportLinkError();
+        ReportLinkOutcome(LinkOutcome::kBadData, LinkWait::kReply);
         return false;
     }
     return true;
@@ -88,21 +86,23 @@ HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set) {
 
 WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
     WhiteMeasurement run;
-    for (int i = 0; i < count; ++i) {
-        if (hooks.beforeRequest && !hooks.beforeRequest(i, hooks.context)) {
-            run.complete = false;
-            break;
-        }
-        const FrameRead read = ReadDataFrame(frame);
-        // A sensor that no longer answers ends the run; a damaged frame or an error reply is
-        // one lost measurement.
-        if (read == FrameRead::kNoReply) {
-            run.complete = false;
-            break;
-        }
-        if (read != FrameRead::kFrame) continue;
-        run.sums.Add(frame.words[kDwRawRed], frame.words[kDwRawGreen], frame.words[kDwRawBlue]);
-        if (hooks.frameArrived) hooks.frameArrived(frame, hooks.context);
-    }
+    if (count <= 0) return run;
+    // Every request counts, lost ones included. A sensor that no longer answers ends the run;
+    // a damaged frame or an error reply is one lost measurement (the configuration's row).
+    StopToken stop;
+    stop.requestLimit = static_cast<std::uint64_t>(count);
+    AcquisitionSinks sinks;
+    sinks.beforeRequest = [&hooks](std::uint64_t index) {
+        return !hooks.beforeRequest || hooks.beforeRequest(static_cast<int>(index), hooks.context);
+    };
+    sinks.frames.push_back([&run, &hooks](const AcquiredFrame& item) {
+        const DataFrame& f = item.frame;
+        run.sums.Add(f.words[kDwRawRed], f.words[kDwRawGreen], f.words[kDwRawBlue]);
+        if (hooks.frameArrived) hooks.frameArrived(f, hooks.context);
+        return true;
+    });
+    const AcquisitionResult result =
+        RunAcquisition({kWhiteMeasurementAcquisition, 0.0, {}}, stop, sinks, frame);
+    run.complete = result.end == AcquisitionEnd::kDone;
     return run;
 }

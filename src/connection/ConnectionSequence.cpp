@@ -6,6 +6,7 @@
 
 #include "Link.h"
 #include "Request.h"
+#include "RunState.h"
 
 namespace {
 
@@ -18,10 +19,13 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 }  // namespace
 
 int OpenLink() {
-    if (g_linkSettings.protocol == kProtocolTcp)
+    if (g_linkSettings.protocol == kProtocolTcp) {
         ConnectTcpServer();
-    else
+    } else {
+        // A port opened anew ends whatever ran over it before.
+        g_run.goRunning = 0;
         OpenComPort();
+    }
     return g_link.openResult >= 0 ? 1 : -1;
 }
 

@@ -10,7 +10,6 @@
 #include "Clock.h"
 #include "FrameAssembler.h"
 #include "LinkInternal.h"
-#include "RunState.h"
 
 LinkSettings g_linkSettings;
 LinkState g_link;
@@ -33,18 +32,29 @@ LinkBackend& Backend() {
     return g_backendOverride ? *g_backendOverride : TransportOf(g_linkSettings.protocol);
 }
 
-void ReportTimeout() {
-    SetLinkMessage(kMsgTimeout);
-    ReportLinkError();
+// What a reply wait that ended without its bytes met. When the transport went away while it
+// waited and that loss has been reported already (a server that closed the connection), the
+// loss is the whole story: one disconnect, one message. A transport that cannot carry bytes
+// (a port error, a device gone, no connection) is a port error; otherwise the wait timed out.
+LinkOutcome FailedWaitOutcome(unsigned reportsBefore) {
+    LinkBackend& backend = Backend();
+    if (!backend.Usable()) {
+        if (g_reportsMade != reportsBefore && backend.LossReported()) return LinkOutcome::kClosed;
+        return LinkOutcome::kPortError;
+    }
+    return g_link.portErrorStatus > 0 ? LinkOutcome::kPortError : LinkOutcome::kTimeout;
 }
 
-// A reply wait that failed. When the transport went away while it waited and that loss has been
-// reported already (a server that closed the connection), the loss is the whole story: one
-// disconnect, one message. Otherwise the wait timed out.
-void ReportFailedWait(unsigned reportsBefore) {
-    LinkBackend& backend = Backend();
-    if (g_reportsMade != reportsBefore && !backend.Usable() && backend.LossReported()) return;
-    ReportTimeout();
+// Waits for the receive area to hold count bytes within `wait` seconds from now; reports a
+// failure (a close already reported is not reported again).
+LinkOutcome AwaitReplyBytes(int count, double wait) {
+    g_link.waitStart = Timer();
+    const unsigned reportsBefore = g_reportsMade;
+    const int waited = WaitForReceivedBytes(count, nullptr, g_link.waitStart + wait);
+    if (waited == 1 && g_link.portErrorStatus <= 0) return LinkOutcome::kOk;
+    const LinkOutcome outcome = FailedWaitOutcome(reportsBefore);
+    if (outcome != LinkOutcome::kClosed) ReportLinkOutcome(outcome, LinkWait::kReply);
+    return outcome;
 }
 
 // What the front of the receive area holds, by the frame format's length rules.
@@ -144,11 +154,39 @@ void DropHandledFrame() {
 
 void ReportFrameCheck(FrameCheck check) {
     if (check == FrameCheck::kGood) return;
-    SetLinkMessage(check == FrameCheck::kBadHeader ? kMsgBadHeader : kMsgBadData);
+    ReportLinkOutcome(
+        check == FrameCheck::kBadHeader ? LinkOutcome::kBadHeader : LinkOutcome::kBadData,
+        LinkWait::kReply);
+}
+
+const char* LinkOutcomeText(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode) {
+    switch (outcome) {
+        case LinkOutcome::kOk:
+            return nullptr;
+        case LinkOutcome::kTimeout:
+            return kMsgTimeout;
+        case LinkOutcome::kClosed:
+            return kMsgServerClosed;
+        case LinkOutcome::kBadHeader:
+            return kMsgBadHeader;
+        case LinkOutcome::kBadData:
+            return kMsgBadData;
+        case LinkOutcome::kErrorReply:
+            return errorCode == 1 ? kMsgErrorReply1 : errorCode == 2 ? kMsgErrorReply2 : nullptr;
+        case LinkOutcome::kPortError:
+            return wait == LinkWait::kReply ? kMsgTimeout : kMsgPortError;
+    }
+    return nullptr;
+}
+
+void ReportLinkOutcome(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode) {
+    const char* text = LinkOutcomeText(outcome, wait, errorCode);
+    if (!text) return;
+    SetLinkMessage(text);
     ReportLinkError();
 }
 
-int Transact(int n) {
+LinkOutcome Transact(int n) {
     std::memset(g_link.frames.rxArea, 0, sizeof g_link.frames.rxArea);
     g_link.receivedCount = 0;
     g_handledBytes = 0;
@@ -159,61 +197,53 @@ int Transact(int n) {
     // examined: a transport that is gone shows in the wait.
     backend.Flush();
     backend.Write(g_link.frames.outFrame, n);
-    int result = WaitReplyHeader();
-    if (result == 1 && g_link.frames.reply.length > 0) result = ReceiveReplyData();
-    EndLinkBusy();
-    if (result == 1) MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
-    return result;
-}
-
-int SendKeepingInput(int n) {
-    n = std::clamp(n, 0, static_cast<int>(kFrameBufferSize));
-    if (Backend().Write(g_link.frames.outFrame, n)) return 1;
-    ReportTimeout();
-    return -1;
-}
-
-int WaitReplyHeader() {
-    g_link.waitStart = Timer();
-    const unsigned reportsBefore = g_reportsMade;
-    const bool timedOut =
-        WaitForReceivedBytes(static_cast<int>(kHeaderSize), nullptr,
-                             g_link.waitStart + g_linkSettings.replyHeaderWait) != 1;
-    if (timedOut || g_link.portErrorStatus > 0) {
-        ReportFailedWait(reportsBefore);
-        return -1;
+    LinkOutcome outcome = WaitReplyHeader();
+    const bool completed = outcome == LinkOutcome::kOk || outcome == LinkOutcome::kErrorReply;
+    if (completed && g_link.frames.reply.length > 0) {
+        const LinkOutcome data = ReceiveReplyData();
+        if (data != LinkOutcome::kOk) outcome = data;
     }
+    EndLinkBusy();
+    if (outcome == LinkOutcome::kOk || outcome == LinkOutcome::kErrorReply)
+        MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
+    return outcome;
+}
+
+LinkOutcome SendKeepingInput(int n) {
+    n = std::clamp(n, 0, static_cast<int>(kFrameBufferSize));
+    if (Backend().Write(g_link.frames.outFrame, n)) return LinkOutcome::kOk;
+    ReportLinkOutcome(LinkOutcome::kPortError, LinkWait::kReply);
+    return LinkOutcome::kPortError;
+}
+
+LinkOutcome WaitReplyHeader() {
+    const LinkOutcome waited =
+        AwaitReplyBytes(static_cast<int>(kHeaderSize), g_linkSettings.replyHeaderWait);
+    if (waited != LinkOutcome::kOk) return waited;
     const FrameScan scan = ScanReceived();
     if (!scan.HeaderPassed()) {
         // The reply fields keep the last accepted header.
-        ReportFrameCheck(FrameCheck::kBadHeader);
-        return -1;
+        ReportLinkOutcome(LinkOutcome::kBadHeader, LinkWait::kReply);
+        return LinkOutcome::kBadHeader;
     }
     g_link.frames.reply = scan.header;
     const ReplyFields& reply = g_link.frames.reply;
-    if (reply.command == 0 && reply.parameter == 1) {
-        SetLinkMessage(kMsgErrorReply1);
-        ReportLinkError();
-    } else if (reply.command == 0 && reply.parameter == 2) {
-        SetLinkMessage(kMsgErrorReply2);
-        ReportLinkError();
+    // Error replies 1 and 2 complete the exchange (they carry no data); a reply with command 0
+    // and any other parameter is a plain reply.
+    if (reply.command == 0 && (reply.parameter == 1 || reply.parameter == 2)) {
+        ReportLinkOutcome(LinkOutcome::kErrorReply, LinkWait::kReply, reply.parameter);
+        return LinkOutcome::kErrorReply;
     }
-    return 1;
+    return LinkOutcome::kOk;
 }
 
-int ReceiveReplyData() {
-    g_link.waitStart = Timer();
+LinkOutcome ReceiveReplyData() {
     const int needed = g_link.frames.reply.length + static_cast<int>(kHeaderSize);
-    const unsigned reportsBefore = g_reportsMade;
-    const bool timedOut =
-        WaitForReceivedBytes(needed, nullptr, g_link.waitStart + g_linkSettings.replyDataWait) != 1;
-    if (timedOut || g_link.portErrorStatus > 0) {
-        ReportFailedWait(reportsBefore);
-        return -1;
-    }
+    const LinkOutcome waited = AwaitReplyBytes(needed, g_linkSettings.replyDataWait);
+    if (waited != LinkOutcome::kOk) return waited;
     const FrameCheck check = CheckReplyData(g_link.frames);
     ReportFrameCheck(check);
-    return check == FrameCheck::kGood ? 1 : -1;
+    return check == FrameCheck::kGood ? LinkOutcome::kOk : LinkOutcome::kBadData;
 }
 
 void SetLinkMessage(const char* text) {
@@ -225,9 +255,12 @@ void SetLinkMessage(const char* text) {
 
 void ReportLinkError() {
     ++g_reportsMade;
-    g_run.goRunning = 0;
     g_link.linkOk = 0;
     if (g_reportSink) g_reportSink(g_link.messageText);
+}
+
+unsigned LinkReportsMade() {
+    return g_reportsMade;
 }
 
 void SetLinkReportSink(LinkReportSink sink) {

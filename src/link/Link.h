@@ -107,19 +107,51 @@ bool LinkUsable();
 bool LinkLossReported();
 bool LinkGoesOnAfterBadFrame();
 
-// Sends the first n bytes of the outgoing frame and waits for a checked reply: 1 or -1
-// (the failure already reported). Bytes left from earlier exchanges are dropped first. The
-// request path (Request.h) is the way to use it.
-int Transact(int n);
+// What one exchange with the sensor came to. Every failure has been reported (its text chosen
+// by LinkOutcomeText) before the call that met it returns; a caller decides from the outcome
+// alone what its run does next.
+enum class LinkOutcome : std::uint8_t {
+    kOk,          // a checked reply or frame is in
+    kTimeout,     // the reply, or its data part, did not come within its wait
+    kClosed,      // the server closed the connection (reported as it closed)
+    kBadHeader,   // the header failed its check: start byte, CRC or announced length
+    kBadData,     // the data part failed its CRC, or is too short for what it must carry
+    kErrorReply,  // error reply 1 or 2: the exchange completed, with no data
+    kPortError,   // the transport carries nothing: a port error, a device gone, no connection
+};
+
+// True for the outcomes in which no whole reply came: the sensor, or the way to it, is gone.
+// A damaged reply or an error reply is not one of them.
+constexpr bool ReplyMissing(LinkOutcome outcome) {
+    return outcome == LinkOutcome::kTimeout || outcome == LinkOutcome::kClosed ||
+           outcome == LinkOutcome::kPortError;
+}
+
+// Which wait met a failure: the wait for the reply to a request, or the wait for a frame the
+// sensor sends unasked. A reply that did not come is a time-out to the operator whatever ended
+// its wait; an unasked frame has no time limit, so only a broken line ends its wait.
+enum class LinkWait : std::uint8_t { kReply, kUnasked };
+
+// The operator's text for an outcome met in a wait; errorCode is the error reply's parameter
+// (1 or 2). nullptr for kOk and for an error reply with another code (a plain reply).
+const char* LinkOutcomeText(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode = 0);
+// Reports an outcome with its text (nothing for kOk).
+void ReportLinkOutcome(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode = 0);
+
+// Sends the first n bytes of the outgoing frame and waits for a checked reply (kOk, or
+// kErrorReply for a completed error reply); other outcomes have been reported. Bytes left from
+// earlier exchanges are dropped first. The request path (Request.h) is the way to use it.
+LinkOutcome Transact(int n);
 // Sends the first n bytes of the outgoing frame and returns at once: nothing received is
 // dropped and no reply is awaited (its reply comes behind the unasked frames still on their
-// way; take them with ReceiveFrame). 1 when sent; -1 when the transport is gone (reported).
-int SendKeepingInput(int n);
+// way; take them with ReceiveFrame). kOk when sent; kPortError when the transport is gone
+// (reported).
+LinkOutcome SendKeepingInput(int n);
 // Waits up to the reply header wait for a reply header in the receive area and checks it (an
-// error reply is reported and still returns 1). Then waits up to the reply data wait for its
-// data part and checks that.
-int WaitReplyHeader();
-int ReceiveReplyData();
+// error reply is reported and comes back as kErrorReply). Then waits up to the reply data wait
+// for its data part and checks that.
+LinkOutcome WaitReplyHeader();
+LinkOutcome ReceiveReplyData();
 
 // Sleeps in the event loop until count bytes have been placed into the receive area (the wait
 // moves what the transport has received there, as the TCP data callback does). Returns 1 when
@@ -132,13 +164,17 @@ void MarkFrameHandled(int bytes);
 // Takes the reply or frame at the front of the receive area as handled: bytes that arrived
 // behind it (the next unasked frame) move to the front and stay received.
 void DropHandledFrame();
-// Maps a failed check to its operator text and reports it; kGood reports nothing.
+// Maps a failed check to its outcome and reports it; kGood reports nothing.
 void ReportFrameCheck(FrameCheck check);
 
 // Copies text into the message buffer (truncated to fit).
 void SetLinkMessage(const char* text);
-// Clears the GO-running and link-OK flags and hands the message text to the report sink.
+// Clears the link-OK flag and hands the message text to the report sink. What runs is not the
+// link's to stop: each loop ends on the outcomes its calls return.
 void ReportLinkError();
+// Reports made so far, by the link or through it (a plausibility count, a short reply). A run
+// that ends at any report the operator is shown compares it before and after its steps.
+unsigned LinkReportsMade();
 
 // Presents a reported link failure; the GUI's sink writes the connection log, the status
 // display, dims the connection-dependent buttons and brings the connection page to front.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "Link.h"
 #include "Wait.h"
 
 void MemoryBackend::Queue(const std::uint8_t* data, std::size_t size, double delaySeconds) {
@@ -23,7 +24,18 @@ void MemoryBackend::Reset() {
     lastArrival_ = 0.0;
     open_ = false;
     hungUp_ = false;
+    reportsLoss_ = false;
+    lossReported_ = false;
     endsStreamOnBadFrame_ = false;
+}
+
+void MemoryBackend::CloseByServer() {
+    chunks_.clear();
+    hungUp_ = true;
+    reportsLoss_ = true;
+    if (lossReported_) return;
+    lossReported_ = true;
+    ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
 }
 
 int MemoryBackend::Open(const LinkSettings&) {
@@ -77,6 +89,12 @@ void MemoryBackend::WaitForBytes(int /*count*/, double deadline) {
         Arrive();
         return;
     }
-    if (hungUp_) return;
+    if (hungUp_) {
+        if (reportsLoss_ && !lossReported_) {
+            lossReported_ = true;
+            ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
+        }
+        return;
+    }
     WaitForEventsUntil(deadline);
 }

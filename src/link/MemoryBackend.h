@@ -8,7 +8,8 @@
 // a line. A chunk may come with a delay, counted from the arrival of the chunk before it (or
 // from its queueing, whichever is later); while it is not due the wait sleeps in the event
 // loop. With nothing queued the line stays silent until it is hung up: then every wait ends
-// at once and the line is no longer usable.
+// at once and the line is no longer usable. A hang-up may also be reported as the TCP
+// transport reports a server's close, by the first wait that meets it.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,15 @@ class MemoryBackend final : public LinkBackend {
     void Queue(const std::vector<std::uint8_t>& bytes, double delaySeconds = 0.0) {
         Queue(bytes.data(), bytes.size(), delaySeconds);
     }
-    // The line goes dead once the chunks queued so far have arrived.
-    void HangUp() { hungUp_ = true; }
+    // The line goes dead once the chunks queued so far have arrived. reported: the other end
+    // closes as a TCP server does, and the loss is reported once, when a wait meets it.
+    void HangUp(bool reported = false) {
+        hungUp_ = true;
+        reportsLoss_ = reported;
+    }
+    // The other end closes now, as a TCP server does: what is still queued never arrives, and
+    // the loss is reported at once, as the TCP transport's connection callback reports it.
+    void CloseByServer();
     // A bad frame ends a stream of frames, as over TCP (default: the reader goes on, as on a
     // serial line).
     void SetEndsStreamOnBadFrame(bool ends) { endsStreamOnBadFrame_ = ends; }
@@ -38,12 +46,12 @@ class MemoryBackend final : public LinkBackend {
     // queued stays queued.
     int Open(const LinkSettings& settings) override;
     void Close() override { open_ = false; }
-    bool Usable() const override { return open_ && !(hungUp_ && chunks_.empty()); }
+    bool Usable() const override { return open_ && !(Dead() && (!reportsLoss_ || lossReported_)); }
     void Flush() override { arrived_.clear(); }
     bool Write(const std::uint8_t* data, int size) override;
     int Read(std::uint8_t* into, int room) override;
     void WaitForBytes(int count, double deadline) override;
-    bool LossReported() const override { return false; }
+    bool LossReported() const override { return lossReported_; }
     bool GoesOnAfterBadFrame() const override { return !endsStreamOnBadFrame_; }
 
   private:
@@ -52,6 +60,7 @@ class MemoryBackend final : public LinkBackend {
         double delay = 0.0;
         double queuedAt = 0.0;
     };
+    bool Dead() const { return hungUp_ && chunks_.empty(); }
     double DueTime() const;
     void Arrive();
 
@@ -62,5 +71,7 @@ class MemoryBackend final : public LinkBackend {
     double lastArrival_ = 0.0;
     bool open_ = false;
     bool hungUp_ = false;
+    bool reportsLoss_ = false;
+    bool lossReported_ = false;
     bool endsStreamOnBadFrame_ = false;
 };

@@ -9,13 +9,26 @@
 
 namespace {
 
-LinkReply ReplyOf(int status) {
+// A reply that completed (kOk, kErrorReply) has status 1; a failure -1.
+LinkReply ReplyOf(LinkOutcome outcome) {
     LinkReply reply;
-    reply.status = status;
+    reply.outcome = outcome;
+    reply.status = outcome == LinkOutcome::kOk || outcome == LinkOutcome::kErrorReply ? 1 : -1;
     reply.header = g_link.frames.reply;
     reply.data = g_link.frames.rxArea + kHeaderSize;
-    if (status != 1) reply.header.length = 0;
+    if (reply.status != 1) reply.header.length = 0;
     return reply;
+}
+
+LinkReply StoppedBeforeAFrame() {
+    LinkReply reply = ReplyOf(LinkOutcome::kOk);
+    reply.status = 0;
+    reply.header.length = 0;
+    return reply;
+}
+
+bool IsErrorReplyHeader(const ReplyFields& header) {
+    return header.command == 0 && (header.parameter == 1 || header.parameter == 2);
 }
 
 }  // namespace
@@ -39,7 +52,7 @@ LinkReply Request(std::uint8_t command, std::uint16_t parameter, const std::uint
 int SendRequest(std::uint8_t command, std::uint16_t parameter) {
     g_link.commandInProgress = command;
     BuildFrame(g_link.frames, command, 0, parameter, 0);
-    return SendKeepingInput(static_cast<int>(kHeaderSize));
+    return SendKeepingInput(static_cast<int>(kHeaderSize)) == LinkOutcome::kOk ? 1 : -1;
 }
 
 LinkReply ReceiveFrame(const std::int16_t* running) {
@@ -48,25 +61,25 @@ LinkReply ReceiveFrame(const std::int16_t* running) {
     g_link.waitStart = Timer();
     const int waited = WaitForReceivedBytes(static_cast<int>(kHeaderSize), running,
                                             std::numeric_limits<double>::infinity());
-    if (waited == 0) return ReplyOf(0);
+    if (waited == 0) return StoppedBeforeAFrame();
     if (waited < 0) {
         // A server-side close has been reported by the TCP callback already.
-        if (!LinkLossReported()) {
-            SetLinkMessage(kMsgPortError);
-            ReportLinkError();
-        }
-        return ReplyOf(-1);
+        if (LinkLossReported()) return ReplyOf(LinkOutcome::kClosed);
+        ReportLinkOutcome(LinkOutcome::kPortError, LinkWait::kUnasked);
+        return ReplyOf(LinkOutcome::kPortError);
     }
     const FrameCheck check = CheckReplyHeader(g_link.frames);
     if (check != FrameCheck::kGood) {
         ReportFrameCheck(check);
         g_link.receivedCount = 0;
         std::memset(g_link.frames.rxArea, 0, sizeof g_link.frames.rxArea);
-        return ReplyOf(-1);
+        return ReplyOf(LinkOutcome::kBadHeader);
     }
-    const int status = g_link.frames.reply.length > 0 ? ReceiveReplyData() : 1;
+    LinkOutcome outcome = g_link.frames.reply.length > 0 ? ReceiveReplyData() : LinkOutcome::kOk;
+    if (outcome == LinkOutcome::kOk && IsErrorReplyHeader(g_link.frames.reply))
+        outcome = LinkOutcome::kErrorReply;
     MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
-    return ReplyOf(status);
+    return ReplyOf(outcome);
 }
 
 int ReadFirmwareText(std::string& text) {
@@ -84,24 +97,28 @@ int RequestBaudrateChange(int index) {
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
-namespace {
-
-// After a failed exchange: true when no whole reply came. Every time-out, lost connection and
-// port error met while waiting is reported with one of these texts; a damaged reply with the
-// bad header or bad data text.
-bool NoReplyCame() {
-    for (const char* text : {kMsgTimeout, kMsgServerClosed, kMsgPortError}) {
-        if (std::strcmp(g_link.messageText, text) == 0) return true;
+FrameRead FrameReadOf(LinkOutcome outcome) {
+    switch (outcome) {
+        case LinkOutcome::kOk:
+            return FrameRead::kFrame;
+        case LinkOutcome::kErrorReply:
+            return FrameRead::kErrorReply;
+        case LinkOutcome::kBadHeader:
+        case LinkOutcome::kBadData:
+            return FrameRead::kFailed;
+        case LinkOutcome::kTimeout:
+        case LinkOutcome::kClosed:
+        case LinkOutcome::kPortError:
+            return FrameRead::kNoReply;
     }
-    return false;
+    return FrameRead::kNoReply;
 }
 
-}  // namespace
-
-FrameRead ReadDataFrame(DataFrame& frame) {
+FrameRead ReadDataFrame(DataFrame& frame, LinkOutcome* outcome) {
     const LinkReply reply = Request(kCmdDataFrame, 0);
-    if (!reply.Ok()) return NoReplyCame() ? FrameRead::kNoReply : FrameRead::kFailed;
-    if (reply.IsErrorReply()) return FrameRead::kErrorReply;
+    if (outcome) *outcome = reply.outcome;
+    const FrameRead read = FrameReadOf(reply.outcome);
+    if (read != FrameRead::kFrame) return read;
     CopyReplyToRxWords(g_link.frames);
     CopyDataFrame(g_link.frames, frame);
     return FrameRead::kFrame;
@@ -121,8 +138,7 @@ int ReadParameterPart(std::uint16_t* words, std::size_t count, std::uint16_t par
     const LinkReply reply = Request(kCmdReadParameters, part);
     if (!reply.Ok() || reply.IsErrorReply()) return -1;
     if (reply.header.length < 2 * count) {
-        SetLinkMessage(kMsgBadData);
-        ReportLinkError();
+        ReportLinkOutcome(LinkOutcome::kBadData, LinkWait::kReply);
         return -1;
     }
     for (std::size_t i = 0; i < count; ++i)

@@ -11,11 +11,15 @@
 #include "Commands.h"
 #include "DataFrame.h"
 #include "FrameCodec.h"
+#include "Link.h"
 
 struct LinkReply {
     // 1: a checked reply or frame is in; 0: stopped before a frame came (ReceiveFrame only);
     // -1: failed, already reported.
     int status = -1;
+    // What the exchange came to: kOk or kErrorReply with status 1, the failure met with -1;
+    // kOk with status 0.
+    LinkOutcome outcome = LinkOutcome::kOk;
     ReplyFields header;                  // the reply's command, parameter, length and data CRC
     const std::uint8_t* data = nullptr;  // header.length data bytes, valid until the next exchange
 
@@ -47,7 +51,9 @@ int SendRequest(std::uint8_t command, std::uint16_t parameter);
 // the serial queue, come out one per call; none is dropped or merged. Status 0 when *running
 // drops to 0 before a header arrives (nothing reported); -1 on a port error or a lost
 // transport while waiting, a bad header, a data time-out or a bad data CRC, each reported
-// with its text. After a bad header what was buffered is dropped: it cannot be framed.
+// with its text. After a bad header what was buffered is dropped: it cannot be framed. An
+// error reply among the frames comes out with status 1 and outcome kErrorReply, unreported:
+// what it means is its caller's to say.
 LinkReply ReceiveFrame(const std::int16_t* running);
 
 // Command 7: the sensor's firmware text, up to the first zero byte of the data part.
@@ -57,18 +63,21 @@ int ReadFirmwareText(std::string& text);
 // (reported) means it keeps its rate.
 int RequestBaudrateChange(int index);
 
-// What one data-frame request brought.
+// What one data-frame request brought, in the classes a loop over data frames tells apart.
 enum class FrameRead {
     kFrame,       // a measurement: frame holds its words
-    kErrorReply,  // an error reply (reported, the running flag cleared): no measurement
+    kErrorReply,  // an error reply (reported): no measurement
     kFailed,      // a reply came damaged (reported): no measurement
     kNoReply,     // no reply came: a time-out, a lost connection or port (reported)
 };
 
+// The class of an exchange's outcome.
+FrameRead FrameReadOf(LinkOutcome outcome);
+
 // Command 8: the first 20 data words of the reply into frame. Any reply that is not an error
 // reply is a measurement, whatever its command byte says. frame is left as it was unless a
-// measurement came.
-FrameRead ReadDataFrame(DataFrame& frame);
+// measurement came. outcome (if given) gets the exchange's own outcome, finer than the class.
+FrameRead ReadDataFrame(DataFrame& frame, LinkOutcome* outcome = nullptr);
 
 // Command 1: writes count words as parameter part `part` into the sensor's RAM. plausibility
 // gets the number of values the sensor reset to defaults (0 after an error reply).

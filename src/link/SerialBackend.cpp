@@ -24,7 +24,6 @@
 #include "Clock.h"
 #include "FrameAssembler.h"
 #include "LinkInternal.h"
-#include "RunState.h"
 #include "Wait.h"
 
 namespace {
@@ -472,7 +471,6 @@ bool ComPortIsOpen() {
 }
 
 void OpenComPort() {
-    g_run.goRunning = 0;
     const int result = Serial().Open(g_linkSettings);
     g_link.openResult = result;
     if (result < 0) {

@@ -258,8 +258,7 @@ int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {
             PullReceivedBytes();
             break;
         case kTcpDisconnect:
-            SetLinkMessage(kMsgServerClosed);
-            ReportLinkError();
+            ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
             g_link.tcpHandle = 0;
             g_link.tcpConnected = 0;
             break;

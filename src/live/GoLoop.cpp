@@ -1,5 +1,7 @@
-// The GO loop: one data frame after the other until a party clears the GO-running flag.
+// The GO loop: the acquisition engine's GO configuration, one data frame after the other until
+// a party clears the GO-running flag or a failure ends it, every frame shown.
 
+#include "AcquisitionPolicies.h"
 #include "AppState.h"
 #include "Controls.h"
 #include "Link.h"
@@ -96,29 +98,52 @@ class PaintPace {
     QTimer paint_;
 };
 
+// The words in g_dataFrame on every display, graph and page that follows GO.
+void ShowGoFrame() {
+    ShowRawRgb();
+    UpdateLiveDisplays();
+    RefreshGraphs();
+    ++g_goFramesShown;
+    if (g_goFrameShownHook) g_goFrameShownHook();
+}
+
 }  // namespace
 
-void RunGoLoop() {
+void RunGoLoop(const AcquisitionPolicy& policy) {
     PaintPace pace;
     g_run.goRunning = 1;
-    while (g_run.goRunning == 1) {
+    // Besides STOP and a failed exchange, any report the operator is shown while GO runs ends
+    // it: the plausibility count of a SEND carried out between two frames, a report made while
+    // a reply was awaited.
+    const unsigned reportsAtStart = LinkReportsMade();
+    const auto reported = [reportsAtStart] { return LinkReportsMade() != reportsAtStart; };
+
+    const AcquisitionConfig config{policy, 0.0, {}};
+    StopToken stop;
+    stop.running = &g_run.goRunning;
+    stop.asked = reported;
+    AcquisitionSinks sinks;
+    // SEND and GET pressed while GO runs are carried out between two frames; a due paint runs
+    // in the wait for the reply to the request that follows.
+    sinks.beforeRequest = [&pace, &reported](std::uint64_t) {
         if (g_app.sendPending) SendParameters();
-        if (g_run.goRunning == 0) break;
+        if (reported() || g_run.goRunning != 1) return false;
         if (g_app.getPending) GetParameters();
-        if (g_run.goRunning == 0) break;
+        if (reported() || g_run.goRunning != 1) return false;
         pace.BeforeRequest();
-        // An error reply completes the exchange too (already reported): the words of the
-        // last good frame are shown once more and the cleared flag ends the loop.
-        const FrameRead read = ReadDataFrame(g_dataFrame);
-        if (read == FrameRead::kFrame) ShowLinkWorking();
-        if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
-            ShowRawRgb();
-            UpdateLiveDisplays();
-            RefreshGraphs();
-            ++g_goFramesShown;
-            if (g_goFrameShownHook) g_goFrameShownHook();
-        }
-    }
+        return true;
+    };
+    sinks.frames.push_back([](const AcquiredFrame&) {
+        ShowLinkWorking();
+        ShowGoFrame();
+        return true;
+    });
+    // An error reply completes the exchange too (already reported): the words of the last good
+    // frame are shown once more before the run ends.
+    sinks.pass = [](const AcquisitionPass& pass) {
+        if (pass.outcome == ReadOutcome::kErrorReply) ShowGoFrame();
+    };
+    RunAcquisition(config, stop, sinks, g_dataFrame);
 }
 
 void ShowLinkWorking() {

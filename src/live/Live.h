@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AcquisitionPolicies.h"
 #include "Commands.h"
 #include "DataFrame.h"
 #include "LiveMath.h"
@@ -36,10 +37,11 @@ extern std::uint32_t g_currentColor;
 using RowColorLookup = std::uint32_t (*)(int row);
 extern RowColorLookup g_rowColorLookup;
 
-// Sets the GO-running flag and polls data frames until a party clears it: a pending SEND,
-// then a pending GET before each frame, then command 8; each good reply is shown. The
-// transaction in progress always completes; the displays keep the last frame.
-void RunGoLoop();
+// Sets the GO-running flag and polls data frames until a party clears it or a failure ends
+// the run (see the policy's row in AcquisitionPolicies.h): a pending SEND, then a pending GET
+// before each frame, then command 8; each good reply is shown. The transaction in progress
+// always completes; the displays keep the last frame. CALCULATE runs it with its own row.
+void RunGoLoop(const AcquisitionPolicy& policy = kGoAcquisition);
 
 // The raw words 11..13 and their spread on the white calibration page; keeps g_rawSpread.
 void ShowRawRgb();

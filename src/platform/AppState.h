@@ -1,6 +1,6 @@
 #pragma once
 // Application-wide state shared by every subsystem (one instance, lives for the whole run).
-// The running flag that the link clears lives apart, in the run record (RunState.h).
+// The running flag of the sensor loops lives apart, in the run record (RunState.h).
 
 #include <QString>
 #include <cstdint>

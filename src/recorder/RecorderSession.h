@@ -33,7 +33,8 @@ struct RecordingSink {
 // when below it). A request that took the whole interval, or a process that stood still, is
 // followed by the next request at once and the count goes on from that one. count requests
 // (0: until stopped); an error reply or a failed exchange writes no line and ends the
-// recording. Runs while running is 1; clears it on return.
+// recording, as does a failure reported while it waits for the next request (a server that
+// closed the connection). Runs while running is 1; clears it on return.
 RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const RecordingSink& sink,
                                std::int16_t& running);
 

@@ -36,8 +36,7 @@ ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
         if (frame.header.length == 0) {
             // A frame without data carries no trace: over TCP it ends the scan like a bad header.
             if (!goesOn) {
-                SetLinkMessage(kMsgBadHeader);
-                ReportLinkError();
+                ReportLinkOutcome(LinkOutcome::kBadHeader, LinkWait::kUnasked);
                 return ScanResult::kFailed;
             }
             continue;

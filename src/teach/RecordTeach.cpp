@@ -15,6 +15,8 @@
 #include <array>
 #include <vector>
 
+#include "Acquisition.h"
+#include "AcquisitionPolicies.h"
 #include "AppState.h"
 #include "Binders.h"
 #include "Controls.h"
@@ -231,12 +233,17 @@ bool RecordsFitTaughtRow() {
 
 void RecordTeachValues() {
     g_run.goRunning = 1;
-    while (g_run.goRunning == 1) {
-        // An error reply completes the exchange (already reported, the cleared flag ends the
-        // loop) but brings no measurement: recording the last good words again would add a
-        // point the sensor never measured.
-        if (ReadDataFrame(g_dataFrame) == FrameRead::kFrame) RecordOneFrame();
-    }
+    StopToken stop;
+    stop.running = &g_run.goRunning;
+    // Only measurements are recorded; every other outcome has been reported and ends the
+    // recording. An error reply brings no measurement: recording the last good words again
+    // would add a point the sensor never measured.
+    AcquisitionSinks sinks;
+    sinks.frames.push_back([](const AcquiredFrame&) {
+        RecordOneFrame();
+        return true;
+    });
+    RunAcquisition({kRecordedValueTeachAcquisition, 0.0, {}}, stop, sinks, g_dataFrame);
 }
 
 void RecordOneFrame() {

@@ -66,8 +66,8 @@ void TeachMeanValuesToRow();
 // holds the number written (and the index of the next one).
 inline constexpr int kMaxTeachRecords = 60000;
 extern TeachRecord g_teachRecords[kMaxTeachRecords];
-// Sets the GO-running flag and records data frames until a party clears it or the buffer is
-// full.
+// Sets the GO-running flag and records data frames until a party clears it, the buffer is
+// full, or an outcome other than a measurement ends the recording (cleared then too).
 void RecordTeachValues();
 // Shows, plots and stores the current values as the next record (a measured frame: STATUS
 // names the sensor again after an earlier failure); clears the GO-running flag when the

@@ -75,7 +75,9 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
-    EXPECT_EQ(g_run.goRunning, 0);
+    // The presentation leaves the run alone: a loop ends on the outcome its request returned,
+    // and in the window the connection page coming to the front stops GO.
+    EXPECT_EQ(g_run.goRunning, 1);
     EXPECT_EQ(g_link.linkOk, 0);
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
 }

@@ -30,7 +30,8 @@ class LinkFixture : public ::testing::Test {
         SetLinkReportSink(&CollectLinkReport);
         g_linkSettings = LinkSettings{};
         g_link = LinkState{};
-        // Flags a report must clear; set as a running operation would have them.
+        // Set as a running operation would have them: a report clears link-OK and leaves the
+        // run alone (ending it is the running loop's decision).
         g_run.goRunning = 1;
         g_link.linkOk = 1;
     }
@@ -41,8 +42,8 @@ class LinkFixture : public ::testing::Test {
     }
 
     static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
-    static void ExpectFlagsCleared() {
-        EXPECT_EQ(g_run.goRunning, 0);
+    static void ExpectReportedRunKept() {
+        EXPECT_EQ(g_run.goRunning, 1);
         EXPECT_EQ(g_link.linkOk, 0);
     }
     static void ExpectFlagsKept() {

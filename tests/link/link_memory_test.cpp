@@ -3,6 +3,8 @@
 // milliseconds. Reply bytes are the documented scope-start frame and error-reply headers whose
 // CRCs were worked out by hand.
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,10 +108,25 @@ struct Arrival {
     double delay = 0.0;
 };
 
+// How the line ends once what is queued has arrived.
+enum class LineEnd {
+    kStaysOpen,
+    kDies,         // goes dead unnoticed, as a serial device that is gone
+    kServerCloses  // reported as it happens, as a TCP server's close
+};
+
+constexpr const char* kServerClosed = "SERVER HAS CLOSED CONNECTION!";
+constexpr const char* kErrorText1 = "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!";
+constexpr const char* kErrorText2 =
+    "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
+
 struct FailureRow {
     const char* name;
     std::vector<Arrival> arrivals;
+    LineEnd end;
     int result;
+    LinkOutcome outcome;
+    FrameRead read;  // what a data-frame request makes of it
     std::vector<std::string> reports;
     // Reply fields afterwards; 99 and 1234 are those of an earlier reply, which only a header
     // that passes the check replaces.
@@ -118,46 +135,174 @@ struct FailureRow {
     friend void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 };
 
-class MemoryFailureTable : public MemoryLinkTest,
-                           public ::testing::WithParamInterface<FailureRow> {};
+class MemoryFailureTable : public MemoryLinkTest, public ::testing::WithParamInterface<FailureRow> {
+  protected:
+    void QueueRow() {
+        const FailureRow& row = GetParam();
+        for (const Arrival& arrival : row.arrivals)
+            line.Queue(arrival.bytes, arrival.delay);
+        if (row.end != LineEnd::kStaysOpen) line.HangUp(row.end == LineEnd::kServerCloses);
+        g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};
+    }
+};
 
+// Each failure comes back as its kind, reported once with the text of that kind; the report
+// clears link-OK and leaves the run alone.
 TEST_P(MemoryFailureTable, ReportsItsTextAndResult) {
     const FailureRow& row = GetParam();
-    for (const Arrival& arrival : row.arrivals)
-        line.Queue(arrival.bytes, arrival.delay);
-    g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};
-    EXPECT_EQ(Request(8, 0).status, row.result);
+    QueueRow();
+    const LinkReply reply = Request(8, 0);
+    EXPECT_EQ(reply.status, row.result);
+    EXPECT_EQ(reply.outcome, row.outcome);
     EXPECT_EQ(Reports(), row.reports);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     EXPECT_EQ(g_link.frames.reply.command, row.replyCommand);
     EXPECT_EQ(g_link.frames.reply.parameter, row.replyParameter);
+}
+
+// A data-frame request tells a damaged reply from one that never came, and takes no words
+// from either: the frame keeps what it held.
+TEST_P(MemoryFailureTable, DataFrameRequestGivesItsClassAndKeepsTheFrame) {
+    const FailureRow& row = GetParam();
+    QueueRow();
+    DataFrame frame;
+    std::fill(std::begin(frame.words), std::end(frame.words), 0x1111);
+    LinkOutcome outcome = LinkOutcome::kOk;
+    EXPECT_EQ(ReadDataFrame(frame, &outcome), row.read);
+    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(Reports(), row.reports);
+    EXPECT_EQ(g_run.goRunning, 1);
+    for (std::uint16_t word : frame.words)
+        EXPECT_EQ(word, 0x1111);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, MemoryFailureTable,
     ::testing::Values(
-        FailureRow{"Silence", {}, -1, {kTimeoutText}, 99, 1234},
-        FailureRow{"HeaderAlone", {{kHeader}}, -1, {kTimeoutText}, 110, 1},
+        FailureRow{"Silence",
+                   {},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kTimeout,
+                   FrameRead::kNoReply,
+                   {kTimeoutText},
+                   99,
+                   1234},
+        FailureRow{"HeaderAlone",
+                   {{kHeader}},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kTimeout,
+                   FrameRead::kNoReply,
+                   {kTimeoutText},
+                   110,
+                   1},
         // The header is in time, the data part is not: a time-out, not a data CRC failure.
-        FailureRow{"DataLate", {{kHeader}, {kData, 2 * kWait}}, -1, {kTimeoutText}, 110, 1},
-        FailureRow{
-            "BadHeaderCrc", {{Flipped(Joined(kHeader, kData), 7)}}, -1, {kBadHeader}, 99, 1234},
-        FailureRow{"BadDataCrc", {{Flipped(Joined(kHeader, kData), 12)}}, -1, {kBadData}, 110, 1},
-        FailureRow{"Oversize", {{kOversizeHeader}}, -1, {kBadHeader}, 99, 1234},
+        FailureRow{"DataLate",
+                   {{kHeader}, {kData, 2 * kWait}},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kTimeout,
+                   FrameRead::kNoReply,
+                   {kTimeoutText},
+                   110,
+                   1},
+        FailureRow{"BadHeaderCrc",
+                   {{Flipped(Joined(kHeader, kData), 7)}},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kBadHeader,
+                   FrameRead::kFailed,
+                   {kBadHeader},
+                   99,
+                   1234},
+        FailureRow{"BadDataCrc",
+                   {{Flipped(Joined(kHeader, kData), 12)}},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kBadData,
+                   FrameRead::kFailed,
+                   {kBadData},
+                   110,
+                   1},
+        FailureRow{"Oversize",
+                   {{kOversizeHeader}},
+                   LineEnd::kStaysOpen,
+                   -1,
+                   LinkOutcome::kBadHeader,
+                   FrameRead::kFailed,
+                   {kBadHeader},
+                   99,
+                   1234},
         // Error replies complete the exchange: reported, and the result is still 1.
         FailureRow{"ErrorReply1",
                    {{kErrorReply1}},
+                   LineEnd::kStaysOpen,
                    1,
-                   {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!"},
+                   LinkOutcome::kErrorReply,
+                   FrameRead::kErrorReply,
+                   {kErrorText1},
                    0,
                    1},
         FailureRow{"ErrorReply2",
                    {{kErrorReply2}},
+                   LineEnd::kStaysOpen,
                    1,
-                   {"COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!"},
+                   LinkOutcome::kErrorReply,
+                   FrameRead::kErrorReply,
+                   {kErrorText2},
                    0,
-                   2}),
+                   2},
+        // A line that dies reads as a time-out to the operator, whatever ended the wait.
+        FailureRow{"LineDeadBeforeTheReply",
+                   {},
+                   LineEnd::kDies,
+                   -1,
+                   LinkOutcome::kPortError,
+                   FrameRead::kNoReply,
+                   {kTimeoutText},
+                   99,
+                   1234},
+        FailureRow{"LineDeadAfterTheHeader",
+                   {{kHeader}},
+                   LineEnd::kDies,
+                   -1,
+                   LinkOutcome::kPortError,
+                   FrameRead::kNoReply,
+                   {kTimeoutText},
+                   110,
+                   1},
+        // A server's close is reported once, as it closes: no time-out follows it.
+        FailureRow{"ServerClosesBeforeTheReply",
+                   {},
+                   LineEnd::kServerCloses,
+                   -1,
+                   LinkOutcome::kClosed,
+                   FrameRead::kNoReply,
+                   {kServerClosed},
+                   99,
+                   1234},
+        FailureRow{"ServerClosesAfterTheHeader",
+                   {{kHeader}},
+                   LineEnd::kServerCloses,
+                   -1,
+                   LinkOutcome::kClosed,
+                   FrameRead::kNoReply,
+                   {kServerClosed},
+                   110,
+                   1}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+// A line already gone when the request is to leave: nothing is sent, and the operator reads
+// the time-out text.
+TEST_F(MemoryLinkTest, RequestWithoutALineIsAPortErrorReadAsATimeOut) {
+    line.Close();
+    EXPECT_EQ(SendRequest(30, 0), -1);
+    EXPECT_EQ(Request(8, 0).outcome, LinkOutcome::kPortError);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{kTimeoutText, kTimeoutText}));
+    EXPECT_TRUE(line.written().empty());
+    ExpectReportedRunKept();
+}
 
 // Frames the sensor sends unasked that arrive together come out one per call, whole; when the
 // line dies the wait reports it once, with the text for a lost line.
@@ -173,8 +318,29 @@ TEST_F(MemoryLinkTest, UnaskedFramesComeOutOneByOneUntilTheLineDies) {
         EXPECT_EQ(reply.header.length, expectedLength);
     }
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).status, -1);
+    const LinkReply lost = ReceiveFrame(&g_run.goRunning);
+    EXPECT_EQ(lost.status, -1);
+    EXPECT_EQ(lost.outcome, LinkOutcome::kPortError);
     EXPECT_EQ(Reports(), std::vector<std::string>{kPortError});
+    EXPECT_EQ(g_run.goRunning, 1);
+}
+
+// Among unasked frames a server's close is reported once, as it closes; an error reply comes
+// out as its kind with no report (what it means is the caller's to say); a damaged header is
+// reported with its text.
+TEST_F(MemoryLinkTest, UnaskedFramesGiveTheirKinds) {
+    line.Queue(kErrorReply2);
+    line.Queue(Flipped(kHeader, 7));
+    line.HangUp(true);
+    const LinkReply error = ReceiveFrame(&g_run.goRunning);
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.outcome, LinkOutcome::kErrorReply);
+    EXPECT_TRUE(error.IsErrorReply());
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).outcome, LinkOutcome::kBadHeader);
+    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).outcome, LinkOutcome::kClosed);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{kBadHeader, kServerClosed}));
+    ExpectReportedRunKept();
 }
 
 // The wait for an unasked frame has no time limit; an operator's STOP, an event like any

@@ -113,19 +113,19 @@ TEST(LinkSettingsTest, ComNumberNamesTtyS) {
 
 using LinkReportTest = LinkFixture;
 
-TEST_F(LinkReportTest, ClearsFlagsAndHandsTheTextToTheSink) {
+TEST_F(LinkReportTest, ClearsLinkOkAndHandsTheTextToTheSink) {
     SetLinkMessage("SOME FAILURE");
     ReportLinkError();
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "SOME FAILURE");
 }
 
-TEST_F(LinkReportTest, WithoutSinkOnlyClearsFlags) {
+TEST_F(LinkReportTest, WithoutSinkOnlyClearsLinkOk) {
     SetLinkReportSink(nullptr);
     SetLinkMessage("SOME FAILURE");
     ReportLinkError();
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(LinkReportTest, CodecFailuresGoThroughTheReport) {
     const FrameCheck check = CheckReplyHeader(g_link.frames);
     EXPECT_EQ(check, FrameCheck::kBadHeader);
     ReportFrameCheck(check);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
     EXPECT_STREQ(g_link.messageText, "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
@@ -160,7 +160,7 @@ TEST_F(SerialOpenTest, MissingDeviceIsNoSerialPortFound) {
     OpenComPort();
     EXPECT_LT(g_link.openResult, 0);
     EXPECT_FALSE(ComPortIsOpen());
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "No serial port found");
 }
@@ -182,7 +182,7 @@ TEST_F(SerialOpenTest, DeviceHeldByAnotherProgramCannotBeOpened) {
     OpenComPort();
     EXPECT_LT(g_link.openResult, 0);
     EXPECT_FALSE(ComPortIsOpen());
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "Cannot open port");
 }
@@ -210,8 +210,8 @@ TEST_F(SerialOpenTest, OpensAtTheIndexedBaudRateAndReopens) {
         EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     }
     EXPECT_TRUE(Reports().empty());
-    // Opening stops a running GO loop but is no failure.
-    EXPECT_EQ(g_run.goRunning, 0);
+    // Opening is no failure, and what runs is not the port's to stop.
+    EXPECT_EQ(g_run.goRunning, 1);
     EXPECT_EQ(g_link.linkOk, 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(TcpConnectTest, RefusedIsFailedToConnect) {
     EXPECT_EQ(g_linkSettings.tcpPort, port);
     EXPECT_LT(g_link.openResult, 0);
     EXPECT_EQ(g_link.tcpConnected, 0);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "FailedToConnect");
 }
@@ -244,7 +244,7 @@ TEST_P(TcpUnknownHostTest, IsUnableToEstablishConnection) {
     ConnectTcpServer();
     EXPECT_LT(g_link.openResult, 0);
     EXPECT_EQ(g_link.tcpConnected, 0);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "UnableToEstablishConnection");
 }
@@ -287,7 +287,7 @@ TEST_F(TcpConnectTest, UnansweredConnectIsTimeOutError) {
     close(listener);
     EXPECT_LT(g_link.openResult, 0);
     EXPECT_EQ(g_link.tcpConnected, 0);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "TimeOutError");
 }

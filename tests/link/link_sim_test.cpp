@@ -114,7 +114,7 @@ TEST_P(TcpFailureTable, ReportsItsTextAndResult) {
     g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};  // an earlier reply
     EXPECT_EQ(ReadVersion(), row.result);
     EXPECT_EQ(Reports(), row.reports);
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     EXPECT_EQ(g_link.tcpConnected, row.staysConnected ? 1 : 0);
     EXPECT_EQ(g_link.frames.reply.command, row.replyCommand);
     EXPECT_EQ(g_link.frames.reply.parameter, row.replyParameter);
@@ -283,7 +283,7 @@ TEST_F(SimLinkTest, SerialSilenceTimesOutAndKeepsThePortOpen) {
     OpenPty(options);
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     EXPECT_TRUE(ComPortIsOpen());
 }
 
@@ -293,7 +293,7 @@ TEST_F(SimLinkTest, SerialBadDataCrcIsReported) {
     OpenPty(options);
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kBadData});
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
 }
 
 // Bytes that follow a reply belong to no transaction: the next request starts on empty
@@ -360,7 +360,7 @@ TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     QTimer::singleShot(300, [this] { sim.stop(); });
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
-    ExpectFlagsCleared();
+    ExpectReportedRunKept();
     EXPECT_FALSE(ComPortIsOpen());
 
     // The device comes back under the same name.

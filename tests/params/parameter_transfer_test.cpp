@@ -116,11 +116,11 @@ TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
     g_run.goRunning = 1;
     EXPECT_EQ(WriteParameterBlock(block, 0, true), 1);
     // One report for the general part, none for rows 0-31, one for rows 32-63; the EEPROM store
-    // still follows, and the report has ended a running GO loop.
+    // still follows. Whether the reports end a running loop is the loop's to decide.
     EXPECT_EQ(Reports(), (Strings{kRamCheck, kRamCheck}));
     EXPECT_EQ(Requests(), (Strings{"cmd=1 par=0 len=34", "cmd=1 par=2 len=512",
                                    "cmd=1 par=3 len=512", "cmd=3 par=0 len=0"}));
-    EXPECT_EQ(g_run.goRunning, 0);
+    EXPECT_EQ(g_run.goRunning, 1);
 }
 
 // Only parameters 1 and 2 make a command-0 reply an error reply: with 0 the read takes its
