@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,54 @@ std::string RebirthCommand(DataType type, bool value) {
     metric.integer = value ? 1 : 0;  // what a host sending the wrong type would put there
     payload.metrics = {Metric::Integer("Other", DataType::kInt32, 1), metric};
     return sparkplug::EncodePayload(payload);
+}
+
+// The seq line protoc shows for a message, or -1.
+int SeqOf(const Message& message) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\nseq: (\\d+)\\n$"))
+                                          .match(ProtocDecode(message.payload));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(EdgeNodeTest, EverySensorThatAnswersIsBornAfterTheNodeEachUnderItsName) {
+    node.WillForNextConnection();
+    node.DeviceFound("S1", sparkplug::SensorProperties(Facts()));
+    node.DeviceValues("S1", sparkplug::SensorValues(SceneFrame()), kT0);
+    node.DeviceFound("S2", sparkplug::SensorProperties(Facts()));
+    node.DeviceValues("S2", sparkplug::SensorValues(SceneFrame()), kT0);
+    // Answered once, lost before the broker took the connection: not born.
+    node.DeviceFound("S3", sparkplug::SensorProperties(Facts()));
+    node.DeviceValues("S3", sparkplug::SensorValues(SceneFrame()), kT0);
+    EXPECT_TRUE(node.DeviceLost("S3", kT0).empty());
+    // Answered, no values yet: born with its first ones.
+    node.DeviceFound("S4", sparkplug::SensorProperties(Facts()));
+
+    const std::vector<Message> births = node.Connected(kT1);
+    ASSERT_EQ(births.size(), 3u);
+    EXPECT_EQ(births[0].topic, "spBv1.0/Line1/NBIRTH/Edge7");
+    ExpectMessage(births[1], kNode.arg("DBIRTH") + "/S1", DeviceBirthText(kT1, 1));
+    ExpectMessage(births[2], kNode.arg("DBIRTH") + "/S2", DeviceBirthText(kT1, 2));
+
+    // Each goes on by itself; seq is the node's, shared by all.
+    std::vector<Message> out = node.DeviceValues("S2", sparkplug::SensorValues(SceneFrame()), kT2);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].topic, "spBv1.0/Line1/DDATA/Edge7/S2");
+    EXPECT_EQ(SeqOf(out[0]), 3);
+    out = node.DeviceValues("S4", sparkplug::SensorValues(SceneFrame()), kT2);
+    ASSERT_EQ(out.size(), 1u);
+    ExpectMessage(out[0], kNode.arg("DBIRTH") + "/S4", DeviceBirthText(kT2, 4));
+    out = node.DeviceLost("S1", kT2);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].topic, "spBv1.0/Line1/DDEATH/Edge7/S1");
+    EXPECT_EQ(SeqOf(out[0]), 5);
+
+    // A rebirth: the node and the sensors that answer now (S2, S4), not the lost one.
+    out = node.Command("spBv1.0/Line1/NCMD/Edge7", RebirthCommand(DataType::kBoolean, true), kT2);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].topic, "spBv1.0/Line1/DBIRTH/Edge7/S2");
+    EXPECT_EQ(out[2].topic, "spBv1.0/Line1/DBIRTH/Edge7/S4");
+    EXPECT_EQ(SeqOf(out[0]), 0);
+    EXPECT_EQ(SeqOf(out[2]), 2);
 }
 
 TEST_F(EdgeNodeTest, RebirthCommandBirthsTheNodeAndItsSensorsAgain) {
