@@ -130,6 +130,8 @@ std::string MqttPublisher::CheckTlsFiles(const MqttSettings& settings) {
 }
 
 MqttPublisher::MqttPublisher(const MqttSettings& settings) : settings_(settings) {
+    // Never empty, so there is always a broker to name and try (the command line gives one).
+    if (settings_.brokers.empty()) settings_.brokers.push_back({"localhost", 1883});
     housekeeping_.setInterval(kHousekeepingMs);
     QObject::connect(&housekeeping_, &QTimer::timeout, [this] {
         if (socket_ >= 0) AfterCall(mosquitto_loop_misc(mosq_));
@@ -167,16 +169,11 @@ bool MqttPublisher::Start(std::string& error) {
     mosquitto_connect_v5_callback_set(mosq_, &MqttPublisher::OnConnect);
     mosquitto_publish_v5_callback_set(mosq_, &MqttPublisher::OnPublish);
     mosquitto_log_callback_set(mosq_, &MqttPublisher::OnLog);
+    mosquitto_message_v5_callback_set(mosq_, &MqttPublisher::OnMessage);
+    // A fixed will that cannot be set is found now, before anything is tried (one that changes
+    // is made for each connection).
+    if (!nextWill && !SetWill(error)) return false;
     int rc = MOSQ_ERR_SUCCESS;
-    if (!settings_.willTopic.empty()) {
-        rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
-                                static_cast<int>(settings_.willPayload.size()),
-                                settings_.willPayload.data(), 1, true);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            error = "the last will cannot be set: " + ErrorText(rc);
-            return false;
-        }
-    }
     if (!settings_.username.empty()) {
         rc = mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
                                        settings_.password.c_str());
@@ -209,14 +206,38 @@ bool MqttPublisher::Publish(const std::string& topic, const std::string& payload
     return accepted;
 }
 
-bool MqttPublisher::Finish(const std::string& topic, const std::string& payload, double timeout) {
+bool MqttPublisher::Subscribe(const std::string& filter, int qos) {
+    if (!mosq_ || !connected_ || finishing_) return false;
+    const int rc = mosquitto_subscribe(mosq_, nullptr, filter.c_str(), qos);
+    AfterCall(rc);
+    return rc == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttPublisher::SetWill(std::string& error) {
+    const MqttWill will = nextWill ? nextWill() : settings_.will;
+    if (will.topic.empty()) {
+        mosquitto_will_clear(mosq_);
+        return true;
+    }
+    const int rc =
+        mosquitto_will_set(mosq_, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                           will.payload.data(), will.qos, will.retain);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error = "the last will cannot be set: " + ErrorText(rc);
+        return false;
+    }
+    return true;
+}
+
+bool MqttPublisher::Finish(const std::string& topic, const std::string& payload, double timeout,
+                           bool retain) {
     retry_.stop();
     connectDeadline_.stop();
     if (!connected_) {
         finishing_ = true;
         return false;
     }
-    const bool handed = Publish(topic, payload, 1, true);
+    const bool handed = Publish(topic, payload, 1, retain);
     finishing_ = true;
     const double deadline = Timer() + timeout;
     while (handed && connected_ && Pending() > 0 && Timer() < deadline)
@@ -250,10 +271,13 @@ void MqttPublisher::OnConnect(mosquitto*, void* self, int rc, int, const mosquit
     p->connectDeadline_.stop();
     p->retry_.stop();
     p->retryDelay_.Reset();
+    p->failedInRound_ = 0;
     if (p->lostBefore_) {
         p->lostBefore_ = false;
-        CliError(p->Name() + ": connected again");
+        CliError(p->Name() +
+                 (p->current_ == p->lastConnected_ ? ": connected again" : ": connected"));
     }
+    p->lastConnected_ = p->current_;
     if (p->onConnected) p->onConnected();
 }
 
@@ -270,6 +294,16 @@ void MqttPublisher::OnPublish(mosquitto*, void* self, int mid, int reason,
         p->fault_ = "refused the message to " + topic + ": " + RefusalText(true, reason);
     }
     if (message != p->unacknowledged_.end()) p->unacknowledged_.erase(message);
+}
+
+void MqttPublisher::OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                              const mosquitto_property*) {
+    auto* p = static_cast<MqttPublisher*>(self);
+    if (!p->onMessage || !message || !message->topic) return;
+    const char* bytes = static_cast<const char*>(message->payload);
+    p->onMessage(
+        message->topic,
+        bytes ? std::string(bytes, static_cast<std::size_t>(message->payloadlen)) : std::string());
 }
 
 int MqttPublisher::OnVerify(int ok, x509_store_ctx_st* store) {
@@ -342,17 +376,7 @@ bool MqttPublisher::SetUpTls(std::string& error) {
         error = UseClientCertificate(tls_, settings_);
         if (!error.empty()) return false;
     }
-    // The broker's certificate must be made out to the name (or address) it was reached by.
-    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(tls_);
-    X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    unsigned char address[16];
-    const bool literal = inet_pton(AF_INET, settings_.host.c_str(), address) == 1 ||
-                         inet_pton(AF_INET6, settings_.host.c_str(), address) == 1;
-    if (literal) {
-        X509_VERIFY_PARAM_set1_ip_asc(check, settings_.host.c_str());
-    } else {
-        X509_VERIFY_PARAM_set1_host(check, settings_.host.c_str(), 0);
-    }
+    X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(tls_), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     SSL_CTX_set_app_data(tls_, this);
     SSL_CTX_set_verify(tls_, SSL_VERIFY_PEER, &MqttPublisher::OnVerify);
     SSL_CTX_set_msg_callback(tls_, &MqttPublisher::OnTlsMessage);
@@ -367,11 +391,28 @@ bool MqttPublisher::SetUpTls(std::string& error) {
     return true;
 }
 
+void MqttPublisher::CheckBrokerName() {
+    // The broker's certificate must be made out to the name (or address) it was reached by. The
+    // client makes each connection's TLS session from the context, so this holds for the next.
+    X509_VERIFY_PARAM* check = SSL_CTX_get0_param(tls_);
+    const std::string& host = Broker().host;
+    unsigned char address[16];
+    const bool literal = inet_pton(AF_INET, host.c_str(), address) == 1 ||
+                         inet_pton(AF_INET6, host.c_str(), address) == 1;
+    X509_VERIFY_PARAM_set1_host(check, nullptr, 0);
+    X509_VERIFY_PARAM_set1_ip(check, nullptr, 0);
+    if (literal) {
+        X509_VERIFY_PARAM_set1_ip_asc(check, host.c_str());
+    } else {
+        X509_VERIFY_PARAM_set1_host(check, host.c_str(), 0);
+    }
+}
+
 std::string MqttPublisher::TlsFault() const {
     if (!tls_) return {};
     if (verifyError_ == X509_V_ERR_HOSTNAME_MISMATCH ||
         verifyError_ == X509_V_ERR_IP_ADDRESS_MISMATCH)
-        return "its certificate is not made out to " + settings_.host + " (name mismatch)";
+        return "its certificate is not made out to " + Broker().host + " (name mismatch)";
     if (verifyError_ != 0)
         return "its certificate is not trusted by " + settings_.caFile + " (" +
                X509_verify_cert_error_string(verifyError_) + ")";
@@ -422,10 +463,15 @@ void MqttPublisher::Attempt() {
         mqtt5_ = false;
         mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     }
-    const int rc = started_ ? mosquitto_reconnect_async(mosq_)
-                            : mosquitto_connect_async(mosq_, settings_.host.c_str(), settings_.port,
-                                                      kKeepAliveSeconds);
-    started_ = true;
+    // The will in force is set again for every connection: one that changes (Sparkplug's
+    // bdSeq) must be the one this connection registers.
+    if (std::string error; !SetWill(error)) {
+        Refused(error);
+        return;
+    }
+    if (tls_) CheckBrokerName();
+    const int rc =
+        mosquitto_connect_async(mosq_, Broker().host.c_str(), Broker().port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         // A broker on loopback may have answered (and refused) within the call.
         if (const std::string tls = TlsFault(); !tls.empty()) {
@@ -506,11 +552,27 @@ void MqttPublisher::Lost(const std::string& reason) {
     pending0_ = 0;
     if (finishing_) return;
     lostBefore_ = true;
-    const int delay = retryDelay_.Take();
-    CliError(Name() + ": " + reason + "; next try in " + std::to_string(delay) + " s");
+    const std::size_t count = settings_.brokers.size();
+    if (count < 2) {
+        const int delay = retryDelay_.Take();
+        CliError(Name() + ": " + reason + "; next try in " + std::to_string(delay) + " s");
+        retry_.start(delay * 1000);
+        return;
+    }
+    // The next broker at once, until each has failed once since the last accepted connection;
+    // then the back-off before the next round.
+    const std::string lost = Name();
+    current_ = (current_ + 1) % count;
+    int delay = 0;
+    if (++failedInRound_ >= count) {
+        failedInRound_ = 0;
+        delay = retryDelay_.Take();
+    }
+    CliError(lost + ": " + reason + "; next try: " + Name() +
+             (delay == 0 ? " at once" : " in " + std::to_string(delay) + " s"));
     retry_.start(delay * 1000);
 }
 
 std::string MqttPublisher::Name() const {
-    return "broker " + settings_.host + ":" + std::to_string(settings_.port);
+    return "broker " + Broker().host + ":" + std::to_string(Broker().port);
 }

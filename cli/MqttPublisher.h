@@ -4,7 +4,9 @@
 // link's waits serve it as they serve the sensor. It connects by itself and, after every loss,
 // tries again 1 s later, backing off to 10 s. A broker that answers but will not have this client
 // (credentials, certificates, a publish its access list forbids) is a fault of the configuration:
-// it is reported once and not tried again.
+// it is reported once and not tried again. Given several brokers (for availability), a lost
+// connection is followed by a try at the next one at once; after a whole round without success
+// the back-off applies.
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,17 +25,28 @@ struct ssl_ctx_st;
 struct ssl_st;
 struct x509_store_ctx_st;
 
-struct MqttSettings {
+struct MqttBrokerAddress {
     std::string host;
     int port = 1883;
+};
+
+// The last will registered with a connection.
+struct MqttWill {
+    std::string topic;  // empty: no last will
+    std::string payload;
+    int qos = 1;
+    bool retain = true;
+};
+
+struct MqttSettings {
+    std::vector<MqttBrokerAddress> brokers;  // tried in this order, round and round; not empty
     std::string clientId;
     std::string username;  // empty: connect without one
     std::string password;
     std::string caFile;    // empty: plain TCP; otherwise TLS, the broker checked against this CA
     std::string certFile;  // with keyFile: the client certificate shown to the broker (TLS only)
     std::string keyFile;
-    std::string willTopic;  // empty: no last will
-    std::string willPayload;
+    MqttWill will;
 };
 
 class MqttPublisher {
@@ -48,8 +61,8 @@ class MqttPublisher {
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
-    // Sets the client up (last will retained at QoS 1) and starts the first connection; a
-    // broker that cannot be reached is tried again later. false, with error set, when the
+    // Sets the client up and starts the first connection; a broker that cannot be reached is
+    // tried again later. false, with error set, when the
     // settings cannot be used (a CA file that holds no certificate, a client certificate
     // without its key, an id the library refuses).
     bool Start(std::string& error);
@@ -80,19 +93,31 @@ class MqttPublisher {
 
     // Called after every connection the broker accepted, inside the event loop.
     std::function<void()> onConnected;
+    // When set, gives the last will for each connection just before it is made (one that
+    // changes from connection to connection); otherwise the settings' will is used.
+    std::function<MqttWill()> nextWill;
+    // Called for every message that comes on a subscribed topic, inside the event loop.
+    std::function<void(const std::string& topic, const std::string& payload)> onMessage;
 
-    // The clean end: publishes a last retained message at QoS 1, waits up to timeout seconds
-    // until the broker has acknowledged it and everything before it, then disconnects, so the
-    // broker drops the last will. Nothing is retried after it. false when the broker did not
-    // get the message (not connected, or no acknowledgement in time).
-    bool Finish(const std::string& topic, const std::string& payload, double timeout);
+    // Subscribes to filter on the current connection (a new connection needs it again, from
+    // onConnected). false when not connected or the client refused it.
+    bool Subscribe(const std::string& filter, int qos);
 
-    // "broker HOST:PORT", for messages.
+    // The clean end: publishes a last message at QoS 1 (retained unless told), waits up to
+    // timeout seconds until the broker has acknowledged it and everything before it, then
+    // disconnects, so the broker drops the last will. Nothing is retried after it. false when
+    // the broker did not get the message (not connected, or no acknowledgement in time).
+    bool Finish(const std::string& topic, const std::string& payload, double timeout,
+                bool retain = true);
+
+    // "broker HOST:PORT" of the broker connected or tried now, for messages.
     std::string Name() const;
 
   private:
     static void OnConnect(mosquitto*, void* self, int rc, int flags, const mqtt5__property*);
     static void OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
+    static void OnMessage(mosquitto*, void* self, const struct mosquitto_message* message,
+                          const mqtt5__property*);
     static void OnLog(mosquitto*, void* self, int level, const char* text);
     static int OnVerify(int ok, x509_store_ctx_st* store);
     static void OnTlsMessage(int written, int version, int type, const void* data,
@@ -106,6 +131,12 @@ class MqttPublisher {
     // Reports a fault of the configuration and stops trying.
     void Refused(const std::string& reason);
 
+    const MqttBrokerAddress& Broker() const { return settings_.brokers[current_]; }
+    // The broker's certificate is checked against the name (or address) of the broker tried.
+    void CheckBrokerName();
+    // Registers the will for the connection about to be made.
+    bool SetWill(std::string& error);
+
     void Attempt();
     void WatchSocket();
     void DropSocket();
@@ -116,7 +147,9 @@ class MqttPublisher {
 
     MqttSettings settings_;
     mosquitto* mosq_ = nullptr;
-    bool started_ = false;  // the first connect has been made (later ones reconnect)
+    std::size_t current_ = 0;        // the broker connected or tried now
+    std::size_t failedInRound_ = 0;  // brokers that failed since the last accepted connection
+    std::size_t lastConnected_ = 0;  // the broker of the last accepted connection
     bool connected_ = false;
     bool finishing_ = false;
     bool lostBefore_ = false;  // a loss was reported: say when the broker is back

@@ -25,12 +25,16 @@
 #include "LinkWords.h"
 #include "LiveFile.h"
 #include "MqttPublisher.h"
+#include "ParameterTransfer.h"
 #include "Request.h"
+#include "SparkplugEdge.h"
 #include "Wait.h"
 
 const char* const kWatchHelp =
     "usage: kolvex-cli LINK watch [--interval S] [--count N]\n"
-    "           [--mqtt HOST:PORT [--topic PREFIX] [--qos 0|1] [--client-id ID]\n"
+    "           [--mqtt HOST:PORT[,HOST:PORT...]\n"
+    "            [--topic PREFIX] [--qos 0|1] | [--sparkplug GROUP/EDGE_NODE]\n"
+    "            [--client-id ID]\n"
     "            [--username U --password-file F]\n"
     "            [--tls-ca FILE [--tls-cert FILE --tls-key FILE]]]\n"
     "Reads data frames (command 8) as fast as the link allows, or one every S seconds,\n"
@@ -57,6 +61,19 @@ const char* const kWatchHelp =
     "that it refuses a message. A broker that refuses the user, the password, a\n"
     "certificate or a message to these topics, and a port that is no TLS server, are\n"
     "faults of the configuration: reported, nothing more published, exit 3.\n"
+    "Several brokers, separated by commas, are one service for availability: the\n"
+    "first is tried first; on a lost connection the next is tried at once, and after\n"
+    "a whole round without success the back-off applies.\n"
+    "--sparkplug publishes Sparkplug B instead of the JSON topics: the watcher is the\n"
+    "edge node GROUP/EDGE_NODE and the sensor a device named like the default prefix's\n"
+    "last part (its address with ':' and '/' made '_'). Topics spBv1.0/GROUP/TYPE/\n"
+    "EDGE_NODE[/DEVICE]: NBIRTH after every connection (bdSeq, Node Control/Rebirth,\n"
+    "Properties/Program, Properties/Version), NDEATH as the last will of every\n"
+    "connection (its bdSeq one above the one before) and on a clean stop; DBIRTH when\n"
+    "the sensor answers (its values, Properties/Firmware and Parameters/CalcMode,\n"
+    "EvalMode, Intlim, TriggerMode of parameter set 0, read at that moment), DDATA\n"
+    "every frame, DDEATH when it is lost; seq counts the node's messages modulo 256.\n"
+    "NCMD with Node Control/Rebirth true: NBIRTH and DBIRTH again.\n"
     "Messages on standard error are one line each, starting with the UTC time. Under\n"
     "systemd (Type=notify) the watcher is ready once the first frame is published\n"
     "and sends the watchdog its heartbeat while it runs. Ctrl+C or SIGTERM: status\n"
@@ -86,6 +103,8 @@ struct WatchOptions {
     long count = 0;         // 0: until stopped
     bool mqtt = false;
     MqttSettings broker;
+    std::string sparkplugGroup;  // empty: the JSON topics
+    std::string sparkplugNode;
     std::string topic;  // the prefix, without a '/' at the end
     int qos = 0;
     std::string passwordFile;
@@ -106,7 +125,7 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
         const std::string& arg = args[i];
         std::string value;
         if (arg != "--interval" && arg != "--count" && arg != "--mqtt" && arg != "--topic" &&
-            arg != "--qos" && arg != "--client-id" && arg != "--username" &&
+            arg != "--qos" && arg != "--sparkplug" && arg != "--client-id" && arg != "--username" &&
             arg != "--password-file" && arg != "--tls-ca" && arg != "--tls-cert" &&
             arg != "--tls-key") {
             CliError("unexpected argument '" + arg + "'");
@@ -128,13 +147,37 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
             }
         } else if (arg == "--mqtt") {
             options.mqtt = true;
-            if (!SplitHostPort(value, options.broker.host, options.broker.port)) {
-                CliError("--mqtt needs HOST:PORT, not '" + value + "'");
-                return false;
+            options.broker.brokers.clear();
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t comma = value.find(',', from);
+                const std::string one = value.substr(from, comma - from);
+                MqttBrokerAddress address;
+                if (!SplitHostPort(one, address.host, address.port)) {
+                    CliError("--mqtt needs HOST:PORT, not '" + value + "'");
+                    return false;
+                }
+                std::string& host = address.host;
+                if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+                    host = host.substr(1, host.size() - 2);
+                options.broker.brokers.push_back(address);
+                if (comma == std::string::npos) break;
+                from = comma + 1;
             }
-            std::string& host = options.broker.host;
-            if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-                host = host.substr(1, host.size() - 2);
+        } else if (arg == "--sparkplug") {
+            const std::size_t slash = value.find('/');
+            options.sparkplugGroup = value.substr(0, slash);
+            options.sparkplugNode = slash == std::string::npos ? "" : value.substr(slash + 1);
+            for (const std::string* id : {&options.sparkplugGroup, &options.sparkplugNode}) {
+                if (const std::string problem = sparkplug::IdProblem(*id); !problem.empty()) {
+                    CliError(
+                        "--sparkplug needs GROUP/EDGE_NODE, neither empty nor holding "
+                        "'/', '+' or '#', not '" +
+                        value + "'");
+                    return false;
+                }
+            }
+            brokerOnly.push_back(arg);
         } else if (arg == "--qos") {
             long qos = 0;
             if (!ParseInt(value, 0, 1, qos)) {
@@ -179,6 +222,26 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
         return false;
     }
     if (!options.mqtt) return true;
+    if (options.broker.clientId.empty())
+        options.broker.clientId = "kolvex-watch-" + SensorToken(line);
+    if (!options.sparkplugGroup.empty()) {
+        // Sparkplug fixes its topics and the QoS of its messages. An empty --topic is the
+        // default (a unit passes its optional setting as it is).
+        if (!options.topic.empty()) {
+            CliError("--topic does not go with --sparkplug");
+            return false;
+        }
+        if (std::find(args.begin(), args.end(), "--qos") != args.end()) {
+            CliError("--qos does not go with --sparkplug");
+            return false;
+        }
+        if (sparkplug::IdProblem(SensorToken(line)) != "") {
+            CliError("the sensor's address '" + SensorToken(line) +
+                     "' cannot name a Sparkplug device");
+            return false;
+        }
+        return true;
+    }
     if (options.topic.empty()) options.topic = "kolvex/" + SensorToken(line);
     if (options.topic.size() > 1 && options.topic.back() == '/') options.topic.pop_back();
     if (mosquitto_pub_topic_check((options.topic + "/values").c_str()) != MOSQ_ERR_SUCCESS) {
@@ -187,10 +250,8 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
                  "with --topic");
         return false;
     }
-    if (options.broker.clientId.empty())
-        options.broker.clientId = "kolvex-watch-" + SensorToken(line);
-    options.broker.willTopic = options.topic + "/status";
-    options.broker.willPayload = kStatusOffline;
+    options.broker.will.topic = options.topic + "/status";
+    options.broker.will.payload = kStatusOffline;
     return true;
 }
 
@@ -304,7 +365,9 @@ class Watcher {
     const CliCommandLine& line_;
     const WatchOptions& options_;
     std::unique_ptr<MqttPublisher> broker_;
-    const char* status_ = nullptr;  // nothing known yet
+    std::unique_ptr<SparkplugEdge> edge_;  // set: Sparkplug B in place of the JSON topics
+    std::string device_;                   // the sensor's name as a Sparkplug device
+    const char* status_ = nullptr;         // nothing known yet
     std::string firmware_;
     bool identified_ = false;
     bool lostBefore_ = false;    // a failure was reported: say when frames come again
@@ -322,13 +385,19 @@ class Watcher {
 int Watcher::Run() {
     if (options_.mqtt) {
         broker_ = std::make_unique<MqttPublisher>(options_.broker);
-        // A broker that restarted without its store has lost the retained topics. Before the
-        // first try at the sensor there is nothing to say yet.
-        broker_->onConnected = [this] {
-            if (!status_) return;
-            PublishInfo();
-            PublishStatus();
-        };
+        if (!options_.sparkplugGroup.empty()) {
+            edge_ = std::make_unique<SparkplugEdge>(*broker_, options_.sparkplugGroup,
+                                                    options_.sparkplugNode);
+            device_ = SensorToken(line_);
+        } else {
+            // A broker that restarted without its store has lost the retained topics. Before
+            // the first try at the sensor there is nothing to say yet.
+            broker_->onConnected = [this] {
+                if (!status_) return;
+                PublishInfo();
+                PublishStatus();
+            };
+        }
         std::string error;
         if (!broker_->Start(error)) {
             CliError(error);
@@ -353,7 +422,11 @@ int Watcher::Run() {
     // Nothing more is said to a broker that refused: the will tells that the watcher is gone.
     if (BrokerFault()) return kExitFile;
     service_.Stopping();
-    if (broker_) broker_->Finish(Topic("status"), kStatusOffline, kFinishSeconds);
+    if (edge_) {
+        edge_->Finish(kFinishSeconds);
+    } else if (broker_) {
+        broker_->Finish(Topic("status"), kStatusOffline, kFinishSeconds);
+    }
     return kExitOk;
 }
 
@@ -413,6 +486,18 @@ bool Watcher::OpenSensor() {
     const bool named = IdentifySensor() == 1;
     g_linkSettings.replyHeaderWait = usualWait;
     if (!named) return false;
+    if (edge_) {
+        // The birth tells how to read the values: the words that decide it, as they are now.
+        ParameterBlock block;
+        if (ReadParameterBlock(block, 0, false) != 1) return false;
+        sparkplug::SensorFacts facts;
+        facts.firmware = g_link.firmwareVersion;
+        facts.calcMode = block.general[kPwCalcMode];
+        facts.evalMode = block.general[kPwEvalMode];
+        facts.intlim = block.general[kPwIntlim];
+        facts.triggerMode = block.general[kPwTrigger];
+        edge_->SensorFound(device_, facts);
+    }
     const bool changed = identified_ && firmware_ != g_link.firmwareVersion;
     identified_ = true;
     firmware_ = g_link.firmwareVersion;
@@ -504,6 +589,7 @@ void Watcher::SetStatus(const char* status) {
     if (status_ == status) return;
     // The first status (after the first try at the sensor) comes with the first info.
     const bool first = !status_;
+    if (edge_ && status == kStatusSensorLost) edge_->SensorLost(device_);
     status_ = status;
     service_.Status(std::string("sensor ") + status);
     if (first) PublishInfo();
@@ -511,6 +597,7 @@ void Watcher::SetStatus(const char* status) {
 }
 
 void Watcher::PublishStatus() {
+    if (edge_) return;  // a device's state is its birth and death
     // While the broker is away the status is not queued: the connection publishes the one
     // that holds then.
     if (broker_ && broker_->Connected() && status_)
@@ -518,7 +605,7 @@ void Watcher::PublishStatus() {
 }
 
 void Watcher::PublishInfo() {
-    if (!broker_ || !broker_->Connected()) return;
+    if (!broker_ || !broker_->Connected() || edge_) return;
     const std::uint64_t dropped = Dropped();
     const std::string info =
         "{\"firmware\":" + (identified_ ? JsonString(firmware_) : "null") +
@@ -536,7 +623,10 @@ bool Watcher::Emit(const DataFrame& frame, std::int64_t msSinceEpoch) {
         const bool held = backlogged_ && broker_->Connected() &&
                           broker_->Pending() > MqttPublisher::kMaxPending / 2;
         const bool connected = broker_->Connected();
-        if (held || !broker_->Publish(Topic("values"), json, options_.qos, false)) {
+        const bool handed =
+            !held && (edge_ ? edge_->Frame(device_, frame, msSinceEpoch)
+                            : broker_->Publish(Topic("values"), json, options_.qos, false));
+        if (!handed) {
             ++refused_;
             // Connected, yet refused: the broker takes less than the sensor gives.
             if (broker_->Connected() && !backlogged_) {

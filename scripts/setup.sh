@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   poppler-utils
   libmosquitto-dev libssl-dev libsystemd-dev mosquitto mosquitto-clients openssl systemd
+  protobuf-compiler
   help2man lintian dpkg-dev file
 )
 

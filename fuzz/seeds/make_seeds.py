@@ -142,9 +142,40 @@ def table_attribute_seeds():
           "\"\n[TABLE ATTR OF TEACH VECTOR 64]\nRow color = 1\n")
 
 
+def varint(value):
+    out = b""
+    while value >= 0x80:
+        out += bytes([(value & 0x7F) | 0x80])
+        value >>= 7
+    return out + bytes([value])
+
+
+def field(number, wire_type, content):
+    # wire type 0: content is an integer; 2: bytes, written with their length.
+    head = varint(number << 3 | wire_type)
+    return head + (varint(content) if wire_type == 0 else varint(len(content)) + content)
+
+
+def metric(name, datatype, value_field, value):
+    return (field(1, 2, name.encode()) + field(4, 0, datatype) +
+            field(value_field, 2 if isinstance(value, bytes) else 0, value))
+
+
+def sparkplug_seeds():
+    rebirth = metric("Node Control/Rebirth", 11, 14, 1)
+    write("fuzz_sparkplug_command", "rebirth.bin",
+          field(1, 0, 1765618201123) + field(2, 2, rebirth))
+    write("fuzz_sparkplug_command", "every_value_kind.bin",
+          field(1, 0, 1) + field(2, 2, metric("deltaC", 3, 10, 0xFFFFFFFF)) +
+          field(2, 2, metric("bdSeq", 4, 11, 255)) +
+          field(2, 2, metric("Properties/Firmware", 12, 15, b"FW 2.07")) +
+          field(3, 0, 255) + field(4, 2, b"uuid"))
+
+
 reply_frame_seeds()
 link_seeds()
 scope_seeds()
 parameter_seeds()
 panel_settings_seeds()
 table_attribute_seeds()
+sparkplug_seeds()

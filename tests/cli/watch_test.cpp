@@ -904,6 +904,38 @@ TEST_F(Watch, UnreachableTlsBrokerIsTriedAgain) {
     EXPECT_TRUE(watcher.running());
 }
 
+// Brokers listed for availability: a broker that cannot be reached is followed by the next at
+// once, and only a whole round without a connection waits the back-off (1 s, then 2 s).
+TEST_F(Watch, ListedBrokersAreTriedInTurnAndBackOffAfterAWholeRound) {
+    StartSensor();
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(RefusedPort());
+    StartWatcher({"--mqtt", nobody + "," + broker.address()});
+    const QString refused = "cannot connect: Connection refused; next try: broker ";
+    const QString head = "kolvex-cli: broker ";
+    ASSERT_GE(watcher.waitForErr(
+                  Stamped(head + nobody + ": " + refused + broker.address() + " at once"), kWaitMs),
+              0)
+        << watcher.errLines().join('\n').toStdString();
+    // The second took the connection: it has the state.
+    ASSERT_GE(WaitStatus(QStringLiteral("online")), 0);
+
+    broker.stop();
+    int at = watcher.waitForErr(
+        Stamped(head + broker.address() + ": the connection was lost; next try: broker " + nobody +
+                " at once"),
+        kWaitMs);
+    at = watcher.waitForErr(Stamped(head + nobody + ": " + refused + broker.address() + " in 1 s"),
+                            kWaitMs, at);
+    at = watcher.waitForErr(Stamped(head + broker.address() + ": " + refused + nobody + " at once"),
+                            kWaitMs, at);
+    at = watcher.waitForErr(Stamped(head + nobody + ": " + refused + broker.address() + " in 2 s"),
+                            kWaitMs, at);
+    EXPECT_GE(at, 0) << watcher.errLines().join('\n').toStdString();
+    EXPECT_TRUE(watcher.running());
+}
+
 // A password others may read is used, with a warning as ssh gives one.
 TEST_F(Watch, PasswordFileOthersMayReadIsWarnedOfAndUsed) {
     StartSensor();
