@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
-  libmosquitto-dev libssl-dev libsystemd-dev mosquitto mosquitto-clients openssl systemd
+  libmosquitto-dev libssl-dev libsystemd-dev libsqlite3-dev mosquitto mosquitto-clients openssl systemd
   help2man lintian dpkg-dev file
 )
 
