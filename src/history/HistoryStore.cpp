@@ -312,13 +312,16 @@ void HistoryStore::Append(const std::string& sensor, std::int64_t wallMs, double
                           const DataFrame& frame) {
     if (!db_) return;
     OpenBlock& open = open_[sensor];
-    if (open.block.size() == 0 && open.sessionId == 0 && open.committed == 0 &&
-        open.sessionFirstWallMs == 0) {
-        open.sessionFirstWallMs = wallMs;
-        open.sessionFirstMono = monoSeconds;
+    const double monoMs = monoSeconds * 1000.0;
+    if (!open.clockSet) {
+        open.clockSet = true;
+        open.wallMinusMonoMs = static_cast<double>(wallMs) - monoMs;
     }
-    const std::int64_t ms =
-        open.sessionFirstWallMs + std::llround((monoSeconds - open.sessionFirstMono) * 1000.0);
+    std::int64_t ms = std::llround(monoMs + open.wallMinusMonoMs);
+    if (wallMs >= ms - kHistoryClockStepMs) {
+        ms = wallMs;
+        open.wallMinusMonoMs = static_cast<double>(wallMs) - monoMs;
+    }
     if (!open.block.Takes(ms)) {
         if (open.committed < open.block.size()) Commit();
         OpenBlock& again = open_[sensor];

@@ -33,6 +33,8 @@ inline constexpr char kHistoryFileName[] = "history.sqlite";
 inline constexpr double kHistoryCommitSeconds = 0.5;
 // The layout version this program writes and reads.
 inline constexpr int kHistoryFormatVersion = 1;
+// A wall clock that goes back by more than this is taken as set back, not as drift.
+inline constexpr std::int64_t kHistoryClockStepMs = 1000;
 
 // How much history is kept: frames older than days, and the oldest frames beyond megabytes of
 // disk, are dropped. 0 means no limit of that kind.
@@ -89,8 +91,10 @@ class HistoryStore {
     QString TakeSetAsideMessage();
 
     // Appends one frame of sensor. wallMs: ms since 1970 UTC; monoSeconds: a monotonic clock.
-    // Within a session the times follow the monotonic clock from the session's first frame,
-    // so a wall clock set back or forward during a run does not reorder frames.
+    // A frame is kept at its wall time, so it matches what the watcher published and the
+    // record file wrote; but a wall clock set back (by more than kHistoryClockStepMs against the
+    // monotonic clock) does not send the frames back in time: until the session ends they keep
+    // following the monotonic clock from where the wall clock stood.
     void Append(const std::string& sensor, std::int64_t wallMs, double monoSeconds,
                 const DataFrame& frame);
     // Ends sensor's session (all sessions with an empty sensor): the next frame starts a new one.
@@ -134,8 +138,8 @@ class HistoryStore {
         std::int64_t sensorId = 0;
         std::int64_t rowId = 0;     // 0 until the block has a row
         std::size_t committed = 0;  // frames of the block already in its row
-        std::int64_t sessionFirstWallMs = 0;
-        double sessionFirstMono = 0.0;
+        bool clockSet = false;
+        double wallMinusMonoMs = 0.0;  // the wall clock less the monotonic one, in ms
         HistoryBlock block;
     };
 
