@@ -24,6 +24,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "HistoryCombo.h"
+#include "HistoryStore.h"
 #include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
@@ -36,6 +37,7 @@
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
+#include "WindowHistory.h"
 #include "Wiring.h"
 
 #if defined(Q_OS_UNIX)
@@ -406,7 +408,13 @@ int RunProgram(int argc, char** argv) {
     if (LoadPanels() != 0) return -1;
 
     InitApplication(options);
+    // A run given its own folder (--home, KOLVEX_HOME: a test, a copy on a stick) keeps its
+    // history there too; otherwise it is the user's, shared with kolvex-cli.
+    const bool ownFolder =
+        !options.homeDir.isEmpty() || !qEnvironmentVariableIsEmpty("KOLVEX_HOME");
+    OpenWindowHistory(ownFolder ? g_app.projectDir : DefaultHistoryFolder());
     if (!QuitRequested()) app.exec();
+    CloseWindowHistory();
 
     if (g_link.tcpConnected) DisconnectTcpServer();
     CloseComPort();

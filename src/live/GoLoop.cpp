@@ -22,6 +22,7 @@ DataFrame g_dataFrame;
 std::uint16_t g_rawSpread = 0;
 std::uint32_t g_goFramesShown = 0;
 void (*g_goFrameShownHook)() = nullptr;
+GoFrameActions g_goFrameActions;
 
 namespace {
 
@@ -110,7 +111,10 @@ void RunGoLoop() {
         // An error reply completes the exchange too (already reported): the words of the
         // last good frame are shown once more and the cleared flag ends the loop.
         const FrameRead read = ReadDataFrame(g_dataFrame);
-        if (read == FrameRead::kFrame) ShowLinkWorking();
+        if (read == FrameRead::kFrame) {
+            ShowLinkWorking();
+            if (g_goFrameActions.frameRead) g_goFrameActions.frameRead(g_dataFrame);
+        }
         if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
             ShowRawRgb();
             UpdateLiveDisplays();
@@ -119,6 +123,7 @@ void RunGoLoop() {
             if (g_goFrameShownHook) g_goFrameShownHook();
         }
     }
+    if (g_goFrameActions.ended) g_goFrameActions.ended();
 }
 
 void ShowLinkWorking() {

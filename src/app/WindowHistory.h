@@ -1,0 +1,17 @@
+#pragma once
+// The window's history: every frame GO reads is kept in the history store of the user's data
+// folder (shared with kolvex-cli), one session per GO run.
+
+#include "DataFrame.h"
+
+class QString;
+
+// Opens the store in folder (the program's start passes DefaultHistoryFolder()); a store that
+// had to be set aside is reported once in a popup. Until it is opened GO keeps nothing, so a
+// test that runs GO without it leaves no history behind.
+void OpenWindowHistory(const QString& folder);
+// Commits and closes the store (at the end of the program).
+void CloseWindowHistory();
+// The actions GO calls (installed by WireSubsystems).
+void KeepGoFrameInHistory(const DataFrame& frame);
+void EndGoRunInHistory();
