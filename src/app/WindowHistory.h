@@ -10,6 +10,9 @@ class QString;
 // had to be set aside is reported once in a popup. Until it is opened GO keeps nothing, so a
 // test that runs GO without it leaves no history behind.
 void OpenWindowHistory(const QString& folder);
+// The HISTORY window over the open store, made on first use and brought to the front; the
+// main panel opens it with Ctrl+H. Nothing when no store is open.
+void ShowHistoryWindow();
 // Commits and closes the store (at the end of the program).
 void CloseWindowHistory();
 // The actions GO calls (installed by WireSubsystems).
