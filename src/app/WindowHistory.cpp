@@ -57,12 +57,12 @@ void CloseWindowHistory() {
     g_history.reset();
 }
 
-void KeepGoFrameInHistory(const DataFrame& frame) {
+void KeepFrameInHistory(const DataFrame& frame) {
     if (!g_history) return;
     g_history->Append(HistorySensorName(g_linkSettings), QDateTime::currentMSecsSinceEpoch(),
                       Timer(), frame);
 }
 
-void EndGoRunInHistory() {
+void EndRunInHistory() {
     if (g_history) g_history->EndSession();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The window's history: every frame GO reads is kept in the history store of the user's data
-// folder (shared with kolvex-cli), one session per GO run.
+// The window's history: every frame GO and the recordings read is kept in the history store of
+// the user's data folder (shared with kolvex-cli), one session per run.
 
 #include "DataFrame.h"
 
@@ -15,6 +15,6 @@ void OpenWindowHistory(const QString& folder);
 void ShowHistoryWindow();
 // Commits and closes the store (at the end of the program).
 void CloseWindowHistory();
-// The actions GO calls (installed by WireSubsystems).
-void KeepGoFrameInHistory(const DataFrame& frame);
-void EndGoRunInHistory();
+// The actions GO and the recordings call (installed by WireSubsystems).
+void KeepFrameInHistory(const DataFrame& frame);
+void EndRunInHistory();

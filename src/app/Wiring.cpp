@@ -18,9 +18,9 @@ void WireSubsystems() {
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;
     g_graphActions.showOverlaps = &ShowTaughtOverlaps;
     g_rowColorLookup = &RowColourLookup;
-    // GO's frames go to the history (once the program's start opened it).
-    g_goFrameActions.frameRead = &KeepGoFrameInHistory;
-    g_goFrameActions.ended = &EndGoRunInHistory;
+    // GO's and the recordings' frames go to the history (once the program's start opened it).
+    g_frameReadActions.frameRead = &KeepFrameInHistory;
+    g_frameReadActions.ended = &EndRunInHistory;
 
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;

@@ -22,7 +22,7 @@ DataFrame g_dataFrame;
 std::uint16_t g_rawSpread = 0;
 std::uint32_t g_goFramesShown = 0;
 void (*g_goFrameShownHook)() = nullptr;
-GoFrameActions g_goFrameActions;
+FrameReadActions g_frameReadActions;
 
 namespace {
 
@@ -113,7 +113,7 @@ void RunGoLoop() {
         const FrameRead read = ReadDataFrame(g_dataFrame);
         if (read == FrameRead::kFrame) {
             ShowLinkWorking();
-            if (g_goFrameActions.frameRead) g_goFrameActions.frameRead(g_dataFrame);
+            if (g_frameReadActions.frameRead) g_frameReadActions.frameRead(g_dataFrame);
         }
         if (read == FrameRead::kFrame || read == FrameRead::kErrorReply) {
             ShowRawRgb();
@@ -123,7 +123,7 @@ void RunGoLoop() {
             if (g_goFrameShownHook) g_goFrameShownHook();
         }
     }
-    if (g_goFrameActions.ended) g_goFrameActions.ended();
+    if (g_frameReadActions.ended) g_frameReadActions.ended();
 }
 
 void ShowLinkWorking() {
