@@ -134,8 +134,10 @@ int RunScan(const CliCommandLine& line);
 int RunWatch(const CliCommandLine& line);
 int RunCheck(const CliCommandLine& line);
 int RunReplay(const CliCommandLine& line);
+int RunHistory(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;
 extern const char* const kWatchHelp;
+extern const char* const kHistoryHelp;
 const char* CommandHelp(const std::string& command);  // nullptr for an unknown command

@@ -20,6 +20,7 @@
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
+#include "HistoryStore.h"
 #include "Interrupts.h"
 #include "Link.h"
 #include "LinkWords.h"
@@ -31,7 +32,7 @@
 #include "Wait.h"
 
 const char* const kWatchHelp =
-    "usage: kolvex-cli LINK watch [--interval S] [--count N]\n"
+    "usage: kolvex-cli LINK watch [--interval S] [--count N] [--history]\n"
     "           [--mqtt HOST:PORT[,HOST:PORT...]\n"
     "            [--topic PREFIX] [--qos 0|1] | [--sparkplug GROUP/EDGE_NODE]\n"
     "            [--client-id ID]\n"
@@ -53,7 +54,8 @@ const char* const kWatchHelp =
     "is tried again after 1 s, backing off to 10 s. Frames the broker cannot take are\n"
     "dropped and counted: at QoS 0 while it is away, at either QoS when 10000 messages\n"
     "wait (until half of them have gone). --count N stops after N frames. An empty\n"
-    "--topic is the default prefix. The password is the first line\n"
+    "--topic is the default prefix. --history also keeps every frame in the history\n"
+    "(see kolvex-cli history --help). The password is the first line\n"
     "of F (not empty; a warning when others than its owner may read F). --tls-ca\n"
     "connects with TLS and checks the broker's certificate against FILE and the\n"
     "broker's name; --tls-cert and --tls-key show the broker a client certificate.\n"
@@ -108,6 +110,7 @@ struct WatchOptions {
     std::string topic;  // the prefix, without a '/' at the end
     int qos = 0;
     std::string passwordFile;
+    bool history = false;  // keep every frame in the history too
 };
 
 // The sensor's address as the command line gave it, with ':' and '/' made '_'.
@@ -124,6 +127,10 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
+        if (arg == "--history") {
+            options.history = true;
+            continue;
+        }
         if (arg != "--interval" && arg != "--count" && arg != "--mqtt" && arg != "--topic" &&
             arg != "--qos" && arg != "--sparkplug" && arg != "--client-id" && arg != "--username" &&
             arg != "--password-file" && arg != "--tls-ca" && arg != "--tls-cert" &&
@@ -380,9 +387,17 @@ class Watcher {
     RetryDelay retryDelay_;
     double nextOpen_ = 0.0;  // Timer() value: the lost sensor's link is opened again then
     ServiceNotifier service_;
+    HistoryStore history_;
+    std::string historySensor_;
 };
 
 int Watcher::Run() {
+    if (options_.history) {
+        const bool opened = history_.Open(DefaultHistoryFolder());
+        if (const QString aside = history_.TakeSetAsideMessage(); !aside.isEmpty())
+            CliError(aside.toStdString());
+        if (!opened) CliError("no history kept: " + history_.error().toStdString());
+    }
     if (options_.mqtt) {
         broker_ = std::make_unique<MqttPublisher>(options_.broker);
         if (!options_.sparkplugGroup.empty()) {
@@ -472,6 +487,10 @@ bool Watcher::TakeFrame(const AcquiredFrame& item) {
     if (lostUnpublished_) {
         lostUnpublished_ = false;
         PublishInfo();
+    }
+    if (history_.isOpen()) {
+        if (historySensor_.empty()) historySensor_ = HistorySensorName(g_linkSettings);
+        history_.Append(historySensor_, item.wallMs, item.monotonic, item.frame);
     }
     return Emit(item.frame, item.wallMs);
 }

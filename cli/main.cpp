@@ -27,6 +27,7 @@ const char* const kProgramHelp =
     "           until stopped\n"
     "  check    list the teach rows whose tolerance regions overlap\n"
     "  replay   classify a record file again against another parameter set\n"
+    "  history  the frames kept in the history: sessions, export of a range\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
@@ -160,6 +161,7 @@ const CommandEntry kCommands[] = {
      "one with items missing or out of range only with --accept-defaults.\n"
      "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
      "a record file, FILE rejected, or OUT cannot be written.\n"},
+    {"history", &RunHistory, false, kHistoryHelp},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   poppler-utils
-  libmosquitto-dev libssl-dev libsystemd-dev mosquitto mosquitto-clients openssl systemd
-  protobuf-compiler
+  libmosquitto-dev libssl-dev libsqlite3-dev libsystemd-dev mosquitto mosquitto-clients openssl
+  protobuf-compiler systemd
   help2man lintian dpkg-dev file
 )
 

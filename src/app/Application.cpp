@@ -24,6 +24,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "HistoryCombo.h"
+#include "HistoryStore.h"
 #include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
@@ -36,6 +37,7 @@
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
+#include "WindowHistory.h"
 #include "Wiring.h"
 
 #if defined(Q_OS_UNIX)
@@ -215,6 +217,9 @@ QString UsageText() {
                "when files can be created there (a copy built or unpacked by its user), else to\n"
                "the user's data folder, made on first use:\n"
                "  %1\n"
+               "The history of every frame GO and the recordings read (history.sqlite, shown\n"
+               "by Ctrl+H, exported by kolvex-cli history) is kept in that user's data folder,\n"
+               "or in the --home or KOLVEX_HOME folder when one is given.\n"
                "\n"
                "Exit status: 0 when the window was closed or the program was told to end\n"
                "(SIGTERM, SIGHUP, Ctrl+C: the panel settings are saved and unsent parameter\n"
@@ -406,7 +411,13 @@ int RunProgram(int argc, char** argv) {
     if (LoadPanels() != 0) return -1;
 
     InitApplication(options);
+    // A run given its own folder (--home, KOLVEX_HOME: a test, a copy on a stick) keeps its
+    // history there too; otherwise it is the user's, shared with kolvex-cli.
+    const bool ownFolder =
+        !options.homeDir.isEmpty() || !qEnvironmentVariableIsEmpty("KOLVEX_HOME");
+    OpenWindowHistory(ownFolder ? g_app.projectDir : DefaultHistoryFolder());
     if (!QuitRequested()) app.exec();
+    CloseWindowHistory();
 
     if (g_link.tcpConnected) DisconnectTcpServer();
     CloseComPort();

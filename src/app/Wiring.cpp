@@ -9,6 +9,7 @@
 #include "ParameterControls.h"
 #include "TableAttributes.h"
 #include "UnsentWork.h"
+#include "WindowHistory.h"
 
 void WireSubsystems() {
     SetLinkBusySink(&ShowBusyCursor);
@@ -17,6 +18,9 @@ void WireSubsystems() {
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;
     g_graphActions.showOverlaps = &ShowTaughtOverlaps;
     g_rowColorLookup = &RowColourLookup;
+    // GO's and the recordings' frames go to the history (once the program's start opened it).
+    g_frameReadActions.frameRead = &KeepFrameInHistory;
+    g_frameReadActions.ended = &EndRunInHistory;
 
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;

@@ -24,6 +24,7 @@ DataFrame g_dataFrame;
 std::uint16_t g_rawSpread = 0;
 std::uint32_t g_goFramesShown = 0;
 void (*g_goFrameShownHook)() = nullptr;
+FrameReadActions g_frameReadActions;
 
 namespace {
 
@@ -138,12 +139,19 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
         ShowGoFrame();
         return true;
     });
+    // The history keeps good frames only; the repeat after an error reply is not one.
+    if (g_frameReadActions.frameRead)
+        sinks.frames.push_back([](const AcquiredFrame& item) {
+            g_frameReadActions.frameRead(item.frame);
+            return true;
+        });
     // An error reply completes the exchange too (already reported): the words of the last good
     // frame are shown once more before the run ends.
     sinks.pass = [](const AcquisitionPass& pass) {
         if (pass.outcome == ReadOutcome::kErrorReply) ShowGoFrame();
     };
     RunAcquisition(config, stop, sinks, g_dataFrame);
+    if (g_frameReadActions.ended) g_frameReadActions.ended();
 }
 
 void ShowLinkWorking() {

@@ -24,6 +24,14 @@ extern std::uint32_t g_goFramesShown;
 // Called after each frame the GO loop displayed, when set (measuring tools time the frames
 // with it); the program leaves it unset.
 extern void (*g_goFrameShownHook)();
+// What the window does besides showing the frames of GO and of the recordings, set by the
+// application's wiring: keep each good frame (not the repeat after an error reply) and end the
+// run. Unset: nothing.
+struct FrameReadActions {
+    void (*frameRead)(const DataFrame& frame) = nullptr;
+    void (*ended)() = nullptr;
+};
+extern FrameReadActions g_frameReadActions;
 // Strip-chart histories of the last 100 frames.
 extern GraphHistory g_graphHistory;
 // Bounds of the taught regions as the last PlotTaughtRegions computed them.

@@ -121,6 +121,7 @@ RecordingSink RecordingSinkOf(RecordSession& session) {
     sink.line = [&session](const DataFrame& frame) {
         g_dataFrame = frame;
         ShowLinkWorking();
+        if (g_frameReadActions.frameRead) g_frameReadActions.frameRead(frame);
         ShowRecordedFrame();
         return AppendRecordLine(session, frame);
     };
@@ -194,6 +195,7 @@ void TimedRecording() {
     // At least one frame is recorded, also when zero values were asked for.
     const std::uint32_t count = fixedCount ? std::max<std::uint32_t>(values, 1) : 0;
     RunTimedRecording(interval, count, sink, g_run.goRunning);
+    if (g_frameReadActions.ended) g_frameReadActions.ended();
 
     ReportRecordingEnd(session);
     for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
@@ -225,6 +227,7 @@ void RecordTriggeredFrames() {
         SetCtrlVal(r.frameCounter, static_cast<double>(lines));
     };
     RunTriggeredRecording(0, sink, g_run.goRunning);
+    if (g_frameReadActions.ended) g_frameReadActions.ended();
 
     ReportRecordingEnd(session);
     SetBackgroundColor(r.startTrig, kButtonGrey);

@@ -548,10 +548,10 @@ TEST(ProgramTest, HelpSaysWhereTheFilesGo) {
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    for (const QString& part :
-         {QStringLiteral("usage: kolvex-dodid [--home DIR]"), QStringLiteral("KOLVEX_HOME"),
-          QStringLiteral("PanelSettings.cfg"), QStringLiteral("--version"),
-          home.path() + QStringLiteral("/.local/share/KOLVEX-Dodid")})
+    for (const QString& part : {QStringLiteral("usage: kolvex-dodid [--home DIR]"),
+                                QStringLiteral("KOLVEX_HOME"), QStringLiteral("PanelSettings.cfg"),
+                                QStringLiteral("--version"), QStringLiteral("history.sqlite"),
+                                home.path() + QStringLiteral("/.local/share/KOLVEX-Dodid")})
         EXPECT_TRUE(out.contains(part)) << part.toStdString() << "\n" << out.toStdString();
 }
 

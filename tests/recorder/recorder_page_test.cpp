@@ -410,6 +410,33 @@ TEST_F(Recorder, ManualDuringGoRecordsTheLatestFrame) {
               (Words4{recorded.words[0], recorded.words[1], recorded.words[2], recorded.words[3]}));
 }
 
+// Every frame a timed recording writes is handed on as it came (the window keeps it in the
+// history), and the end of the recording is said once.
+TEST_F(Recorder, RecordedFramesAreHandedOnAndTheRunEnded) {
+    StartSim();
+    static std::vector<DataFrame> handed;
+    static int ended = 0;
+    handed.clear();
+    ended = 0;
+    g_frameReadActions.frameRead = [](const DataFrame& frame) { handed.push_back(frame); };
+    g_frameReadActions.ended = [] { ++ended; };
+    RecordTimed(3);
+    g_frameReadActions = {};
+    const Strings lines = RecordLines(ReadAll(recordPath));
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(ended, 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Columns 2.. of the line are words 0..10 of the frame.
+        const QStringList columns = QString::fromStdString(lines[i]).split(QLatin1Char('\t'));
+        ASSERT_EQ(columns.size(), 13) << lines[i];
+        for (int w = 0; w < 11; ++w) {
+            const int value = w == kDwDeltaC ? handed[i].deltaC() : handed[i].words[w];
+            EXPECT_EQ(columns[2 + w].trimmed().toInt(), value) << lines[i] << " word " << w;
+        }
+    }
+}
+
 TEST_F(Recorder, FixedCountRecordsThatManyFramesAndStops) {
     StartSim();
     const RecorderPageUi& r = g_ui.recorder;

@@ -1,0 +1,207 @@
+// kolvex-cli history as a script runs it: sessions listed and ranges exported from a store the
+// test wrote, the record export taken by replay, and watch --history keeping what it printed.
+
+#include <QProcessEnvironment>
+
+#include "HistoryStore.h"
+#include "IniText.h"
+#include "ParameterFile.h"
+#include "cli/cli_fixture.h"
+
+namespace {
+
+// 2023-11-14T22:13:20.000Z
+constexpr std::int64_t kT0 = 1700000000000;
+
+DataFrame Words(std::uint16_t first, std::int16_t deltaC) {
+    DataFrame f;
+    for (std::size_t w = 0; w < kDataFrameWords; ++w)
+        f.words[w] = static_cast<std::uint16_t>(first + w);
+    f.words[kDwDeltaC] = static_cast<std::uint16_t>(deltaC);
+    return f;
+}
+
+class CliHistory : public CliFixture {
+  protected:
+    QString Store() const { return dir.filePath(QStringLiteral("store")); }
+
+    // Sensor "line 1": frames at kT0, +250 ms, +500 ms (words from 100, 200, 300; delta C -1,
+    // 5, 7); sensor "line 2": one frame at kT0 + 1 s (words from 900). Kept for good.
+    void WriteStore() {
+        HistoryStore store;
+        ASSERT_TRUE(store.Open(Store()));
+        ASSERT_TRUE(store.SetRetention({0, 0}));
+        store.Append("line 1", kT0, 10.0, Words(100, -1));
+        store.Append("line 1", kT0 + 250, 10.25, Words(200, 5));
+        store.Append("line 1", kT0 + 500, 10.5, Words(300, 7));
+        store.EndSession();
+        store.Append("line 2", kT0 + 1000, 11.0, Words(900, 0));
+    }
+
+    // kolvex-cli with local time UTC and the user's data folder in the test's folder.
+    CliResult Run(const QStringList& args, const QStringList& link = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KOLVEX_CLI_PATH), link + args);
+        CliResult result;
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(2000);
+            ADD_FAILURE() << "kolvex-cli did not finish: " << args.join(' ').toStdString();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+};
+
+TEST_F(CliHistory, ListShowsEverySession) {
+    WriteStore();
+    const CliResult r = Run({"history", "list", "--store", Store()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "2023-11-14T22:13:20.000Z\t2023-11-14T22:13:20.500Z\t3\tline 1\n"
+              "2023-11-14T22:13:21.000Z\t2023-11-14T22:13:21.000Z\t1\tline 2\n");
+}
+
+TEST_F(CliHistory, ExportsARangeInEachFormat) {
+    WriteStore();
+    const QStringList range = {"history", "export",
+                               "--store", Store(),
+                               "--from",  "2023-11-14T22:13:20.100Z",
+                               "--to",    "2023-11-14T23:13:20.500+01:00"};
+    struct Case {
+        QStringList extra;
+        QByteArray out;
+    } cases[] = {
+        {{"--sensor", "line 1"},
+         "time,sensor,RED,GREEN,BLUE,X s,Y i,INT M,delta C,COLOR,GROUP,TRIGGER,TEMP,RAW RED,"
+         "RAW GREEN,RAW BLUE,MIN RED,MIN GREEN,MIN BLUE,MAX RED,MAX GREEN,MAX BLUE\n"
+         "2023-11-14T22:13:20.250Z,line 1,200,201,202,203,204,205,5,207,208,209,210,211,212,213,"
+         "214,215,216,217,218,219\n"
+         "2023-11-14T22:13:20.500Z,line 1,300,301,302,303,304,305,7,307,308,309,310,311,312,313,"
+         "314,315,316,317,318,319\n"},
+        {{"--format", "jsonl", "--sensor", "line 1"},
+         "{\"time\":\"2023-11-14T22:13:20.250Z\",\"sensor\":\"line 1\",\"red\":200,\"green\":201,"
+         "\"blue\":202,\"x\":203,\"y\":204,\"int\":205,\"deltaC\":5,\"color\":207,\"group\":208,"
+         "\"trigger\":209,\"temp\":210}\n"
+         "{\"time\":\"2023-11-14T22:13:20.500Z\",\"sensor\":\"line 1\",\"red\":300,\"green\":301,"
+         "\"blue\":302,\"x\":303,\"y\":304,\"int\":305,\"deltaC\":7,\"color\":307,\"group\":308,"
+         "\"trigger\":309,\"temp\":310}\n"},
+        {{"--format", "record"},  // only line 1 has frames in the range
+         "\nRECORD RESULTS OF: KOLVEX-Dodid V1.1\r\n\r\n"
+         "DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tdelta C\tCOLOR\tGROUP\tTRIGGER\tTEMP\r\n"
+         "11-14-2023\t22:13:20\t200\t201\t202\t203\t204\t205\t5\t207\t208\t209\t210\r\n"
+         "11-14-2023\t22:13:20\t300\t301\t302\t303\t304\t305\t7\t307\t308\t309\t310\r\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult toStdout = Run(range + c.extra);
+        EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
+        EXPECT_EQ(toStdout.out, c.out) << c.extra.join(' ').toStdString();
+        const CliResult toFile = Run(range + c.extra + QStringList{"-o", Path("out")});
+        EXPECT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+        EXPECT_EQ(toFile.out, "");
+        EXPECT_EQ(ReadAll(Path("out")), c.out) << c.extra.join(' ').toStdString();
+    }
+    // Both sensors, ordered by name.
+    const CliResult both = Run({"history", "export", "--store", Store(), "--from", "2023-11-14",
+                                "--to", "now", "--format", "jsonl"});
+    EXPECT_EQ(both.exitCode, 0);
+    EXPECT_EQ(both.out.count('\n'), 4);
+    EXPECT_TRUE(
+        both.out.endsWith("\"sensor\":\"line 2\",\"red\":900,\"green\":901,\"blue\":902,"
+                          "\"x\":903,\"y\":904,\"int\":905,\"deltaC\":0,\"color\":907,"
+                          "\"group\":908,\"trigger\":909,\"temp\":910}\n"))
+        << both.out.toStdString();
+}
+
+TEST_F(CliHistory, RecordExportIsTakenByReplay) {
+    WriteStore();
+    const CliResult exported =
+        Run({"history", "export", "--store", Store(), "--from", "2023-11-14T22:13:20Z", "--to",
+             "2023-11-14T22:13:20.500Z", "--format", "record", "-o", Path("history.dat")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    IniText* ini = Ini_New(0);
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini, DefaultParameterBlock());
+    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
+    Ini_Dispose(ini);
+    const CliResult replayed = Run({"replay", Path("history.dat"), "--params", Path("p.ini")});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err.toStdString();
+    EXPECT_TRUE(replayed.err.contains("3 lines,")) << replayed.err.toStdString();
+    EXPECT_FALSE(replayed.err.contains("not a data line")) << replayed.err.toStdString();
+}
+
+TEST_F(CliHistory, WrongCommandLinesAndUnwritableFiles) {
+    WriteStore();
+    const QString s = Store();
+    struct Case {
+        QStringList args;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {{"history"}, 2, "history needs list, export or retention"},
+        {{"history", "show"}, 2, "history takes list, export or retention, not 'show'"},
+        {{"history", "export", "--store", s, "--from", "now"},
+         2,
+         "needs --from TIME and --to TIME"},
+        {{"history", "export", "--store", s, "--from", "-1h", "--to", "now", "--format", "xml"},
+         2,
+         "--format takes csv, record or jsonl, not 'xml'"},
+        {{"history", "export", "--store", s, "--from", "yesterday", "--to", "now"},
+         2,
+         "--from: 'yesterday' is no time"},
+        {{"history", "export", "--store", s, "--from", "now", "--to", "-1h"},
+         2,
+         "--to is before --from"},
+        {{"history", "list", "--sensor", "x"}, 2, "--sensor does not go with history list"},
+        {{"history", "export", "--store", s, "--from", "2023-11-14", "--to", "now", "--format",
+          "record"},
+         2,
+         "the range holds line 1, line 2: name one with --sensor"},
+        {{"history", "export", "--store", s, "--from", "2023-11-14", "--to", "now", "-o",
+          Path("no/such/folder/out.csv")},
+         3,
+         "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message))
+            << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(CliHistory, WatchWithHistoryKeepsEveryFrameItPrinted) {
+    StartSim();
+    const CliResult watched = Run({"watch", "--count", "5", "--history"}, LinkArgs());
+    ASSERT_EQ(watched.exitCode, 0) << watched.err.toStdString();
+    ASSERT_EQ(watched.out.count('\n'), 5);
+    // The default store: the user's data folder of the program.
+    const CliResult list = Run({"history", "list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QByteArray sensor = QStringLiteral("127.0.0.1:%1").arg(sim.port()).toUtf8();
+    EXPECT_TRUE(list.out.endsWith("\t5\t" + sensor + "\n")) << list.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("data/KOLVEX-Dodid/history.sqlite"))));
+    // The same values, in the same order, with the sensor after the time.
+    const CliResult exported =
+        Run({"history", "export", "--from", "-1h", "--to", "now", "--format", "jsonl"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QList<QByteArray> printed = watched.out.split('\n');
+    const QList<QByteArray> kept = exported.out.split('\n');
+    ASSERT_EQ(kept.size(), printed.size());
+    for (qsizetype i = 0; i + 1 < printed.size(); ++i) {
+        // {"time":"...Z", then "sensor":"...", then the rest as printed.
+        const qsizetype cut = printed[i].indexOf(',') + 1;
+        EXPECT_EQ(kept[i],
+                  printed[i].left(cut) + "\"sensor\":\"" + sensor + "\"," + printed[i].mid(cut))
+            << i;
+    }
+}
+
+}  // namespace
