@@ -134,6 +134,7 @@ int RunScan(const CliCommandLine& line);
 int RunWatch(const CliCommandLine& line);
 int RunCheck(const CliCommandLine& line);
 int RunReplay(const CliCommandLine& line);
+int RunStats(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;

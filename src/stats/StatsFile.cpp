@@ -34,7 +34,7 @@ const char* AlarmName(AlarmKind kind) {
 }
 
 // The row's figures in column order, shared by the table and the CSV.
-std::vector<std::string> RowFigures(const StatsSession& s, int row) {
+std::vector<std::string> RowFiguresOf(const StatsSession& s, int row) {
     const RowSummary r = SummariseRow(s, row);
     const RowStats& rs = s.rows[static_cast<std::size_t>(row)];
     std::vector<std::string> f;
@@ -60,7 +60,7 @@ std::vector<std::string> RowFigures(const StatsSession& s, int row) {
     return f;
 }
 
-std::vector<std::string> ColumnTitles(const StatsSession& s) {
+std::vector<std::string> ColumnTitlesOf(const StatsSession& s) {
     const auto axes = AxisNames(s.table.calcMode);
     const bool threeD = s.table.ThreeD();
     std::vector<std::string> t = {"row", "frames"};
@@ -76,16 +76,16 @@ std::vector<std::string> ColumnTitles(const StatsSession& s) {
     return t;
 }
 
-std::string Heading(const StatsSession& s) {
+std::string HeadingOf(const StatsSession& s) {
     const StatsConfig& c = s.config;
     return std::to_string(s.frames) + " frames, " + std::to_string(s.unclassified) +
            " in no row; " + CalcModeName(s.table.calcMode) + ", " + EvalModeName(s.table.evalMode) +
            "; subgroups of " + std::to_string(c.subgroupSize) + ", baseline subgroups " +
            Subgroup(static_cast<std::uint64_t>(c.baselineFirst)) + ".." +
-           Subgroup(static_cast<std::uint64_t>(c.baselineFirst + c.baselineCount - 1)) + "\n";
+           Subgroup(static_cast<std::uint64_t>(c.baselineFirst + c.baselineCount - 1));
 }
 
-std::string EventLines(const StatsSession& s) {
+std::string EventLinesOf(const StatsSession& s) {
     const auto axes = AxisNames(s.table.calcMode);
     std::string text;
     for (const RuleEvent& e : s.ruleEvents) {
@@ -127,6 +127,22 @@ std::string JsonArray(const Range& values, int decimals) {
 
 }  // namespace
 
+std::vector<std::string> StatsColumnTitles(const StatsSession& session) {
+    return ColumnTitlesOf(session);
+}
+
+std::vector<std::string> StatsRowFigures(const StatsSession& session, int row) {
+    return RowFiguresOf(session, row);
+}
+
+std::string StatsHeading(const StatsSession& session) {
+    return HeadingOf(session);
+}
+
+std::string StatsEventLines(const StatsSession& session) {
+    return EventLinesOf(session);
+}
+
 const char* CalcModeName(std::uint16_t calcMode) {
     return RingLabel(parameter_rings::kCalcMode, calcMode);
 }
@@ -147,15 +163,15 @@ std::string FormatFigure(double value, int decimals) {
 }
 
 std::string StatsTableText(const StatsSession& s) {
-    std::vector<std::vector<std::string>> lines = {ColumnTitles(s)};
+    std::vector<std::vector<std::string>> lines = {ColumnTitlesOf(s)};
     for (int row = 0; row < static_cast<int>(s.rows.size()); ++row)
-        lines.push_back(RowFigures(s, row));
+        lines.push_back(RowFiguresOf(s, row));
     std::vector<std::size_t> width(lines[0].size(), 0);
     for (const auto& line : lines) {
         for (std::size_t c = 0; c < line.size(); ++c)
             width[c] = std::max(width[c], line[c].size());
     }
-    std::string text = Heading(s);
+    std::string text = HeadingOf(s) + "\n";
     if (s.rows.empty()) text += "no rows: the evaluation mode compares thresholds\n";
     for (const auto& line : s.rows.empty() ? decltype(lines){} : lines) {
         std::string out;
@@ -172,7 +188,7 @@ std::string StatsTableText(const StatsSession& s) {
             out.pop_back();
         text += out + "\n";
     }
-    return text + EventLines(s);
+    return text + EventLinesOf(s);
 }
 
 std::string StatsCsvText(const StatsSession& s) {
@@ -182,9 +198,9 @@ std::string StatsCsvText(const StatsSession& s) {
             text += (i ? "," : "") + fields[i];
         text += "\n";
     };
-    join(ColumnTitles(s));
+    join(ColumnTitlesOf(s));
     for (int row = 0; row < static_cast<int>(s.rows.size()); ++row)
-        join(RowFigures(s, row));
+        join(RowFiguresOf(s, row));
     return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "StatsMath.h"
 
@@ -17,6 +18,15 @@ const char* EvalModeName(std::uint16_t evalMode);
 
 // value with `decimals` digits after the point; "-" for NaN, "inf" or "-inf".
 std::string FormatFigure(double value, int decimals);
+
+// The per-row table as the text formats and the window show it: the column titles (axis names of
+// the calculation mode), one row's figures in the same order, and the heading line (frames,
+// modes, subgroups and baseline) without its line end.
+std::vector<std::string> StatsColumnTitles(const StatsSession& session);
+std::vector<std::string> StatsRowFigures(const StatsSession& session, int row);
+std::string StatsHeading(const StatsSession& session);
+// The run-rule points and alarm changes, one line each (LF), as the table text ends.
+std::string StatsEventLines(const StatsSession& session);
 
 // The text formats. Lines end with LF.
 std::string StatsTableText(const StatsSession& session);
