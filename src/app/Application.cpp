@@ -33,6 +33,7 @@
 #include "Recorder.h"
 #include "RunState.h"
 #include "Scope.h"
+#include "StatsWindow.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
@@ -317,6 +318,7 @@ void InitApplication(const StartOptions& options) {
     BindCalibCallbacks();
     BindScopeCallbacks();
     BindRecorderCallbacks();
+    BindStatisticsCallbacks();
 
     ControlsToParameterBlock();
 
