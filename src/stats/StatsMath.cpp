@@ -47,7 +47,7 @@ double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, 
     std::array<double, 3> u{};
     double length2 = 0.0;
     for (int i = 0; i < dims; ++i) {
-        u[i] = m.mean[i] - centre[i];
+        u[i] = m.Mean(i) - centre[i];
         length2 += u[i] * u[i];
     }
     std::array<std::array<double, 3>, 3> cov{};
@@ -70,6 +70,34 @@ double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, 
 
 bool RowBoundsColour(std::uint16_t evalMode) {
     return evalMode != kEvalMinDist;
+}
+
+std::array<double, 3> CentreOf(const EvaluatedRow& region) {
+    return {static_cast<double>(region.c1), static_cast<double>(region.c2),
+            static_cast<double>(region.ci)};
+}
+
+// What the capability alarm watches: the lower of the region's capability and, in the 2D modes,
+// the band's; NaN when neither can be had.
+double WatchedCapability(const Moments& m, const EvaluatedRow& region, std::uint16_t evalMode,
+                         std::uint16_t calcMode) {
+    const bool threeD = IsThreeDimensional(calcMode);
+    const int dims = threeD ? 3 : 2;
+    const std::array<double, 3> centre = CentreOf(region);
+    double capability = kNaN;
+    if (RowBoundsColour(evalMode) && m.n >= 2) {
+        double d2 = 0.0;
+        for (int i = 0; i < dims; ++i)
+            d2 += (m.Mean(i) - centre[i]) * (m.Mean(i) - centre[i]);
+        capability =
+            CapabilityIndex(region.tol - std::sqrt(d2), SdTowardsBoundary(m, centre, dims));
+    }
+    if (!threeD && m.n >= 2) {
+        const double band =
+            CapabilityIndex(region.intensityTol - std::abs(m.Mean(2) - centre[2]), m.Sd(2));
+        if (std::isnan(capability) || band < capability) capability = band;
+    }
+    return capability;
 }
 
 void KeepRuleEvent(StatsSession& s, const RuleEvent& e) {
@@ -112,7 +140,7 @@ void CloseSubgroup(StatsSession& s, int row, RowStats& rs) {
     point.index = rs.subgroups++;
     for (int axis = 0; axis < kStatsAxes; ++axis) {
         point.mean[axis] = rs.subgroupSum[axis] / n;
-        point.range[axis] = rs.subgroupMax[axis] - rs.subgroupMin[axis];
+        point.range[axis] = static_cast<double>(rs.subgroupMax[axis] - rs.subgroupMin[axis]);
     }
     rs.inSubgroup = 0;
     rs.subgroupSum = {};
@@ -145,7 +173,9 @@ void CloseSubgroup(StatsSession& s, int row, RowStats& rs) {
     }
 
     if (rs.moments.n >= static_cast<std::uint64_t>(s.config.capabilityMinFrames)) {
-        const double capability = SummariseRow(s, row).capability;
+        const double capability =
+            WatchedCapability(rs.moments, s.table.rows[static_cast<std::size_t>(row)],
+                              s.table.evalMode, s.table.calcMode);
         if (rs.capabilityAlarm.Step(capability, s.config.capabilityThreshold,
                                     s.config.capabilityDeadBand)) {
             KeepAlarmEvent(
@@ -154,7 +184,7 @@ void CloseSubgroup(StatsSession& s, int row, RowStats& rs) {
     }
 }
 
-void AddToRow(StatsSession& s, int row, const std::array<double, kStatsAxes>& x) {
+void AddToRow(StatsSession& s, int row, const std::array<std::uint16_t, kStatsAxes>& x) {
     RowStats& rs = s.rows[static_cast<std::size_t>(row)];
     AddPoint(rs.moments, x);
     for (int axis = 0; axis < kStatsAxes; ++axis) {
@@ -193,28 +223,43 @@ ChartConstants ChartConstantsFor(int n) {
     return kChartConstants[std::clamp(n, kSubgroupSizeMin, kSubgroupSizeMax) - kSubgroupSizeMin];
 }
 
+namespace {
+
+// Where the sum of x_i x_j is kept.
+constexpr int kProductIndex[kStatsAxes][kStatsAxes] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+
+}  // namespace
+
+double Moments::Mean(int axis) const {
+    if (n == 0) return kNaN;
+    return static_cast<double>(sum[axis]) / static_cast<double>(n);
+}
+
 double Moments::Covariance(int i, int j) const {
     if (n < 2) return kNaN;
-    return comoment[i][j] / static_cast<double>(n - 1);
+    // (n * sum x_i x_j - sum x_i * sum x_j) / (n (n - 1)), the numerator exact.
+    const __int128 numerator =
+        static_cast<__int128>(n) * static_cast<__int128>(products[kProductIndex[i][j]]) -
+        static_cast<__int128>(sum[i]) * static_cast<__int128>(sum[j]);
+    return static_cast<double>(numerator) / static_cast<double>(n) / static_cast<double>(n - 1);
 }
 
 double Moments::Sd(int axis) const {
     return std::sqrt(std::max(Covariance(axis, axis), 0.0));
 }
 
-void AddPoint(Moments& m, const std::array<double, kStatsAxes>& x) {
+void AddPoint(Moments& m, const std::array<std::uint16_t, kStatsAxes>& x) {
     ++m.n;
-    const double n = static_cast<double>(m.n);
-    std::array<double, kStatsAxes> before{};
-    for (int i = 0; i < kStatsAxes; ++i) {
-        before[i] = x[i] - m.mean[i];
-        m.mean[i] += before[i] / n;
-    }
-    for (int i = 0; i < kStatsAxes; ++i) {
-        const double after = x[i] - m.mean[i];
-        for (int j = 0; j < kStatsAxes; ++j)
-            m.comoment[j][i] += before[j] * after;
-    }
+    const std::uint32_t a = x[0], b = x[1], c = x[2];
+    m.sum[0] += a;
+    m.sum[1] += b;
+    m.sum[2] += c;
+    m.products[0] += a * a;
+    m.products[1] += a * b;
+    m.products[2] += a * c;
+    m.products[3] += b * b;
+    m.products[4] += b * c;
+    m.products[5] += c * c;
 }
 
 Ellipse CovarianceEllipse(const Moments& m) {
@@ -248,15 +293,13 @@ RowSummary SummariseRow(int row, const Moments& m, const EvaluatedRow& region,
     s.row = row;
     s.frames = m.n;
     for (int axis = 0; axis < kStatsAxes; ++axis) {
-        s.mean[axis] = m.n > 0 ? m.mean[axis] : kNaN;
+        s.mean[axis] = m.n > 0 ? m.Mean(axis) : kNaN;
         s.sd[axis] = m.Sd(axis);
     }
     s.ellipse = CovarianceEllipse(m);
     const bool threeD = IsThreeDimensional(calcMode);
     const bool bounded = RowBoundsColour(evalMode) && m.n > 0;
-    const std::array<double, 3> centre = {static_cast<double>(region.c1),
-                                          static_cast<double>(region.c2),
-                                          static_cast<double>(region.ci)};
+    const std::array<double, 3> centre = CentreOf(region);
     const int dims = threeD ? 3 : 2;
     if (bounded) {
         double d2 = 0.0;
@@ -278,11 +321,7 @@ RowSummary SummariseRow(int row, const Moments& m, const EvaluatedRow& region,
     }
     s.regionCapability =
         bounded && m.n >= 2 ? CapabilityIndex(s.margin, SdTowardsBoundary(m, centre, dims)) : kNaN;
-    s.capability = s.regionCapability;
-    if (!threeD) {
-        const double band = s.axisCapability[2];
-        if (std::isnan(s.capability) || band < s.capability) s.capability = band;
-    }
+    s.capability = WatchedCapability(m, region, evalMode, calcMode);
     return s;
 }
 
@@ -380,9 +419,7 @@ StatsSession StartStats(const EvaluationTable& table, const StatsConfig& config)
 void AddStatsFrame(StatsSession& s, const std::array<std::uint16_t, 3>& coords,
                    std::uint16_t color) {
     ++s.frames;
-    const std::array<double, kStatsAxes> x = {static_cast<double>(coords[0]),
-                                              static_cast<double>(coords[1]),
-                                              static_cast<double>(coords[2])};
+    const std::array<std::uint16_t, kStatsAxes>& x = coords;
     const int rows = static_cast<int>(s.rows.size());
     if (s.table.evalMode == kEvalCol2) {
         bool taken = false;

@@ -58,16 +58,20 @@ struct ChartConstants {
 };
 ChartConstants ChartConstantsFor(int n);
 
-// Running count, means and co-moments of a cloud of points (Welford's update).
+// Running count and sums of a cloud of points. The coordinates are 16-bit integers, so the sums
+// of the values and of their products are kept exactly (the products in 128 bits) and the means
+// and covariances follow from them without rounding or cancellation, however many points and
+// however far from zero they lie; a point costs a few integer additions.
 struct Moments {
     std::uint64_t n = 0;
-    std::array<double, kStatsAxes> mean{};
-    std::array<std::array<double, kStatsAxes>, kStatsAxes> comoment{};  // sums of products
+    std::array<std::uint64_t, kStatsAxes> sum{};
+    std::array<unsigned __int128, 6> products{};  // sums of xx, xy, xz, yy, yz, zz
 
+    double Mean(int axis) const;            // NaN without points
     double Covariance(int i, int j) const;  // NaN below two points
     double Sd(int axis) const;              // NaN below two points
 };
-void AddPoint(Moments& m, const std::array<double, kStatsAxes>& x);
+void AddPoint(Moments& m, const std::array<std::uint16_t, kStatsAxes>& x);
 
 // The covariance ellipse of the first two axes: its semi-axes are the standard deviations
 // along the principal directions, major first; the angle (degrees, -90 < angle <= 90) is that
@@ -193,9 +197,9 @@ struct RowStats {
     Moments moments;
     // The open subgroup.
     int inSubgroup = 0;
-    std::array<double, kStatsAxes> subgroupSum{};
-    std::array<double, kStatsAxes> subgroupMin{};
-    std::array<double, kStatsAxes> subgroupMax{};
+    std::array<std::uint32_t, kStatsAxes> subgroupSum{};
+    std::array<std::uint16_t, kStatsAxes> subgroupMin{};
+    std::array<std::uint16_t, kStatsAxes> subgroupMax{};
     std::uint64_t subgroups = 0;  // closed so far
     // Baseline: sums of the subgroup means and ranges, its subgroups until the limits are
     // known, then the limits.

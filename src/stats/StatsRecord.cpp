@@ -6,7 +6,6 @@ void HandOver(RecordStats& rs) {
     for (const ClassifiedPoint& p : rs.points)
         AddStatsFrame(rs.stats, p.coords, p.color);
     rs.points.clear();
-    rs.text.clear();
 }
 
 }  // namespace
@@ -14,6 +13,7 @@ void HandOver(RecordStats& rs) {
 RecordStats StartRecordStats(const EvaluationTable& table, const StatsConfig& config) {
     RecordStats rs;
     rs.replay = StartRecordReplay(table);
+    rs.replay.textWanted = false;
     rs.stats = StartStats(table, config);
     return rs;
 }

@@ -14,7 +14,7 @@ struct RecordStats {
     RecordReplay replay;
     StatsSession stats;
     std::vector<ClassifiedPoint> points;  // the lines of the piece being fed
-    std::string text;                     // the replay's text of that piece, not used here
+    std::string text;                     // stays empty: the replay gives no text here
 };
 
 RecordStats StartRecordStats(const EvaluationTable& table, const StatsConfig& config);
