@@ -52,8 +52,8 @@ double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, 
     }
     std::array<std::array<double, 3>, 3> cov{};
     for (int i = 0; i < dims; ++i) {
-        for (int j = 0; j < dims; ++j)
-            cov[i][j] = m.Covariance(i, j);
+        for (int j = i; j < dims; ++j)
+            cov[i][j] = cov[j][i] = m.Covariance(i, j);
     }
     double variance = 0.0;
     if (length2 == 0.0) {
@@ -112,7 +112,7 @@ void KeepAlarmEvent(StatsSession& s, const AlarmEvent& e) {
 
 // The run rules on one subgroup of a row whose limits are known; steps the rule alarm.
 void JudgeRowSubgroup(StatsSession& s, int row, RowStats& rs, const SubgroupPoint& point) {
-    std::vector<RuleHit> hits;
+    std::vector<RuleHit>& hits = s.hits;
     bool fired = false;
     for (int axis = 0; axis < kStatsAxes; ++axis) {
         hits.clear();

@@ -227,6 +227,7 @@ struct StatsSession {
     std::uint64_t ruleEventCount = 0;
     std::vector<AlarmEvent> alarmEvents;  // the first kStatsEventsKept
     std::uint64_t alarmEventCount = 0;
+    std::vector<RuleHit> hits;  // the rules one subgroup fires, kept for its capacity
 };
 
 // A session over table's evaluated rows; config must be usable (StatsConfigProblem).
