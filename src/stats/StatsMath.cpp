@@ -241,7 +241,14 @@ double Moments::Covariance(int i, int j) const {
     const __int128 numerator =
         static_cast<__int128>(n) * static_cast<__int128>(products[kProductIndex[i][j]]) -
         static_cast<__int128>(sum[i]) * static_cast<__int128>(sum[j]);
-    return static_cast<double>(numerator) / static_cast<double>(n) / static_cast<double>(n - 1);
+    // Most numerators fit 64 bits, whose conversion is one instruction; the library's conversion
+    // of a 128-bit integer is slow. Both are exact to the double's precision.
+    constexpr __int128 kLow = std::numeric_limits<std::int64_t>::min();
+    constexpr __int128 kHigh = std::numeric_limits<std::int64_t>::max();
+    const double value = numerator >= kLow && numerator <= kHigh
+                             ? static_cast<double>(static_cast<std::int64_t>(numerator))
+                             : static_cast<double>(numerator);
+    return value / static_cast<double>(n) / static_cast<double>(n - 1);
 }
 
 double Moments::Sd(int axis) const {
