@@ -1,7 +1,8 @@
 // The STATISTICS window on the real panels: opened from the teach page, a record file's figures
-// per row (the ones kolvex-cli stats prints for the same file and table, worked out by hand in
-// tests/cli), the ellipses over the taught circles, the X-bar chart of a row with the point a
-// run rule fired on, the marked row, and a file that is not a record file refused.
+// per row (the ones kolvex-cli stats prints for the same file and table), the ellipses over the
+// taught circles, the X-bar chart of a row with the point a run rule fired on, the marked row,
+// and a file that is not a record file refused. The expected figures are worked out by hand in
+// the comments.
 
 #include <qcustomplot.h>
 #include <QFile>
@@ -93,7 +94,10 @@ TEST_F(StatsWindowTest, ShowsTheFiguresOfEachRowAndDrawsTheirEllipses) {
     ASSERT_TRUE(FireEvent(g_ui.teach.statistics, EVENT_COMMIT));
     ASSERT_NE(StatisticsWindow(), nullptr);
     EXPECT_TRUE(StatisticsWindow()->isVisible());
-    // Row 0's four lines: the figures of tests/cli's hand calculation.
+    // Row 0's four lines: mean (1024, 1000, 2050); X +-4 (variance 64 / 3, sd 4.62), Y and INT
+    // +-2 (sd 2.31), no covariance: ellipse 4.62 by 2.31 at 0 degrees. Margin 40 - 24 = 16, band
+    // 100 - 50 = 50; capability X 16 / 13.86 = 1.15, Y 40 / 6.93 = 5.77, INT 50 / 6.93 = 7.22,
+    // circle (towards X) 1.15. No complete subgroup of 5, too few lines for an alarm.
     const QString path = Write("rec.dat", kHeader + Line(1020, 998, 2048) + Line(1028, 1002, 2052) +
                                               Line(5000, 5000, 2000) + Line(1020, 1002, 2052) +
                                               Line(1028, 998, 2048));
