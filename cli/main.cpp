@@ -26,7 +26,7 @@ const char* const kProgramHelp =
     "  watch    data frames as JSON, to standard output or an MQTT broker, until stopped\n"
     "  check    list the teach rows whose tolerance regions overlap\n"
     "  replay   classify a record file again against another parameter set\n"
-    "  stats    spread, capability and control charts of each teach row over a record file\n"
+    "  stats    spread, capability, X-bar/R charts per teach row of a record file\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
