@@ -1,5 +1,6 @@
-// check and replay: the teach table's overlapping rows, and a record file classified again
-// against another parameter set, with the window's classification and replay code.
+// check, replay and stats: the teach table's overlapping rows, a record file classified again
+// against another parameter set, and the statistics of each row over a record file, with the
+// window's classification, replay and statistics code.
 
 #include <QSaveFile>
 #include <cstdio>
@@ -9,6 +10,8 @@
 
 #include "CliCommon.h"
 #include "RecordReplay.h"
+#include "StatsFile.h"
+#include "StatsRecord.h"
 #include "TeachOverlap.h"
 
 namespace {
@@ -66,6 +69,88 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& opt
             CliError("unexpected argument '" + arg + "'");
             return false;
         }
+    }
+    if (options.record.empty()) {
+        CliError("a RECORD file is needed");
+        return false;
+    }
+    if (options.params.empty() == options.from.empty()) {
+        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
+        return false;
+    }
+    if (!options.from.empty() && !ParseBlockOperand(options.from).sensor) {
+        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + options.from + "'");
+        return false;
+    }
+    return true;
+}
+
+struct StatsOptions {
+    std::string record;
+    std::string params;  // --params FILE
+    std::string from;    // --from ram:N|eeprom:N
+    std::string format = "table";
+    StatsConfig config;
+    FileReadOptions fileOptions;
+};
+
+bool ParseStatsOptions(const std::vector<std::string>& args, StatsOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (arg == "--params") {
+            if (!TakeValue(args, i, options.params)) return false;
+        } else if (arg == "--from") {
+            if (!TakeValue(args, i, options.from)) return false;
+        } else if (arg == "--format") {
+            if (!TakeValue(args, i, options.format)) return false;
+            if (options.format != "table" && options.format != "csv" && options.format != "json") {
+                CliError("--format takes table, csv or json, not '" + options.format + "'");
+                return false;
+            }
+        } else if (arg == "--subgroup") {
+            long n = 0;
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseInt(value, kSubgroupSizeMin, kSubgroupSizeMax, n)) {
+                CliError("--subgroup takes " + std::to_string(kSubgroupSizeMin) + ".." +
+                         std::to_string(kSubgroupSizeMax) + ", not '" + value + "'");
+                return false;
+            }
+            options.config.subgroupSize = static_cast<int>(n);
+        } else if (arg == "--baseline") {
+            if (!TakeValue(args, i, value)) return false;
+            if (!ParseBaseline(value, options.config)) {
+                CliError("--baseline takes K or FIRST-LAST (subgroups from 1), not '" + value +
+                         "'");
+                return false;
+            }
+        } else if (arg == "--capability") {
+            if (!TakeValue(args, i, value)) return false;
+            bool ok = false;
+            options.config.capabilityThreshold = QString::fromStdString(value).toDouble(&ok);
+            if (!ok) {
+                CliError("--capability takes a number, not '" + value + "'");
+                return false;
+            }
+        } else if (arg == "--history") {
+            CliError(
+                "--history needs the history store, which this build does not have: "
+                "give a RECORD file");
+            return false;
+        } else if (arg == "--force") {
+            options.fileOptions.force = true;
+        } else if (arg == "--accept-defaults") {
+            options.fileOptions.acceptDefaults = true;
+        } else if (options.record.empty() && !arg.empty() && arg[0] != '-') {
+            options.record = arg;
+        } else {
+            CliError("unexpected argument '" + arg + "'");
+            return false;
+        }
+    }
+    if (const std::string problem = StatsConfigProblem(options.config); !problem.empty()) {
+        CliError(problem);
+        return false;
     }
     if (options.record.empty()) {
         CliError("a RECORD file is needed");
@@ -203,5 +288,61 @@ int RunReplay(const CliCommandLine& line) {
         return kExitFile;
     }
     PrintReplayReport(options.record, replay.tally);
+    return kExitOk;
+}
+
+int RunStats(const CliCommandLine& line) {
+    StatsOptions options;
+    if (!ParseStatsOptions(line.args, options)) return kExitUsage;
+    FileHandle in(std::fopen(options.record.c_str(), "rb"));
+    if (!in) {
+        CliError(options.record + ": cannot be read");
+        return kExitFile;
+    }
+    if (!StartsAsRecordFile(in.get())) {
+        CliError(options.record + ": not a record file");
+        return kExitFile;
+    }
+    BlockOperand source;
+    if (options.params.empty())
+        source = ParseBlockOperand(options.from);
+    else
+        source.path = options.params;
+    ParameterBlock block;
+    if (const int code = ReadEvaluatedBlock(line, source, block, options.fileOptions);
+        code != kExitOk)
+        return code;
+    NoteEvaluation(block, true);
+    if (IsThresholdMode(block.general[kPwEvalMode]))
+        CliError("a threshold mode compares RED, GREEN, BLUE with thresholds: no rows");
+
+    RecordStats stats = StartRecordStats(PrepareEvaluation(block), options.config);
+    std::string piece(kReadPiece, '\0');
+    bool recordFile = true;
+    for (;;) {
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), in.get());
+        if (n == 0) break;
+        recordFile = FeedRecordStats(stats, std::string_view(piece.data(), n));
+        if (!recordFile) break;
+    }
+    const bool readFailed = std::ferror(in.get()) != 0;
+    if (recordFile) recordFile = FinishRecordStats(stats);
+    if (readFailed || !recordFile) {
+        CliError(options.record + (readFailed ? ": cannot be read" : ": not a record file"));
+        return kExitFile;
+    }
+    if (const std::uint64_t malformed = stats.replay.tally.malformed; malformed > 0) {
+        CliError(options.record + ": " + std::to_string(malformed) +
+                 (malformed == 1 ? " line that is not a data line, left out"
+                                 : " lines that are not data lines, left out"));
+    }
+    const std::string text = options.format == "csv"    ? StatsCsvText(stats.stats)
+                             : options.format == "json" ? StatsJsonText(stats.stats)
+                                                        : StatsTableText(stats.stats);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        CliError("standard output: cannot be written");
+        return kExitFile;
+    }
     return kExitOk;
 }

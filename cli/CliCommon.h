@@ -135,6 +135,7 @@ int RunWatch(const CliCommandLine& line);
 int RunCheck(const CliCommandLine& line);
 int RunReplay(const CliCommandLine& line);
 int RunHistory(const CliCommandLine& line);
+int RunStats(const CliCommandLine& line);
 
 // Help texts.
 extern const char* const kProgramHelp;

@@ -28,6 +28,7 @@ const char* const kProgramHelp =
     "  check    list the teach rows whose tolerance regions overlap\n"
     "  replay   classify a record file again against another parameter set\n"
     "  history  the frames kept in the history: sessions, export of a range\n"
+    "  stats    spread, capability, X-bar/R charts per teach row of a record file\n"
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
@@ -162,6 +163,33 @@ const CommandEntry kCommands[] = {
      "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
      "a record file, FILE rejected, or OUT cannot be written.\n"},
     {"history", &RunHistory, false, kHistoryHelp},
+    {"stats", &RunStats, false,
+     "usage: kolvex-cli [LINK] stats RECORD (--params FILE | --from ram:N|eeprom:N)\n"
+     "                               [--format table|csv|json] [--subgroup N]\n"
+     "                               [--baseline K|FIRST-LAST] [--capability C]\n"
+     "                               [--force] [--accept-defaults]\n"
+     "Classifies every data line of the record file RECORD against the parameter set,\n"
+     "as replay does, and gives for each evaluated teach row, over the lines it takes,\n"
+     "in the row's own coordinates (X Y INT or s i M): the count, the mean and standard\n"
+     "deviation per axis, the covariance ellipse in the colour plane (its semi-axes are\n"
+     "standard deviations, its angle in degrees from the first axis), the distance of\n"
+     "the mean inside the circle (3D: sphere) and, in 2D, inside the intensity band, and\n"
+     "the capability: that margin over three standard deviations, per axis and for the\n"
+     "circle (along the line from its centre through the mean). Lines in groups of N\n"
+     "(2..10, default 5) per row make the X-bar and R charts; their limits come from\n"
+     "the first K groups (default 20) or groups FIRST to LAST, counted from 1. Then the\n"
+     "run rules, each named with the group it fires on: a point beyond the limits,\n"
+     "8 in a row on one side of the centre line, 6 rising or falling. A row's capability\n"
+     "alarm is raised below C (default 1.33, judged from 30 lines on) and cleared at\n"
+     "C + 0.1; its run-rule alarm is cleared after 8 groups without a rule firing.\n"
+     "A figure that cannot be had is '-' (null in JSON); a spread of 0 gives 'inf'.\n"
+     "MIN DIST bounds a row by its intensity band only; the threshold modes have no\n"
+     "rows. Lines that are not data lines are counted on standard error and left out.\n"
+     "--history RANGE is not available in this build (usage error).\n"
+     "A parameter FILE of another type or program version is read only with --force,\n"
+     "one with items missing or out of range only with --accept-defaults.\n"
+     "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
+     "a record file or cannot be read, or FILE rejected.\n"},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

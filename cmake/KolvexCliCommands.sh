@@ -29,13 +29,13 @@ roff_text() {
 [FILES]
 .TP
 .I FILE
-A parameter file (get, send, diff, check, replay \-\-params): INI text with CR LF line ends,
+A parameter file (get, send, diff, check, replay and stats \-\-params): INI text with CR LF line ends,
 as the window's SEND to FILE writes it; its FILE TYPE and SCOPE VERSION must match unless
 \-\-force is given, and an item missing or out of range rejects it unless
 \-\-accept\-defaults is given.
 .TP
 .I RECORD
-A record file (record, replay): tab-separated text, the window's recorder format.
+A record file (record, replay, stats): tab-separated text, the window's recorder format.
 .TP
 .I /etc/kolvex/INSTANCE.conf
 The sensor link, broker and options of one watcher run by the systemd unit

@@ -34,6 +34,7 @@
 #include "Recorder.h"
 #include "RunState.h"
 #include "Scope.h"
+#include "StatsWindow.h"
 #include "TableAttributes.h"
 #include "Teach.h"
 #include "UnsentWork.h"
@@ -322,6 +323,7 @@ void InitApplication(const StartOptions& options) {
     BindCalibCallbacks();
     BindScopeCallbacks();
     BindRecorderCallbacks();
+    BindStatisticsCallbacks();
 
     ControlsToParameterBlock();
 

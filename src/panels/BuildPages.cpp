@@ -309,6 +309,7 @@ QWidget* BuildTeachPage() {
     t.replayTable->setFixedHeight(110);
     t.replaySummary->setVisible(false);
     t.replayTable->setVisible(false);
+    t.statistics = build::Button(page, N(P, "STATISTICS"), QStringLiteral("STATISTICS"));
 
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(3);
@@ -323,8 +324,9 @@ QWidget* BuildTeachPage() {
     grid->addWidget(t.teachRecVal, 4, 2, 1, 2);
     grid->addWidget(t.replay, 5, 0, 1, 2);
     grid->addWidget(t.replayClear, 5, 2, 1, 2);
-    grid->addWidget(t.replaySummary, 6, 0, 1, 4);
-    grid->addWidget(t.replayTable, 7, 0, 1, 4);
+    grid->addWidget(t.statistics, 6, 0, 1, 2);
+    grid->addWidget(t.replaySummary, 7, 0, 1, 4);
+    grid->addWidget(t.replayTable, 8, 0, 1, 4);
     build::DetachCaption(table);  // the page title names the table
     grid->setRowStretch(0, 1);
     return page;

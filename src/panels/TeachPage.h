@@ -33,6 +33,7 @@ struct TeachPageUi {
     // The replay's lines per row: ROW, BEFORE (as recorded), AFTER (as replayed); hidden until
     // a replay ran.
     QTableWidget* replayTable = nullptr;
+    QPushButton* statistics = nullptr;  // opens the STATISTICS window
 };
 
 inline constexpr int kReplayColumns = 3;

@@ -132,10 +132,11 @@ void ReplayDataLine(RecordReplay& r, std::string_view line, std::string_view con
     Count(t.after, now.color);
     if (r.points) r.points->push_back({m.coords, now.color});
     if (now == was) {
-        out += line;
+        if (r.textWanted) out += line;
         return;
     }
     ++t.changed;
+    if (!r.textWanted) return;
     // The line with the three new numbers in place of the old ones, written in one piece.
     // At most 6 + 1 + 5 + 1 + 5 characters: "-32768", COLOR and GROUP, two tabs.
     std::array<char, 32> results{};
@@ -166,8 +167,10 @@ void ReplayLine(RecordReplay& r, std::string_view line, std::string& out) {
     if (r.state == ReplayState::kHeader) {
         if (content == kRecordColumnTitles) {
             r.state = ReplayState::kData;
-            out += r.heldHeader;
-            out += line;
+            if (r.textWanted) {
+                out += r.heldHeader;
+                out += line;
+            }
             r.heldHeader.clear();
         } else if (IsHeaderLine(content) && r.lineNumber < kRecordHeaderLinesMax) {
             r.heldHeader += line;
@@ -178,7 +181,7 @@ void ReplayLine(RecordReplay& r, std::string_view line, std::string& out) {
         return;
     }
     if (IsHeaderLine(content)) {
-        out += line;
+        if (r.textWanted) out += line;
         return;
     }
     DataLine d;
@@ -186,7 +189,7 @@ void ReplayLine(RecordReplay& r, std::string_view line, std::string& out) {
         ++r.tally.malformed;
         if (r.tally.malformedLines.size() < kMalformedLinesKept)
             r.tally.malformedLines.push_back(r.lineNumber);
-        out += line;
+        if (r.textWanted) out += line;
         return;
     }
     ReplayDataLine(r, line, content, d, out);

@@ -46,6 +46,8 @@ struct RecordReplay {
     std::string heldHeader;        // header lines held until the titles line comes
     // When set, every replayed data line is appended here with the COLOR the replay gave it.
     std::vector<ClassifiedPoint>* points = nullptr;
+    // False: only the counts and the points are wanted; nothing is appended to the output.
+    bool textWanted = true;
 };
 
 // A replay against table, with empty counts.

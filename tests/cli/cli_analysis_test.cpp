@@ -250,4 +250,114 @@ TEST_F(CliFixture, ForceReadsAFileOfAnotherVersionWhereverItIsOffered) {
     EXPECT_TRUE(replayed.out.startsWith(kRecordHeader));
 }
 
+// BEST HIT in X Y INT 2D, MAX VEC NO 2: row 0 (1000, 1000) CTO 40 and row 1 (3000, 3000) CTO 50,
+// both INT 2000 +- 100.
+ParameterBlock StatsTable() {
+    return BlockWith({{{1000, 1000, 40, 2000, 100}, 0}, {{3000, 3000, 50, 2000, 100}, 0}}, 2);
+}
+
+// Four lines in row 0 (recorded with COLOR 7: the classification is done again), one in no row
+// and one that is not a data line.
+const QByteArray kStatsLines =
+    "12-13-2026\t10:00:00\t1\t2\t3\t1020\t998\t2048\t0\t7\t0\t0\t3100\r\n"
+    "12-13-2026\t10:00:01\t1\t2\t3\t1028\t1002\t2052\t0\t7\t0\t0\t3100\r\n"
+    "12-13-2026\t10:00:02\t1\t2\t3\t5000\t5000\t2000\t0\t7\t0\t0\t3100\r\n"
+    "12-13-2026\t10:00:03\t7\r\n"
+    "12-13-2026\t10:00:04\t1\t2\t3\t1020\t1002\t2052\t0\t7\t0\t0\t3100\r\n"
+    "12-13-2026\t10:00:05\t1\t2\t3\t1028\t998\t2048\t0\t7\t0\t0\t3100\r\n";
+
+// Row 0 over its four lines: mean (1024, 1000, 2050); X +-4 (variance 64 / 3, sd 4.62), Y and
+// INT +-2 (sd 2.31), no covariance: ellipse 4.62 by 2.31 at 0 degrees. Margin 40 - 24 = 16,
+// band 100 - 50 = 50. Capability X 16 / 13.86 = 1.15, Y 40 / 6.93 = 5.77, INT 50 / 6.93 =
+// 7.22, circle (towards X) 1.15. Groups of 2: two of them; too few lines for the capability
+// alarm. Row 1 has no lines.
+const QByteArray kStatsCsv =
+    "row,frames,mean X,mean Y,mean INT,sd X,sd Y,sd INT,major,minor,angle,margin,INT margin,"
+    "cap X,cap Y,cap INT,cap circle,subgroups,alarms\n"
+    "0,4,1024.00,1000.00,2050.00,4.62,2.31,2.31,4.62,2.31,0.0,16.00,50.00,1.15,5.77,7.22,1.15,2,-\n"
+    "1,0,-,-,-,-,-,-,-,-,-,-,-,-,-,-,-,0,-\n";
+
+TEST_F(CliFixture, StatsOfARecordFileInEachFormat) {
+    WriteParameterFileOf(Path("p.ini"), StatsTable());
+    WriteAll(Path("rec.dat"), kRecordHeader + kStatsLines);
+    const CliResult csv = RunCli({"stats", Path("rec.dat"), "--params", Path("p.ini"), "--format",
+                                  "csv", "--subgroup", "2", "--baseline", "1"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, kStatsCsv);
+    EXPECT_TRUE(csv.err.contains(
+        (Path("rec.dat") + ": 1 line that is not a data line, left out\n").toUtf8()))
+        << csv.err.toStdString();
+
+    // The limits from the first group: X 1024 +- 1.880 * 8 = 1008.96..1039.04, R 0..3.267 * 8.
+    const CliResult json = RunCli({"stats", Path("rec.dat"), "--params", Path("p.ini"), "--format",
+                                   "json", "--subgroup", "2", "--baseline", "1"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_TRUE(json.out.startsWith(
+        "{\"frames\":5,\"unclassified\":1,\"calculation\":\"X Y INT - 2D\",\"evaluation\":"
+        "\"BEST HIT\",\"axes\":[\"X\",\"Y\",\"INT\"],\"subgroupSize\":2,\"baseline\":{\"first\":1,"
+        "\"count\":1},\"rows\":[{\"row\":0,\"frames\":4,\"mean\":[1024.000,1000.000,2050.000],"))
+        << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(
+        "\"margin\":16.000,\"intensityMargin\":50.000,\"capability\":{\"axes\":[1.155,5.774,"
+        "7.217],\"region\":1.155},\"subgroups\":2,\"limits\":[{\"xbar\":{\"centre\":1024.000,"
+        "\"lower\":1008.960,\"upper\":1039.040},\"range\":{\"centre\":8.000,\"lower\":0.000,"
+        "\"upper\":26.136}},"))
+        << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains("{\"row\":1,\"frames\":0,\"mean\":[null,null,null],"));
+    EXPECT_TRUE(json.out.endsWith(
+        "\"ruleEvents\":[],\"ruleEventCount\":0,\"alarmEvents\":[],\"alarmEventCount\":0}\n"));
+
+    const CliResult table = RunCli({"stats", Path("rec.dat"), "--params", Path("p.ini")});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_TRUE(
+        table.out.startsWith("5 frames, 1 in no row; X Y INT - 2D, BEST HIT; subgroups of "
+                             "5, baseline subgroups 1..20\n"))
+        << table.out.toStdString();
+}
+
+TEST_F(CliFixture, StatsNamesTheRunRuleAndTheAlarmWithTheirSubgroup) {
+    // Groups of 2, baseline 1: X 1000, 1002 (mean 1001, R 2): limits 1001 +- 1.880 * 2 =
+    // 997.24..1004.76. Group 2, 1020 and 1020, lies beyond; Y and INT do not move.
+    WriteParameterFileOf(Path("p.ini"), StatsTable());
+    WriteAll(Path("rec.dat"),
+             kRecordHeader +
+                 "12-13-2026\t10:00:00\t1\t2\t3\t1000\t1000\t2000\t0\t0\t0\t0\t3100\r\n"
+                 "12-13-2026\t10:00:01\t1\t2\t3\t1002\t1000\t2000\t0\t0\t0\t0\t3100\r\n"
+                 "12-13-2026\t10:00:02\t1\t2\t3\t1020\t1000\t2000\t0\t0\t0\t0\t3100\r\n"
+                 "12-13-2026\t10:00:03\t1\t2\t3\t1020\t1000\t2000\t0\t0\t0\t0\t3100\r\n");
+    const CliResult r = RunCli({"stats", Path("rec.dat"), "--params", Path("p.ini"), "--subgroup",
+                                "2", "--baseline", "1-1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("  2  run rule\n")) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.endsWith("  0  -\n"
+                       "row 0 subgroup 2 X X-bar: beyond the limits\n"
+                       "row 0 subgroup 2 run rule alarm raised\n"))
+        << r.out.toStdString();
+}
+
+TEST_F(CliFixture, StatsRefusesWrongArgumentsAndFiles) {
+    WriteParameterFileOf(Path("p.ini"), StatsTable());
+    WriteAll(Path("rec.dat"), kRecordHeader + kStatsLines);
+    const std::pair<QStringList, int> cases[] = {
+        {{"stats", Path("rec.dat"), "--history", "2026-12-01..2026-12-13"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--format", "xml"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--subgroup", "1"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--subgroup", "11"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--baseline", "0"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--baseline", "5-3"}, 2},
+        {{"stats", Path("rec.dat"), "--params", Path("p.ini"), "--capability", "x"}, 2},
+        {{"stats", Path("rec.dat")}, 2},
+        {{"stats", "--params", Path("p.ini")}, 2},
+        {{"stats", Path("p.ini"), "--params", Path("p.ini")}, 3},
+        {{"stats", Path("missing.dat"), "--params", Path("p.ini")}, 3},
+        {{"stats", Path("rec.dat"), "--params", Path("rec.dat")}, 3},
+    };
+    for (const auto& [args, code] : cases) {
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, code) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, "") << args.join(' ').toStdString();
+    }
+}
+
 }  // namespace

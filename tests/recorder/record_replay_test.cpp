@@ -92,6 +92,27 @@ TEST(RecordReplay, ReplacesTheResultsAndCopiesEverythingElse) {
     }
 }
 
+// A replay for its counts and points alone (statistics) gives no text, and the same counts and
+// points as the replay above.
+TEST(RecordReplay, WithoutTextCountsAndClassifiesAlike) {
+    for (std::size_t pieceSize : {std::size_t{1 << 20}, std::size_t{7}}) {
+        SCOPED_TRACE(pieceSize);
+        RecordReplay replay = StartRecordReplay(TwoRows());
+        replay.textWanted = false;
+        std::vector<ClassifiedPoint> points;
+        replay.points = &points;
+        const auto [out, ok] = Replay(kHeader + kLines, pieceSize, replay);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(ReplaySummaryText(replay.tally), "4 lines, 2 changed");
+        EXPECT_EQ(replay.tally.malformedLines, std::vector<std::uint64_t>{9});
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_EQ(points[1].coords, (std::array<std::uint16_t, 3>{1100, 1000, 2050}));
+        EXPECT_EQ(points[1].color, 1);
+        EXPECT_EQ(points[3].color, 0);
+    }
+}
+
 // A COLOR the sensor never gives (300) is counted like any other.
 TEST(RecordReplay, CountsEveryColourValue) {
     RecordReplay replay = StartRecordReplay(TwoRows());

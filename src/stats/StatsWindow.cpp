@@ -1,0 +1,369 @@
+#include "StatsWindow.h"
+
+#include <qcustomplot.h>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "AppState.h"
+#include "Binders.h"
+#include "BusyCursor.h"
+#include "PanelControls.h"
+#include "Panels.h"
+#include "ParameterControls.h"
+#include "ParameterTransfer.h"
+#include "Popups.h"
+#include "RecorderFile.h"
+#include "StatsFile.h"
+#include "StatsRecord.h"
+#include "TableAttributes.h"
+
+namespace {
+
+constexpr qint64 kReadPiece = 1 << 20;
+constexpr std::uint32_t kAlarmRow = 0xFFC0C0;        // table rows with an alarm
+constexpr std::uint32_t kRuleFiredPoint = 0xD00000;  // chart points a run rule fired on
+constexpr std::uint32_t kLimitLine = 0xD00000;
+constexpr std::uint32_t kCentreLine = 0x008000;
+constexpr int kEllipsePoints = 72;
+// The ellipses are drawn at three standard deviations: where one meets its circle, the
+// capability in that direction is 1.
+constexpr double kEllipseScale = 3.0;
+
+struct StatsWindowUi {
+    QPointer<QWidget> panel;
+    QPushButton* recordFile = nullptr;
+    QPushButton* close = nullptr;
+    QLabel* summary = nullptr;
+    QTableWidget* table = nullptr;
+    QCustomPlot* plane = nullptr;
+    QSpinBox* row = nullptr;
+    QComboBox* axis = nullptr;
+    QCustomPlot* xbar = nullptr;
+    QCustomPlot* range = nullptr;
+    QPlainTextEdit* events = nullptr;
+};
+
+StatsWindowUi g_stats;
+// The statistics shown, kept for redrawing the charts when another row or axis is chosen.
+std::optional<StatsSession> g_shown;
+QString g_statsFilePath;
+
+constexpr const char* kPanel = "STATP";
+
+QString Name(const char* role) {
+    return QStringLiteral("%1.%2").arg(QLatin1String(kPanel), QLatin1String(role));
+}
+
+template <typename W>
+W* Named(W* w, const char* role, const QString& accessible) {
+    w->setObjectName(Name(role));
+    w->setAccessibleName(accessible);
+    return w;
+}
+
+QCustomPlot* MakePlot(QWidget* parent, const char* role, const QString& caption) {
+    auto* plot = Named(new QCustomPlot(parent), role, caption);
+    plot->setMinimumSize(220, 160);
+    plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, new QCPTextElement(plot, caption));
+    return plot;
+}
+
+QCPCurve* Outline(QCustomPlot* plot, const QString& name, std::uint32_t rgb, double cx, double cy,
+                  double a, double b, double angleDegrees, Qt::PenStyle style) {
+    auto* curve = new QCPCurve(plot->xAxis, plot->yAxis);
+    curve->setName(name);
+    curve->setPen(QPen(ColorFromRgb(rgb), 1, style));
+    const double t = angleDegrees * std::numbers::pi / 180.0;
+    QVector<double> x, y;
+    for (int i = 0; i <= kEllipsePoints; ++i) {
+        const double u = 2.0 * std::numbers::pi * i / kEllipsePoints;
+        x << cx + a * std::cos(u) * std::cos(t) - b * std::sin(u) * std::sin(t);
+        y << cy + a * std::cos(u) * std::sin(t) + b * std::sin(u) * std::cos(t);
+    }
+    curve->setData(x, y);
+    return curve;
+}
+
+QCPGraph* Line(QCustomPlot* plot, const QString& name, std::uint32_t rgb, double x0, double x1,
+               double y, Qt::PenStyle style) {
+    QCPGraph* g = plot->addGraph();
+    g->setName(name);
+    g->setPen(QPen(ColorFromRgb(rgb), 1, style));
+    g->setData({x0, x1}, {y, y});
+    return g;
+}
+
+void DrawPlane() {
+    QCustomPlot* plot = g_stats.plane;
+    plot->clearPlottables();
+    if (!g_shown) {
+        plot->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    const StatsSession& s = *g_shown;
+    const auto axes = AxisNames(s.table.calcMode);
+    plot->xAxis->setLabel(QString::fromLatin1(axes[0]));
+    plot->yAxis->setLabel(QString::fromLatin1(axes[1]));
+    const bool circles = s.table.evalMode != kEvalMinDist;
+    for (int r = 0; r < static_cast<int>(s.rows.size()); ++r) {
+        const EvaluatedRow& row = s.table.rows[static_cast<std::size_t>(r)];
+        const std::uint32_t colour = RowColourLookup(r);
+        if (circles) {
+            Outline(plot, QStringLiteral("Taught circle %1").arg(r), colour, row.c1, row.c2,
+                    row.tol, row.tol, 0.0, Qt::DashLine);
+        }
+        const RowSummary sum = SummariseRow(s, r);
+        if (sum.frames < 2) continue;
+        Outline(plot, QStringLiteral("Ellipse %1").arg(r), colour, sum.mean[0], sum.mean[1],
+                kEllipseScale * sum.ellipse.major, kEllipseScale * sum.ellipse.minor,
+                sum.ellipse.angle, Qt::SolidLine);
+    }
+    plot->rescaleAxes();
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis})
+        axis->scaleRange(1.1, axis->range().center());
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// One chart: the points of the row's kept subgroups, the centre line and the limits once known,
+// the points a rule fired on in red.
+void DrawChart(QCustomPlot* plot, bool rangeChart) {
+    plot->clearGraphs();
+    if (!g_shown) {
+        plot->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    const StatsSession& s = *g_shown;
+    const int r = g_stats.row->value();
+    const int axis = g_stats.axis->currentIndex();
+    if (r >= static_cast<int>(s.rows.size()) || axis < 0) {
+        plot->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    const RowStats& rs = s.rows[static_cast<std::size_t>(r)];
+    const std::vector<SubgroupPoint> points = ChartPoints(rs);
+    QVector<double> x, y, firedX, firedY;
+    for (const SubgroupPoint& p : points) {
+        const double v = rangeChart ? p.range[axis] : p.mean[axis];
+        x << static_cast<double>(p.index + 1);
+        y << v;
+        for (const RuleEvent& e : s.ruleEvents) {
+            if (e.row == r && e.axis == axis && e.rangeChart == rangeChart &&
+                e.subgroup == p.index) {
+                firedX << static_cast<double>(p.index + 1);
+                firedY << v;
+                break;
+            }
+        }
+    }
+    QCPGraph* g = plot->addGraph();
+    g->setName(rangeChart ? QStringLiteral("R") : QStringLiteral("X-bar"));
+    g->setPen(QPen(Qt::black));
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 4));
+    g->setData(x, y);
+    QCPGraph* fired = plot->addGraph();
+    fired->setName(QStringLiteral("Run rule"));
+    fired->setLineStyle(QCPGraph::lsNone);
+    fired->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssDisc, ColorFromRgb(kRuleFiredPoint), 7));
+    fired->setData(firedX, firedY);
+    if (rs.limitsKnown && !x.isEmpty()) {
+        const ChartLimits& l = rangeChart ? rs.limits[axis].range : rs.limits[axis].xbar;
+        Line(plot, QStringLiteral("Centre line"), kCentreLine, x.front(), x.back(), l.centre,
+             Qt::SolidLine);
+        Line(plot, QStringLiteral("Lower limit"), kLimitLine, x.front(), x.back(), l.lower,
+             Qt::DashLine);
+        Line(plot, QStringLiteral("Upper limit"), kLimitLine, x.front(), x.back(), l.upper,
+             Qt::DashLine);
+    }
+    plot->rescaleAxes();
+    plot->yAxis->scaleRange(1.2, plot->yAxis->range().center());
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DrawCharts() {
+    if (!g_stats.panel) return;
+    DrawChart(g_stats.xbar, false);
+    DrawChart(g_stats.range, true);
+}
+
+void FillTable() {
+    QTableWidget* t = g_stats.table;
+    t->clear();
+    t->setRowCount(0);
+    if (!g_shown) return;
+    const StatsSession& s = *g_shown;
+    const std::vector<std::string> titles = StatsColumnTitles(s);
+    t->setColumnCount(static_cast<int>(titles.size()));
+    QStringList headers;
+    for (const std::string& title : titles)
+        headers << QString::fromStdString(title).toUpper();
+    t->setHorizontalHeaderLabels(headers);
+    t->setRowCount(static_cast<int>(s.rows.size()));
+    for (int r = 0; r < static_cast<int>(s.rows.size()); ++r) {
+        const std::vector<std::string> figures = StatsRowFigures(s, r);
+        const RowStats& rs = s.rows[static_cast<std::size_t>(r)];
+        const bool alarm = rs.capabilityAlarm.on || rs.ruleAlarm.on;
+        for (int c = 0; c < static_cast<int>(figures.size()); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(figures[c]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (alarm) item->setBackground(ColorFromRgb(kAlarmRow));
+            t->setItem(r, c, item);
+        }
+    }
+    t->resizeColumnsToContents();
+}
+
+void ShowStatistics() {
+    if (!g_stats.panel) return;
+    g_stats.summary->setText(g_shown ? QString::fromStdString(StatsHeading(*g_shown)) +
+                                           QStringLiteral("\n") + g_statsFilePath
+                                     : QString());
+    FillTable();
+    if (g_shown) {
+        const auto axes = AxisNames(g_shown->table.calcMode);
+        for (int a = 0; a < kStatsAxes; ++a)
+            g_stats.axis->setItemText(a, QString::fromLatin1(axes[a]));
+        g_stats.row->setMaximum(std::max(static_cast<int>(g_shown->rows.size()) - 1, 0));
+    }
+    g_stats.events->setPlainText(g_shown ? QString::fromStdString(StatsEventLines(*g_shown))
+                                         : QString());
+    DrawPlane();
+    DrawCharts();
+}
+
+// RECORD FILE: a record file classified with the table shown, its statistics in the window.
+void ChooseRecordFile() {
+    if (g_statsFilePath.isEmpty()) g_statsFilePath = g_recordFilePath;
+    const FileSelection choice = RememberedFileSelectPopup(
+        g_statsFilePath, g_app.projectDir, QString::fromLatin1(kRecordFileName),
+        QStringLiteral("*.dat"), QStringLiteral("FILENAME!"), false);
+    if (choice.result == kFileSelectCancelled) return;
+    QFile file(choice.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MessagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("THE RECORD FILE CAN NOT BE READ \n") + choice.path);
+        return;
+    }
+    ParameterBlock shown = g_parameterBlock;
+    CaptureControls(shown);
+    RecordStats stats = StartRecordStats(PrepareEvaluation(shown), StatsConfig{});
+    bool recordFile = true;
+    ShowBusyCursor(true);
+    while (recordFile) {
+        const QByteArray piece = file.read(kReadPiece);
+        if (piece.isEmpty()) break;
+        recordFile = FeedRecordStats(stats, std::string_view(piece.constData(), piece.size()));
+    }
+    if (recordFile) recordFile = FinishRecordStats(stats);
+    ShowBusyCursor(false);
+    if (!recordFile) {
+        MessagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("Selected file is not a record file! \n") + choice.path);
+        return;
+    }
+    g_shown = std::move(stats.stats);
+    g_statsFilePath = choice.path;
+    ShowStatistics();
+}
+
+void CloseStatisticsWindow() {
+    if (g_stats.panel) g_stats.panel->hide();
+}
+
+void BuildWindow() {
+    // A window of its own that goes with the main panel.
+    auto* w = new QWidget(g_ui.mainp, Qt::Window);
+    w->setObjectName(QLatin1String(kPanel));
+    w->setAccessibleName(QStringLiteral("STATISTICS"));
+    w->setWindowTitle(QStringLiteral("STATISTICS"));
+    w->resize(900, 640);
+    g_stats.panel = w;
+    g_stats.recordFile = Named(new QPushButton(QStringLiteral("RECORD FILE"), w), "RECORD_FILE",
+                               QStringLiteral("RECORD FILE"));
+    g_stats.close =
+        Named(new QPushButton(QStringLiteral("CLOSE"), w), "CLOSE", QStringLiteral("CLOSE"));
+    g_stats.summary = Named(new QLabel(w), "SUMMARY", QStringLiteral("STATISTICS SUMMARY"));
+    g_stats.summary->setWordWrap(true);
+    g_stats.table = Named(new QTableWidget(0, 0, w), "TABLE", QStringLiteral("ROW STATISTICS"));
+    g_stats.table->verticalHeader()->setVisible(false);
+    g_stats.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g_stats.plane = MakePlot(w, "PLANE", QStringLiteral("COLOUR PLANE"));
+    g_stats.row = Named(new QSpinBox(w), "ROW", QStringLiteral("ROW"));
+    g_stats.row->setRange(0, 63);
+    g_stats.axis = Named(new QComboBox(w), "AXIS", QStringLiteral("AXIS"));
+    g_stats.axis->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("INT")});
+    g_stats.xbar = MakePlot(w, "XBAR", QStringLiteral("X-BAR CHART"));
+    g_stats.range = MakePlot(w, "RANGE", QStringLiteral("R CHART"));
+    g_stats.events = Named(new QPlainTextEdit(w), "EVENTS", QStringLiteral("RUN RULES AND ALARMS"));
+    g_stats.events->setReadOnly(true);
+    g_stats.events->setMaximumHeight(90);
+
+    auto* grid = new QGridLayout(w);
+    grid->addWidget(g_stats.recordFile, 0, 0);
+    grid->addWidget(g_stats.summary, 0, 1, 1, 4);
+    grid->addWidget(g_stats.close, 0, 5);
+    grid->addWidget(g_stats.table, 1, 0, 1, 6);
+    grid->addWidget(g_stats.plane, 2, 0, 3, 2);
+    grid->addWidget(new QLabel(QStringLiteral("ROW"), w), 2, 2);
+    grid->addWidget(g_stats.row, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("AXIS"), w), 2, 4);
+    grid->addWidget(g_stats.axis, 2, 5);
+    grid->addWidget(g_stats.xbar, 3, 2, 1, 4);
+    grid->addWidget(g_stats.range, 4, 2, 1, 4);
+    grid->addWidget(g_stats.events, 5, 0, 1, 6);
+    grid->setRowStretch(1, 2);
+    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
+
+    BindPage(w, {
+                    CommandRow(g_stats.recordFile,
+                               "Select a record file. \nEvery recorded line is classified with "
+                               "the TEACH TABLE as it is shown now, \nand the statistics of "
+                               "every row are shown.",
+                               &ChooseRecordFile),
+                    CommandRow(g_stats.close, "Close the statistics.", &CloseStatisticsWindow),
+                    CommandRow({g_stats.row, g_stats.axis},
+                               "Row and axis of the X-bar and R charts.", &DrawCharts),
+                });
+    ShowStatistics();
+}
+
+}  // namespace
+
+void OpenStatisticsWindow() {
+    if (!g_stats.panel) {
+        g_shown.reset();
+        BuildWindow();
+    }
+    g_stats.panel->show();
+    g_stats.panel->raise();
+}
+
+QWidget* StatisticsWindow() {
+    return g_stats.panel;
+}
+
+void BindStatisticsCallbacks() {
+    BindPage(g_ui.main.pages[kPageTeach],
+             {
+                 CommandRow(g_ui.teach.statistics,
+                            "Opens a window with the statistics of every row \nover a record "
+                            "file: spread, capability, \ncontrol charts and alarms. ",
+                            &OpenStatisticsWindow),
+             });
+}
