@@ -24,6 +24,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
 #include "RecorderFile.h"
 #include "StatsFile.h"
@@ -260,7 +261,7 @@ void ChooseRecordFile() {
         return;
     }
     ParameterBlock shown = g_parameterBlock;
-    CaptureControls(shown);
+    TakeShownParameters(shown);
     RecordStats stats = StartRecordStats(PrepareEvaluation(shown), StatsConfig{});
     bool recordFile = true;
     ShowBusyCursor(true);
