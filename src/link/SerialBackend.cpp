@@ -1,8 +1,10 @@
 // The serial transport: a QSerialPort, 8 data bits, no parity, 1 stop bit, no handshake.
 // OpenComPort and CloseComPort live here with it.
 
+#include <QCollator>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <algorithm>
@@ -460,7 +462,27 @@ const char* SerialOpenErrorText(int code) {
 QString SerialDevicePath(const LinkSettings& settings) {
     if (!settings.serialDevice.isEmpty()) return settings.serialDevice;
     if (settings.comPort == 0) return QString();
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(settings.comPort);
+#else
     return QStringLiteral("/dev/ttyS%1").arg(settings.comPort - 1);
+#endif
+}
+
+QStringList AvailableSerialPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names.append(info.portName());
+#else
+        names.append(info.systemLocation());
+#endif
+    }
+    // COM10 after COM9, not after COM1.
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(names.begin(), names.end(), order);
+    return names;
 }
 
 void CloseComPort() {
