@@ -24,5 +24,7 @@ function(kolvex_add_gtest)
                LABELS ${ARG_TIER}
                TIMEOUT 120)
   # Integration tests start the simulator; make sure it is built with them.
-  add_dependencies(${ARG_NAME} kolvex-sim)
+  if(TARGET kolvex-sim)
+    add_dependencies(${ARG_NAME} kolvex-sim)
+  endif()
 endfunction()

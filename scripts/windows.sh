@@ -50,6 +50,7 @@ quiet() {
 need_packages=()
 command -v "$triple-g++-posix" >/dev/null || need_packages+=(g++-mingw-w64-x86-64-posix mingw-w64)
 command -v makensis >/dev/null || need_packages+=(nsis)
+command -v wine >/dev/null || command -v wine64 >/dev/null || need_packages+=(wine64)
 command -v pkg-config >/dev/null || need_packages+=(pkg-config)
 command -v dpkg-source >/dev/null || need_packages+=(dpkg-dev)
 [ -x /usr/lib/qt6/libexec/moc ] || need_packages+=(qt6-base-dev qt6-base-dev-tools)
@@ -63,6 +64,7 @@ if [ ${#need_packages[@]} -gt 0 ]; then
 fi
 gcc_dir="$(dirname "$("$triple-g++-posix" -print-libgcc-file-name)")"
 
+wine_run="$cache/wine-run.sh"
 toolchain="$cache/mingw-toolchain.cmake"
 cat >"$toolchain" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
@@ -75,8 +77,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR "$wine_run")
 EOF
 host_qt=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+
+# Windows programs the build runs itself (the logo generator, the tests' listing) run under
+# wine, in a wine prefix of their own, with the cross-built DLLs on their path.
+cat >"$wine_run" <<EOF
+#!/bin/sh
+export WINEPREFIX="\${KOLVEX_WINEPREFIX:-$cache/wine}"
+export WINEDEBUG="\${WINEDEBUG:--all}"
+export WINEPATH="Z:$qt/bin;Z:$deps/bin;Z:/usr/$triple/lib;Z:$gcc_dir"
+export QT_PLUGIN_PATH="$qt/plugins"
+exec $(command -v wine64 || command -v wine) "\$@"
+EOF
+chmod +x "$wine_run"
 
 # --- Sources -----------------------------------------------------------------------------
 # The unpacked tree of a source package (first folder matching the pattern), fetched with
@@ -239,7 +254,8 @@ PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH="" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$qt;$deps" "${host_qt[@]}" \
   -DKOLVEX_BENCH=OFF -DKOLVEX_TESTS="$tests"
-targets=(kolvex-dodid kolvex-cli kolvex-sim)
+targets=(kolvex-dodid kolvex-cli)
+grep -q '^kolvex-sim:' <(cmake --build "$build" --target help) && targets+=(kolvex-sim)
 if [ "$tests" = ON ]; then targets=(all); fi
 quiet "$work/kolvex-build.log" nice -n 19 cmake --build "$build" --parallel "$jobs" \
   --target "${targets[@]}"
@@ -249,8 +265,13 @@ stage "folder of the programs"
 stage_dir="$cache/stage"
 rm -rf "$stage_dir"
 mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/imageformats"
-cp "$build/src/app/kolvex-dodid.exe" "$build/cli/kolvex-cli.exe" "$build/sim/kolvex-sim.exe" \
+cp "$build/src/app/kolvex-dodid.exe" "$build/src/app/logoBV.bmp" "$build/cli/kolvex-cli.exe" \
   "$stage_dir/"
+if [ -f "$build/sim/kolvex-sim.exe" ]; then
+  cp "$build/sim/kolvex-sim.exe" "$stage_dir/"
+else
+  echo "windows.sh: kolvex-sim.exe is not built for Windows; the installer holds the other two" >&2
+fi
 cp "$qt/bin/"Qt6{Core,Gui,Widgets,Network,PrintSupport,SerialPort}.dll "$stage_dir/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
@@ -262,12 +283,15 @@ for runtime in libstdc++-6.dll libgcc_s_seh-1.dll; do
   cp "$gcc_dir/$runtime" "$stage_dir/"
 done
 cp "/usr/$triple/lib/libwinpthread-1.dll" "$stage_dir/"
+# Debug symbols are no use on the operator's PC and make most of the size.
+find "$stage_dir" -name '*.exe' -o -name '*.dll' | while read -r f; do "$triple-strip" --strip-unneeded "$f"; done
 # Every DLL the programs and the copied DLLs import must now be here or be Windows' own.
 missing="$(for f in "$stage_dir"/*.exe "$stage_dir"/*.dll "$stage_dir"/*/*.dll; do
   "$triple-objdump" -p "$f" | sed -n 's/^\s*DLL Name: //p'
 done | sort -u | while read -r dll; do
-  [ -e "$stage_dir/$dll" ] || [ -n "$(find "/usr/$triple/lib" -maxdepth 1 -iname "lib${dll%.dll}.a" \
-    -o -maxdepth 1 -iname "lib${dll%.dll}.dll.a" | head -1)" ] || echo "$dll"
+  case "$dll" in api-ms-win-* | ext-ms-*) continue ;; esac  # Windows' API sets
+  [ -e "$stage_dir/$dll" ] || [ -n "$(find "/usr/$triple/lib" -maxdepth 1 \
+    \( -iname "lib${dll%.*}.a" -o -iname "lib${dll%.*}.dll.a" \) | head -1)" ] || echo "$dll"
 done)"
 [ -z "$missing" ] || die "DLLs neither beside the programs nor Windows' own: $missing"
 

@@ -176,12 +176,15 @@ class SerialBackend final : public LinkBackend {
         direct_ = false;
         // The port object's notifier for received bytes (it made a new one for this open;
         // the one of an earlier open is disabled and on its way out).
+        // Windows ports have no such notifier (overlapped reads): the port object reads there.
         readNotifier_ = nullptr;
+#ifdef Q_OS_UNIX
         for (QSocketNotifier* notifier : port->findChildren<QSocketNotifier*>()) {
             if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() &&
                 notifier->socket() == port->handle())
                 readNotifier_ = notifier;
         }
+#endif
         return 0;
     }
 
