@@ -256,9 +256,16 @@ PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH="" \
   -DKOLVEX_BENCH=OFF -DKOLVEX_TESTS="$tests"
 targets=(kolvex-dodid kolvex-cli)
 grep -q '^kolvex-sim:' <(cmake --build "$build" --target help) && targets+=(kolvex-sim)
-if [ "$tests" = ON ]; then targets=(all); fi
 quiet "$work/kolvex-build.log" nice -n 19 cmake --build "$build" --parallel "$jobs" \
   --target "${targets[@]}"
+if [ "$tests" = ON ]; then
+  stage "core-tier tests (cross)"
+  # Tests that need POSIX (pseudo-terminals, the simulator's client) do not build for Windows;
+  # the rest do. ctest runs them under wine through the toolchain's emulator.
+  nice -n 19 cmake --build "$build" --parallel "$jobs" -- -k 0 >"$work/kolvex-tests-build.log" 2>&1 ||
+    echo "windows.sh: some tests do not build for Windows, see $work/kolvex-tests-build.log" >&2
+  echo "windows.sh: run them with: ctest --test-dir $build -L core" >&2
+fi
 
 # --- Beside the programs: every DLL they load ------------------------------------------
 stage "folder of the programs"

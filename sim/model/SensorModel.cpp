@@ -306,7 +306,8 @@ Classification SensorModel::Evaluate(const ParameterSet& set, double t) const {
 
 std::uint16_t SensorModel::Temperature(double t) const {
     // Hundredths of a degree: a slow swing around 31 degrees.
-    return static_cast<std::uint16_t>(3100 + std::lround(45 * std::sin(t * 2 * std::numbers::pi / 900.0)) +
+    return static_cast<std::uint16_t>(3100 +
+                                      std::lround(45 * std::sin(t * 2 * std::numbers::pi / 900.0)) +
                                       std::lround(8 * std::sin(t * 2 * std::numbers::pi / 97.0)));
 }
 

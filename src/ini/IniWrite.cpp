@@ -54,6 +54,12 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 }
 #endif
 
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 constexpr int kMaxTempTries = 1000;
 constexpr std::size_t kWriteBufferSize = 16384;
 
@@ -205,7 +211,7 @@ int Ini_WriteToFile(IniText* ini, const char* path) {
     if (!ini || !path || !*path) return kIniErrBadArgument;
     try {
         const std::string target(path);
-        const std::size_t slash = target.rfind('/');
+        const std::size_t slash = target.find_last_of(kPathSeparators);
         const std::string folderPrefix =
             slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         const std::string folder = slash == std::string::npos ? std::string(".")

@@ -192,7 +192,9 @@ class SerialBackend final : public LinkBackend {
         if (IsOpen()) port_->close();
     }
 
-    bool Usable() const override { return IsOpen() && g_link.portErrorStatus <= 0; }
+    bool Usable() const override {
+        return IsOpen() && g_link.portErrorStatus <= 0;
+    }
 
     // Flushing an empty queue changes nothing, but the call is not free (on a pseudo-terminal
     // it takes tens of microseconds, close to 1 % of a 115200-baud data-frame exchange), so a
