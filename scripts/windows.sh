@@ -245,7 +245,7 @@ if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 # --- The programs ------------------------------------------------------------------------
-stage "kolvex-dodid, kolvex-cli, kolvex-sim (cross)"
+stage "the programs (cross)"
 build="${KOLVEX_WINDOWS_BUILD:-$cache/build}"
 tests=OFF
 [ "${KOLVEX_WINDOWS_TESTS:-0}" = 1 ] && tests=ON
