@@ -2,7 +2,8 @@
 // Ctrl+C and SIGTERM for the commands that run until they are stopped: the signal only writes
 // a byte to a socket pair, and the event loop, which every wait of the link runs, sees it
 // through a socket notifier and clears the running flags. So a loop ends at its next test and
-// cleans up behind itself.
+// cleans up behind itself. On Windows the console's Ctrl+C, Ctrl+Break and close events do the
+// same, queued to the event loop from the thread Windows calls the handler in.
 
 #include <cstdint>
 

@@ -1,6 +1,12 @@
 #include "MqttPublisher.h"
 
+#include <QtGlobal>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <openssl/err.h>

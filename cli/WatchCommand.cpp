@@ -4,7 +4,6 @@
 
 #include <mosquitto.h>
 #include <sys/stat.h>
-#include <systemd/sd-daemon.h>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef KOLVEX_SERVICE_MANAGER
+#include <systemd/sd-daemon.h>
+#endif
 
 #include "Acquisition.h"
 #include "AcquisitionPolicies.h"
@@ -265,12 +268,18 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
 // A secret that others than its owner may read is said, as ssh says it of a key; it is used
 // all the same (a group that must read it is a choice the plant may have made).
 void WarnIfOthersMayRead(const std::string& path, const char* what) {
+#ifdef Q_OS_WIN
+    // Windows keeps who may read a file in its access lists, not in mode bits.
+    (void)path;
+    (void)what;
+#else
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
     CliError("warning: " + path + ": permissions " + mode + " let others than its owner read " +
              what + "; make it readable by its owner only (chmod 600)");
+#endif
 }
 
 // The password is the first line of the file, without its line end; it is never empty.
@@ -291,6 +300,16 @@ int ReadPassword(const std::string& path, std::string& password) {
     password = first.toStdString();
     return kExitOk;
 }
+
+#ifndef KOLVEX_SERVICE_MANAGER
+// Built without the service manager's library (Windows): there is none to tell anything.
+int sd_notify(int, const char*) {
+    return 0;
+}
+int sd_watchdog_enabled(int, std::uint64_t*) {
+    return 0;
+}
+#endif
 
 // The service manager's side (Type=notify): nothing happens without one.
 class ServiceNotifier {
@@ -706,9 +725,11 @@ int RunWatch(const CliCommandLine& line) {
         return kExitFile;
     }
     if (!options.broker.keyFile.empty()) WarnIfOthersMayRead(options.broker.keyFile, "the key");
-    // A broker connection that breaks during a write must not end the program by a signal;
-    // standard output keeps the usual behaviour (a reader that went away ends it).
+        // A broker connection that breaks during a write must not end the program by a signal;
+        // standard output keeps the usual behaviour (a reader that went away ends it).
+#ifdef SIGPIPE
     if (options.mqtt) std::signal(SIGPIPE, SIG_IGN);
+#endif
     WatchInterrupts();
     Watcher watcher(line, options);
     return watcher.Run();

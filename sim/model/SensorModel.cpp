@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -305,8 +306,9 @@ Classification SensorModel::Evaluate(const ParameterSet& set, double t) const {
 
 std::uint16_t SensorModel::Temperature(double t) const {
     // Hundredths of a degree: a slow swing around 31 degrees.
-    return static_cast<std::uint16_t>(3100 + std::lround(45 * std::sin(t * 2 * M_PI / 900.0)) +
-                                      std::lround(8 * std::sin(t * 2 * M_PI / 97.0)));
+    return static_cast<std::uint16_t>(3100 +
+                                      std::lround(45 * std::sin(t * 2 * std::numbers::pi / 900.0)) +
+                                      std::lround(8 * std::sin(t * 2 * std::numbers::pi / 97.0)));
 }
 
 DataFrame SensorModel::Frame(const std::array<ParameterSet, kParameterSets>& sets, double t) const {

@@ -180,8 +180,14 @@ QString ResolveProjectDirectory(const StartOptions& options, const QString& exec
         // the administrator included, keeps the files in a folder of their own. A copy built
         // or unpacked by its user keeps them beside itself.
         dir = executableDir;
+#ifdef Q_OS_WIN
+        // The Windows installer leaves its uninstaller beside the programs.
+        const bool installed =
+            QFileInfo::exists(QDir(dir).filePath(QStringLiteral("uninstall.exe")));
+#else
         const bool installed =
             QFileInfo(QDir(dir).filePath(QStringLiteral("../share/kolvex-dodid"))).isDir();
+#endif
         if (installed || !CanCreateFilesIn(dir)) {
             const QString perUser = PerUserDataFolder();
             if (!perUser.isEmpty() && QDir().mkpath(perUser)) dir = perUser;

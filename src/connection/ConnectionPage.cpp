@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -82,12 +83,27 @@ void InstallLinkReportPresentation() {
     SetLinkReportSink(&PresentLinkError);
 }
 
+// The device list offers the ports the system has as the serial settings come into view (an
+// adapter plugged in since then shows up the next time). What was typed or chosen stays.
+void ListSerialPorts() {
+#ifdef Q_OS_WIN
+    QComboBox* combo = g_ui.conn.serialDevice;
+    if (!combo) return;
+    const QString current = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(AvailableSerialPorts());
+    combo->setEditText(current);
+#endif
+}
+
 void ApplyProtocolVisibility() {
     const ConnectionPageUi& c = g_ui.conn;
     const int protocol = GetCtrlValInt(c.protocol);
     g_linkSettings.protocol = static_cast<std::int16_t>(protocol);
     if (protocol != kProtocolRs232 && protocol != kProtocolTcp) return;
     const bool serial = protocol == kProtocolRs232;
+    if (serial) ListSerialPorts();
     SetCtrlVisible(c.comPort, serial);
     if (c.serialDevice) SetCtrlVisible(c.serialDevice, serial);
     SetCtrlVisible(c.baudRate, serial);

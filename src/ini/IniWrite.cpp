@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +25,40 @@ namespace {
 using ini_detail::CommentBlock;
 using ini_detail::IniItem;
 using ini_detail::IniSection;
+
+#ifdef _WIN32
+// The file is written byte for byte (the text already holds its "\r\n"); Windows has no
+// descriptor flags to keep a file from child processes or to open a folder, and no mode bits.
+constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
+constexpr int kTestOpenFlags = 0;
+int SyncFile(int fd) {
+    return ::_commit(fd);
+}
+void KeepMode(int, mode_t) {}
+// rename() there refuses an existing target; MoveFileEx replaces it in one step.
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+#else
+constexpr int kOpenFlags = O_CLOEXEC;
+constexpr int kTestOpenFlags = O_NONBLOCK;
+int SyncFile(int fd) {
+    return ::fsync(fd);
+}
+void KeepMode(int fd, mode_t mode) {
+    (void)::fchmod(fd, mode);
+}
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+#endif
+
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 constexpr int kMaxTempTries = 1000;
 constexpr std::size_t kWriteBufferSize = 16384;
@@ -127,7 +165,7 @@ bool TargetIsWritable(const std::string& path, bool* exists, mode_t* mode) {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) return false;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_WRONLY | kTestOpenFlags | kOpenFlags);
         if (fd < 0) return false;
         ::close(fd);
         *exists = true;
@@ -135,7 +173,7 @@ bool TargetIsWritable(const std::string& path, bool* exists, mode_t* mode) {
         return true;
     }
     if (errno != ENOENT) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
     if (fd < 0) return false;
     ::close(fd);
     ::unlink(path.c_str());
@@ -147,7 +185,7 @@ bool TargetIsWritable(const std::string& path, bool* exists, mode_t* mode) {
 int CreateTempFile(const std::string& folderPrefix, std::string* tempPath) {
     for (int n = 0; n < kMaxTempTries; ++n) {
         *tempPath = folderPrefix + "ini$$" + std::to_string(n) + ".CVI";
-        const int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST && errno != EINTR) return -1;
     }
@@ -156,10 +194,15 @@ int CreateTempFile(const std::string& folderPrefix, std::string* tempPath) {
 
 // Makes the rename itself durable; the new text is already in place, so failures are moot.
 void SyncFolder(const std::string& folder) {
+#ifdef _WIN32
+    // Windows makes the rename durable itself (MOVEFILE_WRITE_THROUGH) and opens no folders.
+    (void)folder;
+#else
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+#endif
 }
 
 }  // namespace
@@ -168,7 +211,7 @@ int Ini_WriteToFile(IniText* ini, const char* path) {
     if (!ini || !path || !*path) return kIniErrBadArgument;
     try {
         const std::string target(path);
-        const std::size_t slash = target.rfind('/');
+        const std::size_t slash = target.find_last_of(kPathSeparators);
         const std::string folderPrefix =
             slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         const std::string folder = slash == std::string::npos ? std::string(".")
@@ -183,13 +226,13 @@ int Ini_WriteToFile(IniText* ini, const char* path) {
         const int fd = CreateTempFile(folderPrefix, &tempPath);
         if (fd < 0) return kIniErrNoTempFile;
         // The replacement keeps the permissions the old file had.
-        if (exists) (void)::fchmod(fd, mode);
+        if (exists) KeepMode(fd, mode);
 
         bool written = false;
         try {
             auto out = std::make_unique<OutBuffer>(fd);
             WriteDocument(*out, *ini);
-            written = out->Flush() && ::fsync(fd) == 0;
+            written = out->Flush() && SyncFile(fd) == 0;
         } catch (const std::bad_alloc&) {
             ::close(fd);
             ::unlink(tempPath.c_str());
@@ -200,7 +243,7 @@ int Ini_WriteToFile(IniText* ini, const char* path) {
             ::unlink(tempPath.c_str());
             return kIniErrWriteFailed;
         }
-        if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        if (!ReplaceFile(tempPath, target)) {
             ::unlink(tempPath.c_str());
             return kIniErrRenameFailed;
         }

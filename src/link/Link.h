@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "FrameCodec.h"
@@ -78,8 +79,12 @@ const char* SerialOpenErrorText(int code);
 const char* TcpConnectErrorText(int code);
 
 // BaudRateOfIndex (FrameCodec.h): the line rate of a baud-rate index.
-// The serial device for the settings: serialDevice, or /dev/ttyS(comPort-1).
+// The serial device for the settings: serialDevice, or /dev/ttyS(comPort-1) (on Windows
+// COM<comPort>).
 QString SerialDevicePath(const LinkSettings& settings);
+// The serial ports the system has now, by the names an operator knows them by there (COM3 on
+// Windows, /dev/ttyUSB0 elsewhere), sorted.
+QStringList AvailableSerialPorts();
 
 void OpenComPort();       // (re)opens the serial port; sets openResult, reports failures
 void CloseComPort();      // closes it if open (result not examined)

@@ -1,8 +1,10 @@
 // The serial transport: a QSerialPort, 8 data bits, no parity, 1 stop bit, no handshake.
 // OpenComPort and CloseComPort live here with it.
 
+#include <QCollator>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <algorithm>
@@ -173,12 +175,15 @@ class SerialBackend final : public LinkBackend {
         direct_ = false;
         // The port object's notifier for received bytes (it made a new one for this open;
         // the one of an earlier open is disabled and on its way out).
+        // Windows ports have no such notifier (overlapped reads): the port object reads there.
         readNotifier_ = nullptr;
+#ifdef Q_OS_UNIX
         for (QSocketNotifier* notifier : port->findChildren<QSocketNotifier*>()) {
             if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled() &&
                 notifier->socket() == port->handle())
                 readNotifier_ = notifier;
         }
+#endif
         return 0;
     }
 
@@ -186,7 +191,9 @@ class SerialBackend final : public LinkBackend {
         if (IsOpen()) port_->close();
     }
 
-    bool Usable() const override { return IsOpen() && g_link.portErrorStatus <= 0; }
+    bool Usable() const override {
+        return IsOpen() && g_link.portErrorStatus <= 0;
+    }
 
     // Flushing an empty queue changes nothing, but the call is not free (on a pseudo-terminal
     // it takes tens of microseconds, close to 1 % of a 115200-baud data-frame exchange), so a
@@ -459,7 +466,27 @@ const char* SerialOpenErrorText(int code) {
 QString SerialDevicePath(const LinkSettings& settings) {
     if (!settings.serialDevice.isEmpty()) return settings.serialDevice;
     if (settings.comPort == 0) return QString();
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(settings.comPort);
+#else
     return QStringLiteral("/dev/ttyS%1").arg(settings.comPort - 1);
+#endif
+}
+
+QStringList AvailableSerialPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names.append(info.portName());
+#else
+        names.append(info.systemLocation());
+#endif
+    }
+    // COM10 after COM9, not after COM1.
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(names.begin(), names.end(), order);
+    return names;
 }
 
 void CloseComPort() {

@@ -90,7 +90,11 @@ QWidget* BuildConnectionPage() {
     build::Name(c.serialDevice, N(P, "DEVICE"), QStringLiteral("DEVICE"));
     c.serialDevice->setEditable(true);
     WheelOnlyWhenFocused(c.serialDevice);
+#ifdef Q_OS_WIN
+    c.serialDevice->lineEdit()->setPlaceholderText(QStringLiteral("COM1"));
+#else
     c.serialDevice->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyS0"));
+#endif
     build::AttachCaption(c.serialDevice, QStringLiteral("DEVICE"));
     c.baudRate = build::Ring(page, N(P, "BAUDRATE"), QStringLiteral("BAUDRATE"),
                              {{QStringLiteral("9600"), 0},

@@ -1,6 +1,8 @@
 // INI text store: every expected text below is written out by hand from the file format.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +51,12 @@ class IniTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "kolvex-ini-XXXXXX").string();
+#ifdef _WIN32
+        ASSERT_EQ(::_mktemp_s(pattern.data(), pattern.size() + 1), 0);
+        ASSERT_TRUE(fs::create_directory(pattern));
+#else
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+#endif
         folder = pattern;
     }
     void TearDown() override {
@@ -57,7 +64,9 @@ class IniTest : public ::testing::Test {
         fs::remove_all(folder, ignored);
     }
 
-    std::string PathOf(const std::string& name) const { return (folder / name).string(); }
+    std::string PathOf(const std::string& name) const {
+        return (folder / name).string();
+    }
 
     static void WriteBytes(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -588,8 +597,12 @@ class IniWriteTest : public IniTest {
     Doc doc;
 };
 
+// On Windows the replacement must go over an existing target in one step as well (a plain
+// rename refuses to), and the text must reach the file byte for byte.
 TEST_F(IniWriteTest, ReplacesTheTargetKeepingItsModeAndLeavesNoTemporaryFile) {
+#ifndef _WIN32
     ::chmod(target.c_str(), 0640);
+#endif
     WriteBytes(PathOf("ini$$0.CVI"), "someone else's");
     Doc small = NewDoc();
     Ini_PutString(small.get(), "PARAMETER", "FILE TYPE:", "Parameter File");
@@ -598,9 +611,11 @@ TEST_F(IniWriteTest, ReplacesTheTargetKeepingItsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Ini_WriteToFile(small.get(), target.c_str()), 0);
     EXPECT_EQ(ReadBytes(target),
               "[PARAMETER]\r\nFILE TYPE: = \"Parameter File\"\r\nPOWER = 500\r\n\r\n");
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
     EXPECT_EQ(ReadBytes(PathOf("ini$$0.CVI")), "someone else's");
     EXPECT_EQ(Listing(), (std::set<std::string>{"Parameter.ini", "ini$$0.CVI"}));
 }
@@ -625,6 +640,7 @@ TEST_F(IniWriteTest, NoFreeTemporaryNameLeavesTheTargetIntact) {
     EXPECT_EQ(Listing(), before);
 }
 
+#ifndef _WIN32
 // A real write error that also hits root: the kernel refuses to grow a file beyond the
 // process's file size limit (EFBIG once SIGXFSZ is ignored).
 TEST_F(IniWriteTest, WriteErrorLeavesTheTargetIntactAndRemovesTheTemporaryFile) {
@@ -642,6 +658,7 @@ TEST_F(IniWriteTest, WriteErrorLeavesTheTargetIntactAndRemovesTheTemporaryFile) 
     EXPECT_EQ(ReadBytes(target), kOldText);
     EXPECT_EQ(Listing(), std::set<std::string>{"Parameter.ini"});
 }
+#endif
 
 TEST_F(IniWriteTest, UnwritableTargetsAreRefused) {
     const std::string regularFile = PathOf("plain");
@@ -654,12 +671,14 @@ TEST_F(IniWriteTest, UnwritableTargetsAreRefused) {
     EXPECT_TRUE(fs::is_empty(PathOf("sub")));
     EXPECT_EQ(ReadBytes(regularFile), "x");
 
+#ifndef _WIN32
     if (::geteuid() != 0) {  // permissions only bind ordinary users
         ::chmod(folder.c_str(), 0555);
         EXPECT_LT(Ini_WriteToFile(doc.get(), target.c_str()), 0);
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(ReadBytes(target), kOldText);
     }
+#endif
 }
 
 }  // namespace
