@@ -225,28 +225,42 @@ int RunCheck(const CliCommandLine& line) {
     return overlaps.empty() ? kExitOk : kExitFinding;
 }
 
-int RunReplay(const CliCommandLine& line) {
-    ReplayOptions options;
-    if (!ParseReplayOptions(line.args, options)) return kExitUsage;
-    FileHandle in(std::fopen(options.record.c_str(), "rb"));
+// Opens the record file a replay or the statistics read and reads the parameter set its lines
+// are classified by (a file, or the sensor's RAM or EEPROM). kExitOk, or the exit status of the
+// failure (already told on standard error).
+int OpenRecordToEvaluate(const CliCommandLine& line, const std::string& record,
+                         const std::string& params, const std::string& from,
+                         const FileReadOptions& fileOptions, FileHandle& in,
+                         ParameterBlock& block) {
+    in.reset(std::fopen(record.c_str(), "rb"));
     if (!in) {
-        CliError(options.record + ": cannot be read");
+        CliError(record + ": cannot be read");
         return kExitFile;
     }
     if (!StartsAsRecordFile(in.get())) {
-        CliError(options.record + ": not a record file");
+        CliError(record + ": not a record file");
         return kExitFile;
     }
     BlockOperand source;
-    if (options.params.empty())
-        source = ParseBlockOperand(options.from);
+    if (params.empty())
+        source = ParseBlockOperand(from);
     else
-        source.path = options.params;
-    ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, source, block, options.fileOptions);
-        code != kExitOk)
+        source.path = params;
+    if (const int code = ReadEvaluatedBlock(line, source, block, fileOptions); code != kExitOk)
         return code;
     NoteEvaluation(block, true);
+    return kExitOk;
+}
+
+int RunReplay(const CliCommandLine& line) {
+    ReplayOptions options;
+    if (!ParseReplayOptions(line.args, options)) return kExitUsage;
+    FileHandle in;
+    ParameterBlock block;
+    if (const int code = OpenRecordToEvaluate(line, options.record, options.params, options.from,
+                                              options.fileOptions, in, block);
+        code != kExitOk)
+        return code;
 
     const bool toStdout = options.output.empty() || options.output == "-";
     QSaveFile saved(QString::fromStdString(options.output));
@@ -294,25 +308,12 @@ int RunReplay(const CliCommandLine& line) {
 int RunStats(const CliCommandLine& line) {
     StatsOptions options;
     if (!ParseStatsOptions(line.args, options)) return kExitUsage;
-    FileHandle in(std::fopen(options.record.c_str(), "rb"));
-    if (!in) {
-        CliError(options.record + ": cannot be read");
-        return kExitFile;
-    }
-    if (!StartsAsRecordFile(in.get())) {
-        CliError(options.record + ": not a record file");
-        return kExitFile;
-    }
-    BlockOperand source;
-    if (options.params.empty())
-        source = ParseBlockOperand(options.from);
-    else
-        source.path = options.params;
+    FileHandle in;
     ParameterBlock block;
-    if (const int code = ReadEvaluatedBlock(line, source, block, options.fileOptions);
+    if (const int code = OpenRecordToEvaluate(line, options.record, options.params, options.from,
+                                              options.fileOptions, in, block);
         code != kExitOk)
         return code;
-    NoteEvaluation(block, true);
     if (IsThresholdMode(block.general[kPwEvalMode]))
         CliError("a threshold mode compares RED, GREEN, BLUE with thresholds: no rows");
 

@@ -251,7 +251,7 @@ void DrawReplayedPoints(const std::vector<ClassifiedPoint>& points, bool threeD)
 }  // namespace
 
 void ShowTaughtOverlaps() {
-    if (!g_ui.teachTable || !g_ui.param.evalMode) return;
+    if (!g_ui.teachTable) return;
     ParameterBlock shown = g_parameterBlock;
     TakeShownParameters(shown);
     const EvaluationTable table = PrepareEvaluation(shown);

@@ -30,6 +30,7 @@
 #include "StatsFile.h"
 #include "StatsRecord.h"
 #include "TableAttributes.h"
+#include "Teach.h"
 
 namespace {
 
@@ -249,19 +250,10 @@ void ShowStatistics() {
 
 // RECORD FILE: a record file classified with the table shown, its statistics in the window.
 void ChooseRecordFile() {
-    if (g_statsFilePath.isEmpty()) g_statsFilePath = g_recordFilePath;
-    const FileSelection choice = RememberedFileSelectPopup(
-        g_statsFilePath, g_app.projectDir, QString::fromLatin1(kRecordFileName),
-        QStringLiteral("*.dat"), QStringLiteral("FILENAME!"), false);
-    if (choice.result == kFileSelectCancelled) return;
-    QFile file(choice.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MessagePopup(QStringLiteral("ATTENTION!"),
-                     QStringLiteral("THE RECORD FILE CAN NOT BE READ \n") + choice.path);
-        return;
-    }
-    ParameterBlock shown = g_parameterBlock;
-    TakeShownParameters(shown);
+    QFile file;
+    QString chosen;
+    if (!OpenChosenRecordFile(g_statsFilePath, file, chosen)) return;
+    const ParameterBlock shown = ShownParameterBlock();
     RecordStats stats = StartRecordStats(PrepareEvaluation(shown), StatsConfig{});
     bool recordFile = true;
     ShowBusyCursor(true);
@@ -274,11 +266,11 @@ void ChooseRecordFile() {
     ShowBusyCursor(false);
     if (!recordFile) {
         MessagePopup(QStringLiteral("ATTENTION!"),
-                     QStringLiteral("Selected file is not a record file! \n") + choice.path);
+                     QStringLiteral("Selected file is not a record file! \n") + chosen);
         return;
     }
     g_shown = std::move(stats.stats);
-    g_statsFilePath = choice.path;
+    g_statsFilePath = chosen;
     ShowStatistics();
 }
 

@@ -4,10 +4,13 @@
 // and the recorded-value teach panel TEACHP2. Works on the panels of g_ui; the current values
 // are those of g_dataFrame.
 
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 
+#include "ParameterBlock.h"
 #include "TeachMath.h"
 
 class QAction;
@@ -82,5 +85,11 @@ void SelectRecordAtCursor(int graph);
 // under the teach table, and the lines in the 2D/3D graphs in the colour of their new row. A
 // file that is not a record file is refused under "ATTENTION!" and changes nothing.
 void ReplayRecordFile();
+// Asks for a record file (the dialog starts at remembered, or else at the recorder's file) and
+// opens it for reading into file. false when the operator cancelled, or when it cannot be read
+// (told under "ATTENTION!"). The chosen path is returned in chosen.
+bool OpenChosenRecordFile(QString& remembered, QFile& file, QString& chosen);
+// The parameter set as the operator sees it, sent or not.
+ParameterBlock ShownParameterBlock();
 // Takes the replay's table and points away.
 void ClearReplay();

@@ -78,22 +78,34 @@ QString IntensityTolCaption(int calcMode) {
 
 }  // namespace
 
-void ReplayRecordFile() {
-    if (g_replayFilePath.isEmpty()) g_replayFilePath = g_recordFilePath;
+bool OpenChosenRecordFile(QString& remembered, QFile& file, QString& chosen) {
+    if (remembered.isEmpty()) remembered = g_recordFilePath;
     const FileSelection choice = RememberedFileSelectPopup(
-        g_replayFilePath, g_app.projectDir, QString::fromLatin1(kRecordFileName),
-        QStringLiteral("*.dat"), QStringLiteral("FILENAME!"), false);
-    if (choice.result == kFileSelectCancelled) return;
-    QFile file(choice.path);
+        remembered, g_app.projectDir, QString::fromLatin1(kRecordFileName), QStringLiteral("*.dat"),
+        QStringLiteral("FILENAME!"), false);
+    if (choice.result == kFileSelectCancelled) return false;
+    chosen = choice.path;
+    file.setFileName(choice.path);
     if (!file.open(QIODevice::ReadOnly)) {
         MessagePopup(QStringLiteral("ATTENTION!"),
                      QStringLiteral("THE RECORD FILE CAN NOT BE READ \n") + choice.path);
-        return;
+        return false;
     }
-    // The table as the operator sees it, sent or not.
+    return true;
+}
+
+ParameterBlock ShownParameterBlock() {
     ParameterBlock shown = g_parameterBlock;
     TakeShownParameters(shown);
-    const EvaluationTable table = PrepareEvaluation(shown);
+    return shown;
+}
+
+void ReplayRecordFile() {
+    QFile file;
+    QString chosen;
+    if (!OpenChosenRecordFile(g_replayFilePath, file, chosen)) return;
+    // The table as the operator sees it, sent or not.
+    const EvaluationTable table = PrepareEvaluation(ShownParameterBlock());
     RecordReplay replay = StartRecordReplay(table);
     std::vector<ClassifiedPoint> points;
     replay.points = &points;
@@ -111,10 +123,10 @@ void ReplayRecordFile() {
     ShowBusyCursor(false);
     if (!recordFile) {
         MessagePopup(QStringLiteral("ATTENTION!"),
-                     QStringLiteral("Selected file is not a record file! \n") + choice.path);
+                     QStringLiteral("Selected file is not a record file! \n") + chosen);
         return;
     }
-    ShowReplayResult(choice.path, replay.tally);
+    ShowReplayResult(chosen, replay.tally);
     PlotReplayedPoints(points, table);
 }
 
