@@ -39,6 +39,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "RecordLines.h"
 #include "RecordReplay.h"
 #include "RecorderFile.h"
 #include "TableAttributes.h"
@@ -129,42 +130,7 @@ double ReadAndSplit(const std::string& path, std::size_t& checksum,
     const auto start = Clock::now();
     std::FILE* in = std::fopen(path.c_str(), "rb");
     std::FILE* out = outPath.empty() ? nullptr : std::fopen(outPath.c_str(), "wb");
-    std::string piece(kPiece, '\0');
-    std::string pending;
-    std::size_t fields[16];
-    const auto split = [&](std::string_view line) {
-        std::size_t n = 0, begin = 0;
-        while (n < 16) {
-            fields[n++] = begin;
-            const void* tab = std::memchr(line.data() + begin, '\t', line.size() - begin);
-            if (!tab) break;
-            begin = static_cast<std::size_t>(static_cast<const char*>(tab) - line.data()) + 1;
-        }
-        checksum += n + fields[n - 1];
-    };
-    for (;;) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
-        if (got == 0) break;
-        if (out) std::fwrite(piece.data(), 1, got, out);
-        std::string_view rest(piece.data(), got);
-        if (!pending.empty()) {
-            const std::size_t lf = rest.find('\n');
-            pending += rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
-            if (lf == std::string_view::npos) continue;
-            split(pending);
-            pending.clear();
-            rest.remove_prefix(lf + 1);
-        }
-        for (;;) {
-            const void* lf = std::memchr(rest.data(), '\n', rest.size());
-            if (!lf) break;
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data());
-            split(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
-        }
-        pending.assign(rest);
-    }
-    if (!pending.empty()) split(pending);
+    SplitRecordLines(in, out, kPiece, checksum);
     if (out) std::fclose(out);
     std::fclose(in);
     return Seconds(start);

@@ -35,6 +35,7 @@
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "Popups.h"
+#include "RecordLines.h"
 #include "RecordReplay.h"
 #include "RecorderFile.h"
 #include "StatsRecord.h"
@@ -124,41 +125,7 @@ double ReadAndSplit(const std::string& path, std::size_t& checksum) {
     const auto start = Clock::now();
     const std::clock_t cpuStart = std::clock();
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    std::string piece(kPiece, '\0');
-    std::string pending;
-    std::size_t fields[16];
-    const auto split = [&](std::string_view line) {
-        std::size_t n = 0, begin = 0;
-        while (n < 16) {
-            fields[n++] = begin;
-            const void* tab = std::memchr(line.data() + begin, '\t', line.size() - begin);
-            if (!tab) break;
-            begin = static_cast<std::size_t>(static_cast<const char*>(tab) - line.data()) + 1;
-        }
-        checksum += n + fields[n - 1];
-    };
-    for (;;) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
-        if (got == 0) break;
-        std::string_view rest(piece.data(), got);
-        if (!pending.empty()) {
-            const std::size_t lf = rest.find('\n');
-            pending += rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
-            if (lf == std::string_view::npos) continue;
-            split(pending);
-            pending.clear();
-            rest.remove_prefix(lf + 1);
-        }
-        for (;;) {
-            const void* lf = std::memchr(rest.data(), '\n', rest.size());
-            if (!lf) break;
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data());
-            split(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
-        }
-        pending.assign(rest);
-    }
-    if (!pending.empty()) split(pending);
+    SplitRecordLines(in, nullptr, kPiece, checksum);
     std::fclose(in);
     g_lastCpu = CpuSince(cpuStart);
     return Seconds(start);

@@ -42,6 +42,25 @@ void PrintOverlaps(const std::vector<RowOverlap>& overlaps, const ParameterBlock
     }
 }
 
+// The record file and the one parameter set (--params FILE or --from ram:N|eeprom:N) that replay
+// and stats need; false after telling what is missing or wrong.
+bool RecordAndParameterSetNamed(const std::string& record, const std::string& params,
+                                const std::string& from) {
+    if (record.empty()) {
+        CliError("a RECORD file is needed");
+        return false;
+    }
+    if (params.empty() == from.empty()) {
+        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
+        return false;
+    }
+    if (!from.empty() && !ParseBlockOperand(from).sensor) {
+        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + from + "'");
+        return false;
+    }
+    return true;
+}
+
 struct ReplayOptions {
     std::string record;
     std::string params;           // --params FILE
@@ -70,19 +89,7 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& opt
             return false;
         }
     }
-    if (options.record.empty()) {
-        CliError("a RECORD file is needed");
-        return false;
-    }
-    if (options.params.empty() == options.from.empty()) {
-        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
-        return false;
-    }
-    if (!options.from.empty() && !ParseBlockOperand(options.from).sensor) {
-        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + options.from + "'");
-        return false;
-    }
-    return true;
+    return RecordAndParameterSetNamed(options.record, options.params, options.from);
 }
 
 struct StatsOptions {
@@ -152,19 +159,7 @@ bool ParseStatsOptions(const std::vector<std::string>& args, StatsOptions& optio
         CliError(problem);
         return false;
     }
-    if (options.record.empty()) {
-        CliError("a RECORD file is needed");
-        return false;
-    }
-    if (options.params.empty() == options.from.empty()) {
-        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
-        return false;
-    }
-    if (!options.from.empty() && !ParseBlockOperand(options.from).sensor) {
-        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + options.from + "'");
-        return false;
-    }
-    return true;
+    return RecordAndParameterSetNamed(options.record, options.params, options.from);
 }
 
 struct FileCloser {
