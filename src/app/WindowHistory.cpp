@@ -10,13 +10,28 @@
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
 #include "Link.h"
+#include "Live.h"
 #include "Panels.h"
+#include "ParameterView.h"
 #include "Popups.h"
 
 namespace {
 
 std::unique_ptr<HistoryStore> g_history;  // open while the program runs
 QPointer<HistoryWindow> g_historyWindow;
+
+// The calculation mode and the taught regions as the live 2D graph shows them now.
+HistoryPlaneView ShownPlaneView() {
+    HistoryPlaneView view;
+    const ParameterModel& shown = ShownParameters();
+    view.calcMode = shown.Word(kPwCalcMode);
+    for (std::size_t row = 0; row < view.rows.size(); ++row) {
+        for (std::size_t c = 0; c < kTeachValuesPerRow; ++c)
+            view.rows[row][c] = shown.Cell(row, kRwValue0 + c);
+        view.colours[row] = g_rowColorLookup ? g_rowColorLookup(static_cast<int>(row)) : 0;
+    }
+    return view;
+}
 
 }  // namespace
 
@@ -45,6 +60,7 @@ void ShowHistoryWindow() {
     if (!g_historyWindow) {
         g_historyWindow = new HistoryWindow(*g_history, g_ui.mainp);
         g_historyWindow->setAttribute(Qt::WA_DeleteOnClose);
+        g_historyWindow->SetPlaneView(&ShownPlaneView);
         g_historyWindow->ShowLatest(600);
     }
     g_historyWindow->show();

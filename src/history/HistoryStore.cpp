@@ -522,6 +522,57 @@ bool HistoryStore::ReadRange(std::int64_t fromMs, std::int64_t toMs, const std::
     return true;
 }
 
+bool HistoryStore::SampleRange(std::int64_t fromMs, std::int64_t toMs, const std::string& sensor,
+                               std::size_t maxFrames, const FrameTaker& take) {
+    if (!db_) return false;
+    const std::int64_t id = FindSensor(db_, sensor);
+    if (id == 0) return true;
+    const std::int64_t lower = LowerBlockStart(db_, id, fromMs);
+    const char* where =
+        " FROM blocks WHERE sensor=? AND first_ms >= ? AND first_ms <= ? AND "
+        "last_ms >= ?";
+    Statement count(db_, (std::string("SELECT coalesce(sum(frames), 0)") + where).c_str());
+    count.Bind(1, id).Bind(2, lower).Bind(3, toMs).Bind(4, fromMs);
+    if (count.Step() != SQLITE_ROW) {
+        Failed("cannot read the history");
+        return false;
+    }
+    const auto total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, count.Int(0)));
+    const std::uint64_t wanted = std::max<std::uint64_t>(1, maxFrames);
+    // Every stride-th block: at most about wanted frames.
+    const std::uint64_t stride = std::max<std::uint64_t>(1, (total + wanted - 1) / wanted);
+    // The blocks are listed without their frames; only the chosen ones are read.
+    Statement s(
+        db_,
+        (std::string("SELECT id, first_ms, frames") + where + " ORDER BY first_ms, id").c_str());
+    s.Bind(1, id).Bind(2, lower).Bind(3, toMs).Bind(4, fromMs);
+    Statement data(db_, "SELECT data FROM blocks WHERE id=?");
+    HistoryBlock block;
+    std::vector<HistoryFrame> frames;
+    frames.reserve(kHistoryBlockFrames);
+    std::uint64_t index = 0;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        if (index++ % stride != 0) continue;
+        data.Reset();
+        data.Bind(1, s.Int(0));
+        if (data.Step() != SQLITE_ROW ||
+            !DecodeBlockFrames(data.Blob(0), s.Int(1), static_cast<std::size_t>(s.Int(2)), block))
+            continue;  // a row that does not hold what it says is skipped, not guessed at
+        frames.clear();
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const std::int64_t ms = block.firstMs + block.offsetMs[i];
+            if (ms >= fromMs && ms <= toMs) frames.push_back({ms, block.frames[i]});
+        }
+        if (!frames.empty() && !take(sensor, frames.data(), frames.size())) return true;
+    }
+    if (rc != SQLITE_DONE) {
+        Failed("cannot read the history");
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 struct KeyColumn {

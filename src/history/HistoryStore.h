@@ -114,6 +114,12 @@ class HistoryStore {
     bool ReadRange(std::int64_t fromMs, std::int64_t toMs, const std::string& sensor,
                    const FrameTaker& take);
 
+    // Like ReadRange for one sensor, but a range of more than maxFrames frames is read as a
+    // sample: whole blocks spread evenly over the range, about maxFrames frames (at least one
+    // block) in all, so the cost of drawing a range does not grow with its length.
+    bool SampleRange(std::int64_t fromMs, std::int64_t toMs, const std::string& sensor,
+                     std::size_t maxFrames, const FrameTaker& take);
+
     // The envelope of sensor's frames over [fromMs, toMs) in columns equal slices of the range:
     // per column the minimum and maximum of every word (delta C signed). Long ranges are drawn
     // from the blocks' summaries, short ones from the frames, so the cost follows the number

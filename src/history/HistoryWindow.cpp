@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 #include "HistoryExport.h"
 #include "HistoryStore.h"
@@ -89,6 +90,10 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
         bar->addWidget(button);
     }
     layout->addLayout(bar);
+    auto* views = new QHBoxLayout;
+    auto* charts = new QVBoxLayout;
+    views->addLayout(charts, 3);
+    layout->addLayout(views, 1);
     rgb_ = new QCustomPlot(this);
     coordinates_ = new QCustomPlot(this);
     rgb_->setObjectName(QStringLiteral("HISTORYP.RGB"));
@@ -100,7 +105,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
         cursorLines_[i] = new QCPItemStraightLine(plot);
         cursorLines_[i]->setPen(QPen(Qt::black, 1, Qt::DashLine));
         cursorLines_[i]->setVisible(false);
-        layout->addWidget(plot, 1);
+        charts->addWidget(plot, 1);
         // Both charts show the same time: a drag or a zoom in one moves the other, and the
         // envelope is fetched again for the new range.
         connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -117,6 +122,20 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
                                                   1000.0));
         });
     }
+    plane_ = new QCustomPlot(this);
+    plane_->setObjectName(QStringLiteral("HISTORYP.PLANE"));
+    plane_->setMinimumWidth(300);
+    QCPGraph* points = plane_->addGraph();
+    points->setLineStyle(QCPGraph::lsNone);
+    points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDot));
+    points->setPen(QPen(QColor(0, 0, 0, 120)));
+    points->setAdaptiveSampling(true);
+    for (QCPItemEllipse*& circle : circles_) {
+        circle = new QCPItemEllipse(plane_);
+        circle->setBrush(Qt::NoBrush);
+        circle->setSelectable(false);
+    }
+    views->addWidget(plane_, 2);
     cursor_ = new QLabel(this);
     cursor_->setObjectName(QStringLiteral("HISTORYP.CURSOR"));
     cursor_->setText(QStringLiteral("Right click on a chart: the frame there."));
@@ -197,7 +216,60 @@ void HistoryWindow::Redraw() {
         plot->yAxis->scaleRange(1.1);
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
+    RedrawPlane();
     redrawing_ = false;
+}
+
+void HistoryWindow::SetPlaneView(std::function<HistoryPlaneView()> source) {
+    planeView_ = std::move(source);
+    RedrawPlane();
+}
+
+void HistoryWindow::RedrawPlane() {
+    const HistoryPlaneView view = planeView_ ? planeView_() : HistoryPlaneView{};
+    const bool si = view.calcMode == 1 || view.calcMode == 3;
+    plane_->xAxis->setLabel(QString::fromLatin1(si ? "s" : "X"));
+    plane_->yAxis->setLabel(QString::fromLatin1(si ? "i" : "Y"));
+    // The frames of the range shown (a bounded sample of a long one), each at its first and
+    // second coordinate.
+    QVector<double> keys, values;
+    int lo1 = INT_MAX, hi1 = INT_MIN, lo2 = INT_MAX, hi2 = INT_MIN;
+    store_.SampleRange(fromMs_, toMs_ - 1, sensor(), kHistoryPlaneFrames,
+                       [&](const std::string&, const HistoryFrame* f, std::size_t n) {
+                           for (std::size_t i = 0; i < n; ++i) {
+                               const int c1 = f[i].frame.words[kDwXs];
+                               const int c2 = f[i].frame.words[kDwYi];
+                               keys.push_back(c1);
+                               values.push_back(c2);
+                               lo1 = std::min(lo1, c1);
+                               hi1 = std::max(hi1, c1);
+                               lo2 = std::min(lo2, c2);
+                               hi2 = std::max(hi2, c2);
+                           }
+                           return true;
+                       });
+    plane_->graph(0)->setData(keys, values);
+    // The circles and the scaling of the live 2D graph; its span rule, given the lowest and
+    // the highest frame in turn, makes the axes cover every taught region and every frame.
+    const TaughtBounds bounds = ComputeTaughtBounds(view.rows, view.calcMode);
+    for (std::size_t row = 0; row < circles_.size(); ++row) {
+        const TaughtRegion g = TaughtRegionOfRow(view.rows[row], view.calcMode);
+        const std::uint32_t c = view.colours[row];
+        circles_[row]->setPen(QPen(QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF), 1));
+        circles_[row]->topLeft->setCoords(g.c1 - g.t, g.c2 + g.t);
+        circles_[row]->bottomRight->setCoords(g.c1 + g.t, g.c2 - g.t);
+    }
+    SpanCentre s1 = SpanAndCentre(bounds.min[0], bounds.min[0], bounds.max[0]);
+    SpanCentre s2 = SpanAndCentre(bounds.min[1], bounds.min[1], bounds.max[1]);
+    if (!keys.isEmpty()) {
+        s1 = SpanAndCentre(hi1, std::min(lo1, bounds.min[0]), bounds.max[0]);
+        s2 = SpanAndCentre(hi2, std::min(lo2, bounds.min[1]), bounds.max[1]);
+    }
+    const XyRanges ranges = SquarePixelRanges(XyGraphRanges(s1, s2), plane_->axisRect()->width(),
+                                              plane_->axisRect()->height());
+    plane_->xAxis->setRange(ranges.x.lo, ranges.x.hi);
+    plane_->yAxis->setRange(ranges.y.lo, ranges.y.hi);
+    plane_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 bool HistoryWindow::PlaceCursor(std::int64_t ms) {

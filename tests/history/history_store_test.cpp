@@ -216,6 +216,50 @@ TEST(HistoryStore, EnvelopeIsTheMinimumAndMaximumOfEachColumnsFrames) {
     EXPECT_EQ(four[1].toMs, kT0 + 50000);
 }
 
+// 10 240 frames 10 ms apart fill ten blocks of 1024. A sample reads whole blocks, every
+// stride-th of those that reach into the range, stride = ceil(frames of those blocks / most).
+TEST(HistoryStore, SampleOfALongRangeIsWholeBlocksSpreadOverIt) {
+    QTemporaryDir dir;
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(dir.path()));
+    ASSERT_TRUE(store.SetRetention({0, 0}));
+    AppendFrames(store, "s", kT0, 10, 0, 10240);
+    ASSERT_TRUE(store.Commit());
+    struct Case {
+        std::int64_t from, to;
+        std::size_t most;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // [first, last) frames
+    } cases[] = {
+        {kT0, kT0 + 102390, 20000, {{0, 10240}}},              // fewer than most: all
+        {kT0, kT0 + 102390, 2048, {{0, 1024}, {5120, 6144}}},  // stride 5: blocks 0 and 5
+        // Frames 100..2999 reach into blocks 0..2 (3072 frames): stride 4, block 0 only.
+        {kT0 + 1000, kT0 + 29990, 1000, {{100, 1024}}},
+        {kT0 + 102400, kT0 + 200000, 10, {}},  // after the last frame
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> got, want;
+        ASSERT_TRUE(
+            store.SampleRange(c.from, c.to, "s", c.most,
+                              [&](const std::string& sensor, const HistoryFrame* f, std::size_t n) {
+                                  EXPECT_EQ(sensor, "s");
+                                  for (std::size_t i = 0; i < n; ++i) {
+                                      EXPECT_EQ(f[i].ms, kT0 + 10 * IndexOf(f[i].frame));
+                                      got.push_back(IndexOf(f[i].frame));
+                                  }
+                                  return true;
+                              }));
+        for (const auto& [first, last] : c.runs)
+            for (std::uint32_t i = first; i < last; ++i)
+                want.push_back(i);
+        EXPECT_EQ(got, want) << "from " << c.from - kT0 << " most " << c.most;
+    }
+    bool called = false;
+    EXPECT_TRUE(store.SampleRange(
+        kT0, kT0 + 102390, "no such sensor", 10,
+        [&](const std::string&, const HistoryFrame*, std::size_t) { return called = true; }));
+    EXPECT_FALSE(called);
+}
+
 TEST(HistoryStore, RetentionByDaysDropsExactlyTheFramesBeforeTheCut) {
     QTemporaryDir dir;
     HistoryStore store;

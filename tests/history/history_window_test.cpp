@@ -210,4 +210,79 @@ TEST_F(HistoryWindowTest, ExportWritesTheRangeShown) {
         window.ExportTo(dir.filePath(QStringLiteral("no/such/r.csv")), QStringLiteral("csv")));
 }
 
+// Six frames 1 s apart of "line 2", frame k at first coordinate 500 + 100 k, second 800 - 50 k.
+class HistoryPlaneTest : public LiveUiTest {
+  protected:
+    QTemporaryDir dir;
+    HistoryStore store;
+
+    void SetUp() override {
+        LiveUiTest::SetUp();
+        ASSERT_TRUE(store.Open(dir.path()));
+        ASSERT_TRUE(store.SetRetention({0, 0}));
+        for (int k = 0; k < 6; ++k) {
+            DataFrame f;
+            f.words[kDwRed] = 3000;  // not a coordinate: never drawn in the plane
+            f.words[kDwXs] = static_cast<std::uint16_t>(500 + 100 * k);
+            f.words[kDwYi] = static_cast<std::uint16_t>(800 - 50 * k);
+            store.Append("line 2", kT0 + 1000 * k, k, f);
+        }
+        ASSERT_TRUE(store.Commit());
+    }
+};
+
+TEST_F(HistoryPlaneTest, FramesOfTheRangeAtTheirCoordinatesWithTheTaughtCircles) {
+    HistoryWindow window(store);
+    window.resize(1200, 700);
+    window.show();
+    // s/i mode; row 1 taught at (2000, 1500), siTO 100, in 0x102030.
+    HistoryPlaneView view;
+    view.calcMode = 1;
+    view.rows[0] = {2000, 1500, 100, 900, 50};
+    view.colours[0] = 0x102030;
+    window.SetPlaneView([view] { return view; });
+    window.ShowRange(kT0 + 1000, kT0 + 4000);  // frames 1, 2, 3
+
+    const QCustomPlot* plane = window.findChild<QCustomPlot*>(QStringLiteral("HISTORYP.PLANE"));
+    ASSERT_NE(plane, nullptr);
+    std::vector<std::pair<double, double>> points;
+    for (auto it = plane->graph(0)->data()->constBegin(); it != plane->graph(0)->data()->constEnd();
+         ++it)
+        points.emplace_back(it->key, it->value);
+    std::sort(points.begin(), points.end());
+    const std::vector<std::pair<double, double>> expected = {{600, 750}, {700, 700}, {800, 650}};
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(plane->xAxis->label(), QStringLiteral("s"));
+    EXPECT_EQ(plane->yAxis->label(), QStringLiteral("i"));
+
+    // The circle of row 1, in its row colour.
+    QList<QCPItemEllipse*> circles;
+    for (int i = 0; i < plane->itemCount(); ++i)
+        if (auto* e = qobject_cast<QCPItemEllipse*>(plane->item(i))) circles.push_back(e);
+    ASSERT_EQ(circles.size(), 64);
+    EXPECT_EQ(circles[0]->topLeft->coords(), QPointF(1900, 1600));
+    EXPECT_EQ(circles[0]->bottomRight->coords(), QPointF(2100, 1400));
+    EXPECT_EQ(circles[0]->pen().color(), QColor(0x10, 0x20, 0x30));
+
+    // Span rule over the taught bounds (1900..2100, 1400..1600) and the frames (600..800,
+    // 650..750): spans 1500 and 950 about 1350 and 1125, half 750, so at least 575..2125 and
+    // 350..1900 (the narrower way widens for square pixels) about those centres.
+    const QCPRange x = plane->xAxis->range(), y = plane->yAxis->range();
+    EXPECT_DOUBLE_EQ(x.center(), 1350.0);
+    EXPECT_DOUBLE_EQ(y.center(), 1125.0);
+    EXPECT_LE(x.lower, 575.0);
+    EXPECT_GE(x.upper, 2125.0);
+    EXPECT_LE(y.lower, 350.0);
+    EXPECT_GE(y.upper, 1900.0);
+    EXPECT_TRUE(x.size() == 1550.0 || y.size() == 1550.0);
+
+    // The X/Y modes name the axes so; a range without frames leaves the plane empty.
+    view.calcMode = 0;
+    window.SetPlaneView([view] { return view; });
+    window.ShowRange(kT0 + 6000, kT0 + 9000);
+    EXPECT_EQ(plane->graph(0)->dataCount(), 0);
+    EXPECT_EQ(plane->xAxis->label(), QStringLiteral("X"));
+    EXPECT_EQ(plane->yAxis->label(), QStringLiteral("Y"));
+}
+
 }  // namespace
