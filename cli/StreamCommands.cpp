@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
+#include "HistoryStore.h"
 #include "Interrupts.h"
 #include "Link.h"
 #include "ModeEffect.h"
@@ -84,6 +86,7 @@ struct RecordOptions {
     bool triggered = false;
     std::string output;
     std::string panelId;
+    bool history = false;  // keep every frame in the history too
 };
 
 bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& options) {
@@ -116,6 +119,8 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& opt
             if (!TakeValue(args, i, options.output)) return false;
         } else if (arg == "--id") {
             if (!TakeValue(args, i, options.panelId)) return false;
+        } else if (arg == "--history") {
+            options.history = true;
         } else {
             CliError("unexpected argument '" + arg + "'");
             return false;
@@ -259,16 +264,35 @@ int RunRecord(const CliCommandLine& line) {
         CliError(options.output + ": the record file cannot be written");
         return kExitFile;
     }
+    // As watch --history: the store is asked for, since a script that records to a file
+    // expects nothing else to grow. No store is no reason not to record.
+    HistoryStore history;
+    if (options.history) {
+        const bool opened = history.Open(DefaultHistoryFolder());
+        if (const QString aside = history.TakeSetAsideMessage(); !aside.isEmpty())
+            CliError(aside.toStdString());
+        if (!opened) CliError("no history kept: " + history.error().toStdString());
+    }
+    const std::string sensor = HistorySensorName(g_linkSettings);
     const int reportsBefore = LinkReportCount();
     const auto count = static_cast<std::uint32_t>(options.count);
     RecordingSink sink;
-    sink.line = [&output](const DataFrame& frame) { return output.Append(frame); };
+    sink.line = [&output, &history, &sensor](const DataFrame& frame) {
+        // Kept when read, whether or not its line can be written.
+        if (history.isOpen())
+            history.Append(sensor, QDateTime::currentMSecsSinceEpoch(), Timer(), frame);
+        return output.Append(frame);
+    };
     sink.progress = [count](std::uint32_t passes) { ShowProgress("recorded", passes, count); };
     sink.stopAsked = [] { return Interrupted(); };
     g_run.goRunning = RunningUnlessInterrupted();
     const RecordingEnd end =
         options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)
                           : RunTimedRecording(options.interval, count, sink, g_run.goRunning);
+    if (history.isOpen()) {
+        history.EndSession(sensor);
+        if (!history.Commit()) CliError("history: " + history.error().toStdString());
+    }
     EndProgress();
     if (end == RecordingEnd::kLineFailed) {
         CliError(output.toStdout ? std::string("standard output cannot be written")

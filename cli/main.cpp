@@ -98,12 +98,14 @@ const CommandEntry kCommands[] = {
      "sensor failure.\n"},
     {"record", &RunRecord, true,
      "usage: kolvex-cli LINK record --count N --interval S [-o FILE] [--id TEXT]\n"
-     "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT]\n"
+     "                              [--history]\n"
+     "       kolvex-cli LINK record --triggered --count N [-o FILE] [--id TEXT] [--history]\n"
      "Records N data frames in the record file format, to FILE (replaced) or to standard\n"
      "output: one every S seconds (at least 0.25: a shorter S is a usage error), or one\n"
      "per trigger event the sensor sends. --id sets the PANEL ID line. Ctrl+C ends the\n"
      "recording cleanly: the triggered output is switched off again and every line\n"
-     "written stays in the file.\n"
+     "written stays in the file. --history also keeps every frame in the history\n"
+     "(see kolvex-cli history --help).\n"
      "Progress goes to standard error when it is a terminal.\n"
      "Exit status: 0 recorded (also when Ctrl+C ended it), 1 link or sensor failure\n"
      "(the lines recorded stay), 2 usage error (an interval below 0.25 among them),\n"

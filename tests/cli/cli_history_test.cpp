@@ -204,4 +204,49 @@ TEST_F(CliHistory, WatchWithHistoryKeepsEveryFrameItPrinted) {
     }
 }
 
+// The data lines of a record file without their date and time (the file has the second the
+// line was written, the history the millisecond the frame was read: they may differ by one).
+QList<QByteArray> RecordValues(const QByteArray& text) {
+    QList<QByteArray> values;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        if (fields.size() < 3 || fields[0] == "DATE") continue;
+        values.push_back(fields.mid(2).join('\t'));
+    }
+    return values;
+}
+
+TEST_F(CliHistory, RecordWithHistoryKeepsEveryFrameItRecorded) {
+    StartSim();
+    // Without --history nothing is kept.
+    const CliResult plain =
+        Run({"record", "--count", "2", "--interval", "0.25", "-o", Path("plain.dat")}, LinkArgs());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data/KOLVEX-Dodid/history.sqlite"))));
+
+    for (const char* output : {"rec.dat", "-"}) {
+        const QString file = Path(output);
+        const CliResult recorded = Run({"record", "--count", "4", "--interval", "0.25", "-o",
+                                        output[0] == '-' ? QStringLiteral("-") : file, "--history"},
+                                       LinkArgs());
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.err.toStdString();
+        const QByteArray lines = output[0] == '-' ? recorded.out : ReadAll(file);
+        ASSERT_EQ(RecordValues(lines).size(), 4) << lines.toStdString();
+    }
+    // One session per recording, the frames in the order recorded.
+    const QByteArray sensor = QStringLiteral("127.0.0.1:%1").arg(sim.port()).toUtf8();
+    const CliResult list = Run({"history", "list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QList<QByteArray> sessions = list.out.trimmed().split('\n');
+    ASSERT_EQ(sessions.size(), 2) << list.out.toStdString();
+    for (const QByteArray& session : sessions)
+        EXPECT_TRUE(session.endsWith("\t4\t" + sensor)) << list.out.toStdString();
+    const CliResult exported = Run({"history", "export", "--from", "-1h", "--to", "now", "--format",
+                                    "record", "--sensor", QString::fromUtf8(sensor)});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QList<QByteArray> kept = RecordValues(exported.out);
+    ASSERT_EQ(kept.size(), 8);
+    EXPECT_EQ(kept.mid(0, 4), RecordValues(ReadAll(Path("rec.dat"))));
+}
+
 }  // namespace
