@@ -6,6 +6,7 @@
 #include "Link.h"
 #include "Live.h"
 #include "PanelSettings.h"
+#include "Panels.h"
 #include "ParameterControls.h"
 #include "TableAttributes.h"
 #include "UnsentWork.h"
@@ -19,8 +20,13 @@ void WireSubsystems() {
     g_graphActions.showOverlaps = &ShowTaughtOverlaps;
     g_rowColorLookup = &RowColourLookup;
     // GO's and the recordings' frames go to the history (once the program's start opened it).
-    g_frameReadActions.frameRead = &KeepFrameInHistory;
-    g_frameReadActions.ended = &EndRunInHistory;
+    // The window holds one list of parties; wiring it again starts the list afresh.
+    if (g_ui.mainp) {
+        FrameParties* parties = WindowFrameParties();
+        if (!parties) parties = new FrameParties(g_ui.mainp);
+        parties->frameRead = {&KeepFrameInHistory};
+        parties->ended = {&EndRunInHistory};
+    }
 
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;

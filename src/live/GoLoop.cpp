@@ -24,7 +24,6 @@ DataFrame g_dataFrame;
 std::uint16_t g_rawSpread = 0;
 std::uint32_t g_goFramesShown = 0;
 void (*g_goFrameShownHook)() = nullptr;
-FrameReadActions g_frameReadActions;
 
 namespace {
 
@@ -139,10 +138,11 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
         ShowGoFrame();
         return true;
     });
-    // The history keeps good frames only; the repeat after an error reply is not one.
-    if (g_frameReadActions.frameRead)
-        sinks.frames.push_back([](const AcquiredFrame& item) {
-            g_frameReadActions.frameRead(item.frame);
+    // The parties take good frames only; the repeat after an error reply is not one.
+    const QPointer<FrameParties> parties = WindowFrameParties();
+    if (parties)
+        sinks.frames.push_back([&parties](const AcquiredFrame& item) {
+            if (parties) parties->Frame(item.frame);
             return true;
         });
     // An error reply completes the exchange too (already reported): the words of the last good
@@ -151,7 +151,31 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
         if (pass.outcome == ReadOutcome::kErrorReply) ShowGoFrame();
     };
     RunAcquisition(config, stop, sinks, g_dataFrame);
-    if (g_frameReadActions.ended) g_frameReadActions.ended();
+    if (parties) parties->End();
+}
+
+namespace {
+constexpr char kFramePartiesName[] = "MAINP.FRAME_PARTIES";
+}  // namespace
+
+FrameParties::FrameParties(QObject* owner) : QObject(owner) {
+    setObjectName(QString::fromLatin1(kFramePartiesName));
+}
+
+void FrameParties::Frame(const DataFrame& frame) const {
+    for (const auto& party : frameRead)
+        party(frame);
+}
+
+void FrameParties::End() const {
+    for (const auto& party : ended)
+        party();
+}
+
+FrameParties* WindowFrameParties() {
+    if (!g_ui.mainp) return nullptr;
+    return dynamic_cast<FrameParties*>(g_ui.mainp->findChild<QObject*>(
+        QString::fromLatin1(kFramePartiesName), Qt::FindDirectChildrenOnly));
 }
 
 void ShowLinkWorking() {

@@ -2,7 +2,9 @@
 // Live measurement: the GO loop that polls the sensor for data frames, the current data frame,
 // and the displays and graphs that show each frame. Works on the panels of g_ui.
 
+#include <QObject>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "AcquisitionPolicies.h"
@@ -24,14 +26,21 @@ extern std::uint32_t g_goFramesShown;
 // Called after each frame the GO loop displayed, when set (measuring tools time the frames
 // with it); the program leaves it unset.
 extern void (*g_goFrameShownHook)();
-// What the window does besides showing the frames of GO and of the recordings, set by the
-// application's wiring: keep each good frame (not the repeat after an error reply) and end the
-// run. Unset: nothing.
-struct FrameReadActions {
-    void (*frameRead)(const DataFrame& frame) = nullptr;
-    void (*ended)() = nullptr;
+// The parties besides the displays that take the frames GO and the recordings read: each good
+// frame (not the repeat after an error reply) and the end of each run. The window holds one,
+// a child of its main panel that the application's wiring makes and fills; a window without
+// one shows its frames and keeps nothing else.
+class FrameParties : public QObject {
+  public:
+    explicit FrameParties(QObject* owner);
+    std::vector<std::function<void(const DataFrame& frame)>> frameRead;
+    std::vector<std::function<void()>> ended;
+
+    void Frame(const DataFrame& frame) const;
+    void End() const;
 };
-extern FrameReadActions g_frameReadActions;
+// The window's parties (the main panel's), nullptr when it has none.
+FrameParties* WindowFrameParties();
 // Strip-chart histories of the last 100 frames.
 extern GraphHistory g_graphHistory;
 // Bounds of the taught regions as the last PlotTaughtRegions computed them.

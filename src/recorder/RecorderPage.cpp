@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
@@ -118,10 +119,11 @@ bool RecordLinesStarted() {
 // Writes the line of a frame that came in and shows it.
 RecordingSink RecordingSinkOf(RecordSession& session) {
     RecordingSink sink;
-    sink.line = [&session](const DataFrame& frame) {
+    sink.line = [&session,
+                 parties = QPointer<FrameParties>(WindowFrameParties())](const DataFrame& frame) {
         g_dataFrame = frame;
         ShowLinkWorking();
-        if (g_frameReadActions.frameRead) g_frameReadActions.frameRead(frame);
+        if (parties) parties->Frame(frame);
         ShowRecordedFrame();
         return AppendRecordLine(session, frame);
     };
@@ -195,7 +197,7 @@ void TimedRecording() {
     // At least one frame is recorded, also when zero values were asked for.
     const std::uint32_t count = fixedCount ? std::max<std::uint32_t>(values, 1) : 0;
     RunTimedRecording(interval, count, sink, g_run.goRunning);
-    if (g_frameReadActions.ended) g_frameReadActions.ended();
+    if (const FrameParties* parties = WindowFrameParties()) parties->End();
 
     ReportRecordingEnd(session);
     for (QWidget* w : {static_cast<QWidget*>(r.interval), static_cast<QWidget*>(r.values),
@@ -227,7 +229,7 @@ void RecordTriggeredFrames() {
         SetCtrlVal(r.frameCounter, static_cast<double>(lines));
     };
     RunTriggeredRecording(0, sink, g_run.goRunning);
-    if (g_frameReadActions.ended) g_frameReadActions.ended();
+    if (const FrameParties* parties = WindowFrameParties()) parties->End();
 
     ReportRecordingEnd(session);
     SetBackgroundColor(r.startTrig, kButtonGrey);

@@ -418,10 +418,12 @@ TEST_F(Recorder, RecordedFramesAreHandedOnAndTheRunEnded) {
     static int ended = 0;
     handed.clear();
     ended = 0;
-    g_frameReadActions.frameRead = [](const DataFrame& frame) { handed.push_back(frame); };
-    g_frameReadActions.ended = [] { ++ended; };
+    FrameParties* parties = WindowFrameParties();
+    if (!parties) parties = new FrameParties(g_ui.mainp);
+    parties->frameRead = {[](const DataFrame& frame) { handed.push_back(frame); }};
+    parties->ended = {[] { ++ended; }};
     RecordTimed(3);
-    g_frameReadActions = {};
+    delete parties;
     const Strings lines = RecordLines(ReadAll(recordPath));
     ASSERT_EQ(lines.size(), 3u);
     ASSERT_EQ(handed.size(), 3u);
