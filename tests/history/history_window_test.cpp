@@ -11,6 +11,7 @@
 #include "HistoryWindow.h"
 #include "support/TextFiles.h"
 
+#include "Controls.h"
 #include "HistoryStore.h"
 #include "Link.h"
 #include "WindowHistory.h"
@@ -283,6 +284,26 @@ TEST_F(HistoryPlaneTest, FramesOfTheRangeAtTheirCoordinatesWithTheTaughtCircles)
     EXPECT_EQ(plane->graph(0)->dataCount(), 0);
     EXPECT_EQ(plane->xAxis->label(), QStringLiteral("X"));
     EXPECT_EQ(plane->yAxis->label(), QStringLiteral("Y"));
+}
+
+// The window's HISTORY window takes its plane's mode and circles from what the panels show.
+TEST_F(HistoryPlaneTest, WindowsPlaneFollowsTheShownModeAndTeachTable) {
+    SetCtrlVal(g_ui.param.calcMode, 1);
+    for (int c = 0; c < 3; ++c)
+        SetTableCellVal(g_ui.teachTable, 0, c, std::array<int, 3>{2000, 1500, 100}[c]);
+    OpenWindowHistory(dir.path());
+    ShowHistoryWindow();
+    const QCustomPlot* plane =
+        g_ui.mainp->findChild<QCustomPlot*>(QStringLiteral("HISTORYP.PLANE"));
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->xAxis->label(), QStringLiteral("s"));
+    EXPECT_EQ(plane->yAxis->label(), QStringLiteral("i"));
+    const auto* circle = qobject_cast<QCPItemEllipse*>(plane->item(0));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->topLeft->coords(), QPointF(1900, 1600));
+    EXPECT_EQ(circle->bottomRight->coords(), QPointF(2100, 1400));
+    CloseWindowHistory();
+    SetCtrlVal(g_ui.param.calcMode, 0);
 }
 
 }  // namespace
