@@ -6,23 +6,30 @@
 //     limit of 205.7 frames per second (8-byte request, 48-byte reply, 10 bits per byte;
 //     target: at least 0.97), and the program's processor time meanwhile (target: at most 3 %
 //     of a core);
-//  3. resident memory during a long GO run (default 60 s): it must stay flat.
+//  3. resident memory during a long GO run (default 60 s): it must stay flat;
+//  4. GO over the paced pty with and without the history store keeping its frames, in
+//     alternating rounds: the store's cost in processor time (target: at most 0.3 % of a core)
+//     and GO's rate against the wire limit with the store (target: at least 0.97).
 // Rates leave out exchanges that a pause of the host machine stretched (see FramePeriods);
 // the whole-run rates are printed beside them.
 // With --screens DIR it instead runs GO with a taught table and saves pictures of each DATAP
 // page and of GRAPHP (run it under Xvfb to see what an operator sees).
 //
-// Usage: live_go_bench [--part tcp|pty|memory] [--rounds N] [--memory-seconds N] [--screens DIR]
-// (--part runs just that measure, without it all three run; --rounds sets the TCP rounds, 9).
+// Usage: live_go_bench [--part tcp|pty|memory|history] [--rounds N] [--memory-seconds N]
+//                      [--history-rounds N] [--history-seconds S] [--screens DIR]
+// (--part runs just that measure, without it all four run; --rounds sets the TCP rounds, 9;
+// the history's comparison runs 5 rounds of 10 s each way unless told otherwise).
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -39,6 +46,7 @@
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
+#include "HistoryStore.h"
 #include "Link.h"
 #include "Live.h"
 #include "PanelControls.h"
@@ -409,6 +417,101 @@ bool BenchMemory(quint16 port, double seconds) {
     return true;
 }
 
+// Median, lowest and highest of a handful of values.
+struct Spread {
+    double median = 0.0, lowest = 0.0, highest = 0.0;
+};
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// 4. The history's cost to GO over the paced pty: rounds of GO without and with the store
+// keeping every frame (the window's way: a party of the main panel), the order swapped each
+// round so that neither always comes first. Per round the program's processor time as a share
+// of a core and GO's rate (host pauses left out) against the wire limit.
+bool BenchHistory(int rounds, double seconds) {
+    SimProcess ptySim;
+    QTemporaryDir dir;
+    HistoryStore store;
+    if (!StartPacedPtySim(ptySim) || !dir.isValid() || !store.Open(dir.path())) {
+        std::printf("history: simulator or store did not start\n");
+        return false;
+    }
+    g_linkSettings.protocol = kProtocolRs232;
+    g_linkSettings.serialDevice = ptySim.ptyPath();
+    g_linkSettings.baudIndex = 4;
+    // What the line and the machine allow right now, with nothing but the exchanges.
+    FramePeriods client(kPtyPauseLimit);
+    {
+        SimClient minimal;
+        if (minimal.OpenSerial(ptySim.ptyPath().toStdString(), 4))
+            TimeClientRoundTrips(minimal, std::min(seconds, 5.0), client);
+    }
+    OpenComPort();
+    if (g_link.openResult < 0) return false;
+    auto* parties = new FrameParties(g_ui.mainp);
+    const std::string sensor = ptySim.ptyPath().toStdString();
+    std::int64_t framesWith = 0;
+    std::vector<double> cpu[2], rate[2];  // [0] without the store, [1] with it
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool keep = (k == 1) != (round % 2 == 1);
+            parties->frameRead.clear();
+            parties->ended.clear();
+            if (keep) {
+                parties->frameRead.push_back([&store, &sensor](const DataFrame& frame) {
+                    store.Append(sensor, QDateTime::currentMSecsSinceEpoch(), Timer(), frame);
+                });
+                parties->ended.push_back([&store] { store.EndSession(); });
+            }
+            FramePeriods go(kPtyPauseLimit);
+            const std::uint32_t framesBefore = g_goFramesShown;
+            const CpuUse before = CpuNow();
+            const double start = Timer();
+            RunGo(seconds, {}, &go);
+            const CpuUse after = CpuNow();
+            if (keep) framesWith += g_goFramesShown - framesBefore;
+            cpu[keep].push_back((after.seconds - before.seconds) / (Timer() - start));
+            rate[keep].push_back(go.Rate() / kWireLimit);
+        }
+    }
+    delete parties;
+    CloseComPort();
+    store.Commit();
+    std::int64_t kept = 0;
+    for (const HistorySession& session : store.Sessions())
+        kept += session.frames;
+    const Spread cpuWithout = SpreadOf(cpu[0]), cpuWith = SpreadOf(cpu[1]);
+    const Spread rateWithout = SpreadOf(rate[0]), rateWith = SpreadOf(rate[1]);
+    std::vector<double> added;
+    for (std::size_t i = 0; i < cpu[0].size() && i < cpu[1].size(); ++i)
+        added.push_back(cpu[1][i] - cpu[0][i]);
+    const Spread cost = SpreadOf(added);
+    std::printf(
+        "history: %d rounds of %.0f s each way over the paced pty, %lld frames kept of "
+        "%lld shown\n",
+        rounds, seconds, static_cast<long long>(kept), static_cast<long long>(framesWith));
+    std::printf("history: minimal client / wire limit %.3f (%s)\n", client.Rate() / kWireLimit,
+                client.Pauses().c_str());
+    std::printf(
+        "history: GO without the store: processor %.2f %% (%.2f .. %.2f), rate / wire "
+        "limit %.3f (%.3f .. %.3f)\n",
+        cpuWithout.median * 100, cpuWithout.lowest * 100, cpuWithout.highest * 100,
+        rateWithout.median, rateWithout.lowest, rateWithout.highest);
+    std::printf(
+        "history: GO with the store:    processor %.2f %% (%.2f .. %.2f), rate / wire "
+        "limit %.3f (%.3f .. %.3f) (target >= 0.97)\n",
+        cpuWith.median * 100, cpuWith.lowest * 100, cpuWith.highest * 100, rateWith.median,
+        rateWith.lowest, rateWith.highest);
+    std::printf(
+        "history: the store's cost, with less without in each round: %.3f %% of a core "
+        "(%.3f .. %.3f) (target <= 0.3 %%)\n",
+        cost.median * 100, cost.lowest * 100, cost.highest * 100);
+    return kept == framesWith;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -418,8 +521,11 @@ int main(int argc, char** argv) {
     const QString screensDir = OptionText(argc, argv, "--screens");
     const std::string part = OptionText(argc, argv, "--part").toStdString();
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", kRounds)));
-    if (!part.empty() && part != "tcp" && part != "pty" && part != "memory") {
-        std::fprintf(stderr, "--part takes tcp, pty or memory\n");
+    const int historyRounds =
+        std::max(1, static_cast<int>(OptionNumber(argc, argv, "--history-rounds", 5)));
+    const double historySeconds = OptionNumber(argc, argv, "--history-seconds", 10.0);
+    if (!part.empty() && part != "tcp" && part != "pty" && part != "memory" && part != "history") {
+        std::fprintf(stderr, "--part takes tcp, pty, memory or history\n");
         return 2;
     }
     const auto runs = [&part](const char* name) { return part.empty() || part == name; };
@@ -441,5 +547,6 @@ int main(int argc, char** argv) {
     if (runs("tcp") && !BenchTcp(tcpSim.port(), rounds)) return 1;
     if (runs("pty")) BenchPty();
     if (runs("memory") && !BenchMemory(tcpSim.port(), memorySeconds)) return 1;
+    if (runs("history") && !BenchHistory(historyRounds, historySeconds)) return 1;
     return 0;
 }

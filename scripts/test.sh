@@ -43,6 +43,7 @@ bench_smoke() {
   "$b/scope_bench" --rounds 1 >/dev/null & pids+=($!)
   "$b/responsiveness_bench" --rounds 1 >/dev/null & pids+=($!)
   "$b/link_bench" >/dev/null & pids+=($!)
+  "$b/live_go_bench" --part history --history-rounds 1 --history-seconds 1 >/dev/null & pids+=($!)
   "$b/teach_record_bench" --records 3000 >/dev/null || failed=1
   "$b/sim_roundtrip_bench" --benchmark_min_time=0.05 >/dev/null || failed=1
   "$b/live_go_bench" --part tcp --rounds 1 >/dev/null || failed=1
