@@ -10,6 +10,9 @@
 #    QCustomPlot added), and either of them or neither with GoogleTest. A core target so never
 #    sees a widget header. A target with compile options of its own (the fuzz targets) is left
 #    alone: a precompiled header is only valid for the options it was made with.
+#  - lld as the linker where it is installed (KOLVEX_LLD): the GNU linker took most of a
+#    second for each of the many test executables, debug information and sanitizer runtime
+#    included.
 #  - Unity builds (KOLVEX_UNITY): the test executables always, every target in the sanitizer
 #    build, where instrumenting and optimising the same inline Qt and standard-library code once
 #    per file costs most. A source that cannot share a compile with its neighbours (two
@@ -26,6 +29,18 @@ option(KOLVEX_UNITY "Unity builds for the tests, and for every target in the san
 # Measured on this tree (2 cores): 8 leaves the largest targets two compiles that run side by
 # side; larger batches only lengthened the last compile of the build.
 set(KOLVEX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity compile")
+
+option(KOLVEX_LLD "Link with lld when it is installed" ON)
+if(KOLVEX_LLD AND NOT CMAKE_CROSSCOMPILING)
+  find_program(KOLVEX_LD_LLD ld.lld)
+  if(KOLVEX_LD_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld KOLVEX_LINKER_LLD_WORKS)
+    if(KOLVEX_LINKER_LLD_WORKS)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endif()
 
 set(kolvex_pch_std <algorithm> <array> <cstdint> <cstdio> <cstring> <functional> <memory>
                    <string> <vector>)
