@@ -178,6 +178,15 @@ function(kolvex_speed_up_target target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # ccache hashes the precompiled header only when it sees it in the preprocessed output.
     target_compile_options(${target} PRIVATE -fpch-preprocess)
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      # GCC before 13 drops the "#pragma GCC diagnostic" of a precompiled header's own files,
+      # so the warnings that libstdc++ and Qt turn off around their inline string and
+      # container code come back, as false alarms on our calls into it. These three are only
+      # given after inlining; the clang build still warns about constant indexes out of bounds,
+      # and AddressSanitizer checks every access at run time.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                                               -Wno-stringop-overread)
+    endif()
   endif()
 endfunction()
 
