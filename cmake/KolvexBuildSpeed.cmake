@@ -26,8 +26,8 @@
 
 option(KOLVEX_PCH "Precompile the Qt, QCustomPlot and GoogleTest headers, shared across targets" ON)
 option(KOLVEX_UNITY "Unity builds for the tests, and for every target in the sanitizer build" ON)
-# Measured on this tree (2 cores): 8 leaves the largest targets two compiles that run side by
-# side; larger batches only lengthened the last compile of the build.
+# 8 leaves the largest targets (a dozen sources) two compiles that can run side by side on two
+# cores, rather than one long one at the end of the build.
 set(KOLVEX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity compile")
 
 option(KOLVEX_LLD "Link with lld when it is installed" ON)
