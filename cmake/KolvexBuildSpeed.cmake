@@ -14,15 +14,16 @@
 #    second for each of the many test executables, debug information and sanitizer runtime
 #    included.
 #  - Unity builds (KOLVEX_UNITY): the test executables always, every target in the sanitizer
-#    build, where instrumenting and optimising the same inline Qt and standard-library code once
-#    per file costs most. A source that cannot share a compile with its neighbours (two
-#    file-local helpers of the same name) is marked SKIP_UNITY_BUILD_INCLUSION beside its
+#    build, where every file instruments and optimises the same inline Qt and standard-library
+#    code again. A source that cannot share a compile with its neighbours (two file-local
+#    helpers, or two types, of one name) is marked SKIP_UNITY_BUILD_INCLUSION beside its
 #    target, with the reason.
 #
 # The host's defines must be ones every user of its header has, since GCC rejects a precompiled
 # header made with a macro the user lacks: hosts take Qt's and GoogleTest's usage requirements
-# only from the module every user of that kind links (Qt6::Core, Qt6::Widgets, GTest::gtest),
-# and the headers of the modules above them by their include path alone.
+# only from the module every user of that kind links (Qt6::Core, Qt6::Widgets, GTest::gtest).
+# The QtPrintSupport headers that QCustomPlot's header includes are found from Qt's top include
+# folder.
 
 option(KOLVEX_PCH "Precompile the Qt, QCustomPlot and GoogleTest headers, shared across targets" ON)
 option(KOLVEX_UNITY "Unity builds for the tests, and for every target in the sanitizer build" ON)
