@@ -19,6 +19,8 @@ function(kolvex_add_gtest)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Compiled as a unity build (KolvexBuildSpeed.cmake).
+  set_target_properties(${ARG_NAME} PROPERTIES KOLVEX_TEST ON)
   include(GoogleTest)
   if(TARGET kolvex-sim)
     gtest_discover_tests(${ARG_NAME}
