@@ -248,9 +248,10 @@ int WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 int RunRecord(const CliCommandLine& line) {
+    Link link;
     RecordOptions options;
     if (!ParseRecordOptions(line.args, options)) return kExitUsage;
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     WatchInterrupts(&StopScan);
     RecordOutput output;
     output.toStdout = options.output.empty() || options.output == "-";
@@ -267,8 +268,8 @@ int RunRecord(const CliCommandLine& line) {
     sink.stopAsked = [] { return Interrupted(); };
     g_run.goRunning = RunningUnlessInterrupted();
     const RecordingEnd end =
-        options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)
-                          : RunTimedRecording(options.interval, count, sink, g_run.goRunning);
+        options.triggered ? RunTriggeredRecording(link, count, sink, g_run.goRunning)
+                          : RunTimedRecording(link, options.interval, count, sink, g_run.goRunning);
     EndProgress();
     if (end == RecordingEnd::kLineFailed) {
         CliError(output.toStdout ? std::string("standard output cannot be written")
@@ -280,6 +281,7 @@ int RunRecord(const CliCommandLine& line) {
 }
 
 int RunHwfile(const CliCommandLine& line) {
+    Link link;
     std::string output;
     long set = 0;
     for (std::size_t i = 0; i < line.args.size(); ++i) {
@@ -301,12 +303,12 @@ int RunHwfile(const CliCommandLine& line) {
         CliError("hwfile needs -o FILE");
         return kExitUsage;
     }
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     // Any failure ends it with no file written.
     HardwareFileRecord record;
-    if (IdentifySensor() != 1) return kExitLink;
+    if (IdentifySensor(link) != 1) return kExitLink;
     const int reportsBefore = LinkReportCount();
-    if (!ReadHardwareFileRecord(record, static_cast<int>(set)).info ||
+    if (!ReadHardwareFileRecord(link, record, static_cast<int>(set)).info ||
         LinkReportCount() > reportsBefore) {
         return kExitLink;
     }
@@ -321,12 +323,13 @@ int RunHwfile(const CliCommandLine& line) {
 }
 
 int RunScan(const CliCommandLine& line) {
+    Link link;
     ScanOptions options;
     if (!ParseScanOptions(line.args, options)) return kExitUsage;
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     WatchInterrupts(&StopScan);
     const int reportsBefore = LinkReportCount();
-    const double cycleMs = MeasureCycleTime();
+    const double cycleMs = MeasureCycleTime(link);
     if (LinkReportCount() > reportsBefore) return kExitLink;
     // Stopped before the sensor was armed: nothing to break.
     if (Interrupted()) {
@@ -336,7 +339,7 @@ int RunScan(const CliCommandLine& line) {
     const double limit = std::min(
         options.timeout >= 0.0 ? options.timeout : ScanTimeLimit(options.settings, cycleMs),
         kScanTimeoutMaxSec);
-    if (SendScanStart(options.settings) != 1) return kExitLink;
+    if (SendScanStart(link, options.settings) != 1) return kExitLink;
     g_scope.scanning = RunningUnlessInterrupted();
     // The limit ends the wait as Ctrl+C does, by clearing the scanning flag the wait tests.
     bool timedOut = false;
@@ -355,12 +358,12 @@ int RunScan(const CliCommandLine& line) {
             std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
     }
     ScopeTraces traces;
-    const ScanResult result = ReceiveScanTraces(options.settings, traces, &g_scope.scanning);
+    const ScanResult result = ReceiveScanTraces(link, options.settings, traces, &g_scope.scanning);
     limitTimer.stop();
     g_scope.scanning = 0;
     if (result == ScanResult::kStopped) {
         // The sensor is still armed: BREAK, as the window's button sends it.
-        SendScanBreak();
+        SendScanBreak(link);
         if (Interrupted()) {
             CliError("scan stopped before the traces came");
         } else if (timedOut) {
