@@ -281,7 +281,7 @@ void LoadCommunicationSettings(LinkSettings& settings) {
     if (c.serialDevice) SetCtrlVal(c.serialDevice, settings.serialDevice);
 }
 
-void SavePanelSettings(const LinkSettings& settings) {
+void SavePanelSettings(LinkSettings& settings) {
     const QString sensorId = g_ui.conn.sensorId ? GetCtrlValText(g_ui.conn.sensorId) : QString();
     IniText* ini = Ini_New(0);
     if (!ini) return;
@@ -321,7 +321,7 @@ void SavePanelSettings(const LinkSettings& settings) {
         PutText(ini, kIpAddresses, key, Combo_GetItemText(g_ui.conn.ipAddress, i));
     }
 
-    ReadConnectionPage();
+    ReadConnectionPage(settings);
     Ini_PutInt(ini, kCommunication, kKeyProtocol, settings.protocol);
     Ini_PutInt(ini, kCommunication, kKeyComPort, settings.comPort);
     Ini_PutInt(ini, kCommunication, kKeyBaudrate, settings.baudIndex);

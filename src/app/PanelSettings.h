@@ -30,7 +30,7 @@ void LoadPanelSettings();
 // The link settings and the connection page's five settings (and the serial device).
 void LoadCommunicationSettings(LinkSettings& settings);
 // Writes every setting, taking the communication settings from the connection page.
-void SavePanelSettings(const LinkSettings& settings);
+void SavePanelSettings(LinkSettings& settings);
 
 // Replaces each communication setting that no control of the connection page can show by its
 // default: a protocol other than RS-232 (0) and TCP (1), a COM port outside 1..maxComPort, a

@@ -46,17 +46,16 @@ void PresentLinkError(const char* message) {
 
 }  // namespace
 
-void ReadConnectionPage() {
+void ReadConnectionPage(LinkSettings& settings) {
     const ConnectionPageUi& c = g_ui.conn;
     if (!c.protocol) return;  // panels not loaded
-    g_app.link->settings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
-    g_app.link->settings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
-    g_app.link->settings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
-    g_app.link->settings.serialDevice =
-        c.serialDevice ? c.serialDevice->currentText().trimmed() : QString();
-    CopyText(g_app.link->settings.ipAddress, sizeof g_app.link->settings.ipAddress,
+    settings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
+    settings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
+    settings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
+    settings.serialDevice = c.serialDevice ? c.serialDevice->currentText().trimmed() : QString();
+    CopyText(settings.ipAddress, sizeof settings.ipAddress,
              Combo_GetText(c.ipAddress).toLocal8Bit());
-    CopyText(g_app.link->settings.portText, sizeof g_app.link->settings.portText,
+    CopyText(settings.portText, sizeof settings.portText,
              GetCtrlValText(c.portNumber).toLocal8Bit());
 }
 
@@ -132,7 +131,7 @@ void TryToConnect(AfterIdentify after) {
     CloseComPort(*g_app.link);
     SetCtrlVal(g_ui.data.status, kTryToConnect);
     AppendConnectionLog(kTryToConnect + QStringLiteral("\n"));
-    ReadConnectionPage();
+    ReadConnectionPage(g_app.link->settings);
     ProcessSystemEvents();
 
     SetCtrlVal(g_ui.data.comPort, static_cast<int>(g_app.link->settings.comPort));

@@ -22,44 +22,55 @@ Link::~Link() {
     if (core_->override) core_->override->SetListener(nullptr);
 }
 
+namespace {
+
+// What a transport of the link tells it (tcp: the TCP transport, whose events belong to the
+// connection the link holds).
+void BytesArrived(Link& link, bool tcp) {
+    // Bytes of a connection the link has let go belong to nobody.
+    if (tcp && link.state.tcpHandle == 0) return;
+    PullReceivedBytes(link);
+    if (link.core().bytesHook) link.core().bytesHook();
+}
+
+void ClosedByPeer(Link& link, bool tcp) {
+    if (tcp) {
+        if (link.state.tcpHandle == 0) return;
+        ReportLinkOutcome(link, LinkOutcome::kClosed, LinkWait::kReply);
+        link.state.tcpHandle = 0;
+        link.state.tcpConnected = 0;
+    } else {
+        ReportLinkOutcome(link, LinkOutcome::kClosed, LinkWait::kReply);
+    }
+    if (link.core().lossHook) link.core().lossHook();
+}
+
+LinkBackendListener ListenerFor(Link& link, bool tcp) {
+    LinkBackendListener listener;
+    listener.bytesArrived = [&link, tcp] { BytesArrived(link, tcp); };
+    listener.closedByPeer = [&link, tcp] { ClosedByPeer(link, tcp); };
+    listener.waiting = [&link](bool waiting) {
+        if (waiting)
+            ShowLinkBusy(link);
+        else
+            EndLinkBusy(link);
+    };
+    listener.opened = [&link](int result) {
+        if (link.core().openHook) link.core().openHook(result);
+    };
+    return listener;
+}
+
+}  // namespace
+
 LinkCore::LinkCore(Link& link)
     : serial(MakeSerialBackend()),
       tcp(MakeTcpBackend()),
-      serialEvents(link, false),
-      tcpEvents(link, true),
-      overrideEvents(link, false) {
+      serialEvents(ListenerFor(link, false)),
+      tcpEvents(ListenerFor(link, true)),
+      overrideEvents(ListenerFor(link, false)) {
     serial->SetListener(&serialEvents);
     tcp->SetListener(&tcpEvents);
-}
-
-void LinkEvents::BytesArrived() {
-    // Bytes of a connection the link has let go belong to nobody.
-    if (tcp_ && link_.state.tcpHandle == 0) return;
-    PullReceivedBytes(link_);
-    if (link_.core().bytesHook) link_.core().bytesHook();
-}
-
-void LinkEvents::ClosedByPeer() {
-    if (tcp_) {
-        if (link_.state.tcpHandle == 0) return;
-        ReportLinkOutcome(link_, LinkOutcome::kClosed, LinkWait::kReply);
-        link_.state.tcpHandle = 0;
-        link_.state.tcpConnected = 0;
-    } else {
-        ReportLinkOutcome(link_, LinkOutcome::kClosed, LinkWait::kReply);
-    }
-    if (link_.core().lossHook) link_.core().lossHook();
-}
-
-void LinkEvents::Opened(int result) {
-    if (link_.core().openHook) link_.core().openHook(result);
-}
-
-void LinkEvents::Waiting(bool waiting) {
-    if (waiting)
-        ShowLinkBusy(link_);
-    else
-        EndLinkBusy(link_);
 }
 
 namespace {

@@ -11,23 +11,22 @@
 // run inside it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct LinkSettings;
 
-// What a transport tells its link as it happens.
-class LinkBackendListener {
-  public:
-    virtual ~LinkBackendListener() = default;
+// What a transport tells its link as it happens; each may be left empty.
+struct LinkBackendListener {
     // Bytes have arrived and can be read.
-    virtual void BytesArrived() = 0;
+    std::function<void()> bytesArrived;
     // The other end closed the connection (a TCP server, or a line in memory playing one).
-    virtual void ClosedByPeer() = 0;
+    std::function<void()> closedByPeer;
     // The operator waits for the transport (a TCP connect in progress): true when the wait
     // begins, false when it is over.
-    virtual void Waiting(bool waiting) = 0;
+    std::function<void(bool waiting)> waiting;
     // An opening begun by BeginOpen is over: 0, or a negative result as Open returns them.
-    virtual void Opened(int /*result*/) {}
+    std::function<void(int result)> opened;
 };
 
 class LinkBackend {
@@ -77,6 +76,19 @@ class LinkBackend {
     virtual int LastOpenDetail() const { return 0; }
 
   protected:
+    void TellBytesArrived() {
+        if (listener_ && listener_->bytesArrived) listener_->bytesArrived();
+    }
+    void TellClosedByPeer() {
+        if (listener_ && listener_->closedByPeer) listener_->closedByPeer();
+    }
+    void TellWaiting(bool waiting) {
+        if (listener_ && listener_->waiting) listener_->waiting(waiting);
+    }
+    void TellOpened(int result) {
+        if (listener_ && listener_->opened) listener_->opened(result);
+    }
+
     LinkBackendListener* listener_ = nullptr;
     int portError_ = 0;
 };

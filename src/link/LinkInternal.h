@@ -8,20 +8,6 @@
 #include "Link.h"
 #include "LinkBackend.h"
 
-// Hears one transport of a link on its behalf.
-class LinkEvents final : public LinkBackendListener {
-  public:
-    LinkEvents(Link& link, bool tcp) : link_(link), tcp_(tcp) {}
-    void BytesArrived() override;
-    void ClosedByPeer() override;
-    void Waiting(bool waiting) override;
-    void Opened(int result) override;
-
-  private:
-    Link& link_;
-    bool tcp_;
-};
-
 struct LinkCore {
     explicit LinkCore(Link& link);
 
@@ -29,10 +15,10 @@ struct LinkCore {
     // fuzzing) with the listener that hears it.
     std::unique_ptr<LinkBackend> serial;
     std::unique_ptr<LinkBackend> tcp;
-    LinkEvents serialEvents;
-    LinkEvents tcpEvents;
+    LinkBackendListener serialEvents;
+    LinkBackendListener tcpEvents;
     LinkBackend* override = nullptr;
-    LinkEvents overrideEvents;
+    LinkBackendListener overrideEvents;
 
     LinkReportSink reportSink;
     // Reports made so far; a wait compares it to tell whether a report came while it waited.

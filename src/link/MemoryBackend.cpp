@@ -34,7 +34,7 @@ void MemoryBackend::CloseByServer() {
     reportsLoss_ = true;
     if (lossReported_) return;
     lossReported_ = true;
-    if (listener_) listener_->ClosedByPeer();
+    TellClosedByPeer();
 }
 
 int MemoryBackend::Open(const LinkSettings&) {
@@ -91,7 +91,7 @@ void MemoryBackend::WaitForBytes(int /*count*/, double deadline) {
     if (hungUp_) {
         if (reportsLoss_ && !lossReported_) {
             lossReported_ = true;
-            if (listener_) listener_->ClosedByPeer();
+            TellClosedByPeer();
         }
         return;
     }

@@ -80,11 +80,11 @@ class TcpBackend final : public LinkBackend {
         socket->connectToHost(host, static_cast<quint16>(port),
                               QIODevice::ReadWrite | QIODevice::Unbuffered);
         const double deadline = Timer() + settings.tcpConnectWait;
-        if (listener_) listener_->Waiting(true);
+        TellWaiting(true);
         while (socket->state() != QAbstractSocket::ConnectedState &&
                socket->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
             WaitForEventsUntil(deadline);
-        if (listener_) listener_->Waiting(false);
+        TellWaiting(false);
         if (socket->state() == QAbstractSocket::ConnectedState) {
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connected_ = true;
@@ -187,14 +187,14 @@ class TcpBackend final : public LinkBackend {
     void NoteClosed() {
         if (!connected_ || socket_->state() == QAbstractSocket::ConnectedState) return;
         connected_ = false;
-        if (listener_) listener_->ClosedByPeer();
+        TellClosedByPeer();
     }
 
     QTcpSocket* Socket() {
         if (socket_) return socket_;
         socket_ = new QTcpSocket;
         QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
-            if (connected_ && listener_) listener_->BytesArrived();
+            if (connected_) TellBytesArrived();
             NoteClosed();
         });
         QObject::connect(socket_, &QTcpSocket::connected, [this] {
@@ -202,19 +202,19 @@ class TcpBackend final : public LinkBackend {
             opening_ = false;
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connected_ = true;
-            if (listener_) listener_->Opened(0);
+            TellOpened(0);
         });
         QObject::connect(socket_, &QTcpSocket::errorOccurred,
                          [this](QAbstractSocket::SocketError error) {
                              if (!opening_) return;
                              opening_ = false;
                              lastConnectError_ = error;
-                             if (listener_) listener_->Opened(TcpConnectResultOf(error));
+                             TellOpened(TcpConnectResultOf(error));
                          });
         QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
             if (!connected_) return;
             connected_ = false;
-            if (listener_) listener_->ClosedByPeer();
+            TellClosedByPeer();
         });
         QObject::connect(socket_, &QTcpSocket::errorOccurred,
                          [this](QAbstractSocket::SocketError) { NoteClosed(); });

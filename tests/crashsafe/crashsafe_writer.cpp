@@ -71,7 +71,8 @@ bool SaveIni(IniText* ini, const QString& path) {
 
 bool SaveAll(const QString& folder, const ParameterBlock& block) {
     g_app.panelSettingsPath = folder + QStringLiteral("/PanelSettings.cfg");
-    SavePanelSettings(LinkSettings{});
+    LinkSettings settings;
+    SavePanelSettings(settings);
 
     IniText* parameters = Ini_New(0);
     PutParameterFileInfo(parameters);
