@@ -164,10 +164,13 @@ TEST_F(FleetWatch, EachSensorIsADeviceOfTheEdgeNode) {
     ASSERT_FALSE(HasFailure());
     StartWatcher({QStringLiteral("--mqtt"), broker.address(), QStringLiteral("--sparkplug"),
                   QStringLiteral("line/edge")});
-    const auto topic = [](const char* type, const SimProcess& s) {
+    const auto topic = [](const char* type, const QString& name) {
         return QRegularExpression(
-            QStringLiteral("^0 spBv1\\.0/line/%1/edge/%2 ").arg(QLatin1String(type), Name(s)));
+            QStringLiteral("^0 spBv1\\.0/line/%1/edge/%2 ").arg(QLatin1String(type), name));
     };
+    // Asked before the simulator stops.
+    const QString nameA = Name(a);
+    const QString nameB = Name(b);
     ASSERT_GE(subscriber.waitFor(QRegularExpression("^0 spBv1\\.0/line/NBIRTH/edge "), kWaitMs), 0);
     for (const QString& name : {nameA, nameB}) {
         const int birth = subscriber.waitFor(topic("DBIRTH", name), kWaitMs);
