@@ -35,6 +35,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "Link.h"
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
@@ -321,9 +322,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Link link;
     if (!screensDir.isEmpty()) {
         if (LoadPanels() != 0) return 1;
-        WireSubsystems();
+        WireSubsystems(link);
         return Screens(screensDir);
     }
     QTemporaryDir dir;
@@ -382,7 +384,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "analysis_bench: the panels could not be built\n");
         return 1;
     }
-    WireSubsystems();
+    WireSubsystems(link);
     for (bool oneSpot : {false, true}) {
         ShowTableInControls(FullTable(oneSpot));
         ShowTaughtOverlaps();  // the region items exist from here on, as after the first edit

@@ -50,7 +50,7 @@ double TimedRun(const QStringList& args, int expectedExit = 0) {
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool PtyPart(int rounds) {
+bool PtyPart(Link& link, int rounds) {
     SimProcess sim;
     if (!StartPacedPtySim(sim)) {
         std::fprintf(stderr, "cli_bench: the simulator did not start\n");
@@ -75,21 +75,22 @@ bool PtyPart(int rounds) {
         startup.push_back(s0 + s1);
     }
     // The reference: the two reads through the program's link inside this process.
-    g_linkSettings = LinkSettings{};
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = sim.ptyPath();
-    g_linkSettings.baudIndex = 4;
-    OpenComPort();
+    link.settings = LinkSettings{};
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = sim.ptyPath();
+    link.settings.baudIndex = 4;
+    OpenComPort(link);
     std::vector<double> inProcess;
-    for (int round = 0; round < rounds && g_link.openResult >= 0; ++round) {
+    for (int round = 0; round < rounds && link.state.openResult >= 0; ++round) {
         QElapsedTimer timer;
         timer.start();
         ParameterBlock block;
-        if (ReadParameterBlock(block, 0, false) != 1 || ReadParameterBlock(block, 1, false) != 1)
+        if (ReadParameterBlock(link, block, 0, false) != 1 ||
+            ReadParameterBlock(link, block, 1, false) != 1)
             return false;
         inProcess.push_back(timer.nsecsElapsed() / 1e9);
     }
-    CloseComPort();
+    CloseComPort(link);
     const Stats r = Summary(inProcess);
     const Stats w = Summary(whole);
     const Stats s = Summary(startup);
@@ -174,8 +175,9 @@ bool BackupPart(int rounds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    Link link;
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 5)));
     if (!qEnvironmentVariableIsSet("KOLVEX_SIM")) qputenv("KOLVEX_SIM", KOLVEX_SIM_PATH);
-    const bool ok = PtyPart(rounds) && BackupPart(rounds);
+    const bool ok = PtyPart(link, rounds) && BackupPart(rounds);
     return ok ? 0 : 1;
 }

@@ -33,18 +33,18 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-bool ConnectLink(quint16 port) {
-    PointLinkAtSim(port);
-    ConnectTcpServer();
-    return g_link.openResult >= 0;
+bool ConnectLink(Link& link, quint16 port) {
+    PointLinkAtSim(link, port);
+    ConnectTcpServer(link);
+    return link.state.openResult >= 0;
 }
 
 // Transactions of command 8 per second for about kRoundSeconds; 0 on a failure.
-double LinkRate() {
+double LinkRate(Link& link) {
     int done = 0;
     const double start = Timer();
     while (Timer() - start < kRoundSeconds) {
-        if (!Request(8, 0).Ok()) return 0.0;
+        if (!Request(link, 8, 0).Ok()) return 0.0;
         ++done;
     }
     return done / (Timer() - start);
@@ -60,16 +60,16 @@ double ClientRate(SimClient& client) {
     return done / (Timer() - start);
 }
 
-bool BenchTransactionRate() {
+bool BenchTransactionRate(Link& link) {
     SimProcess sim;
     if (!sim.start()) return false;
     double bestLink = 0.0;
     double bestClient = 0.0;
     // The simulator serves one client at a time: the link and the reference client take turns.
     for (int round = 0; round < kRounds; ++round) {
-        if (!ConnectLink(sim.port())) return false;
-        bestLink = std::max(bestLink, LinkRate());
-        DisconnectTcpServer();
+        if (!ConnectLink(link, sim.port())) return false;
+        bestLink = std::max(bestLink, LinkRate(link));
+        DisconnectTcpServer(link);
         SimClient client;
         if (!client.ConnectTcp(sim.port())) return false;
         bestClient = std::max(bestClient, ClientRate(client));
@@ -82,24 +82,24 @@ bool BenchTransactionRate() {
     return bestLink > 0 && bestClient > 0;
 }
 
-void ReportSilentTimeout(const char* name) {
+void ReportSilentTimeout(Link& link, const char* name) {
     const double wall0 = Timer();
     const double cpu0 = CpuSeconds();
-    const int result = Request(8, 0).status;
+    const int result = Request(link, 8, 0).status;
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Timer() - wall0;
     std::printf("%-22s result %d, wall %.3f s, cpu %.4f s (target < 0.1 s)\n", name, result, wall,
                 cpu);
 }
 
-bool BenchSilentTimeout() {
+bool BenchSilentTimeout(Link& link) {
     {
         SimProcess sim;
         SimProcess::Options options;
         options.faults = {QStringLiteral("silent")};
-        if (!sim.start(options) || !ConnectLink(sim.port())) return false;
-        ReportSilentTimeout("silent_timeout_tcp");
-        DisconnectTcpServer();
+        if (!sim.start(options) || !ConnectLink(link, sim.port())) return false;
+        ReportSilentTimeout(link, "silent_timeout_tcp");
+        DisconnectTcpServer(link);
     }
     {
         SimProcess sim;
@@ -107,12 +107,12 @@ bool BenchSilentTimeout() {
         options.pty = true;
         options.faults = {QStringLiteral("silent")};
         if (!sim.start(options)) return false;
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.serialDevice = sim.ptyPath();
-        OpenComPort();
-        if (g_link.openResult < 0) return false;
-        ReportSilentTimeout("silent_timeout_serial");
-        CloseComPort();
+        link.settings.protocol = kProtocolRs232;
+        link.settings.serialDevice = sim.ptyPath();
+        OpenComPort(link);
+        if (link.state.openResult < 0) return false;
+        ReportSilentTimeout(link, "silent_timeout_serial");
+        CloseComPort(link);
     }
     return true;
 }
@@ -122,8 +122,9 @@ bool BenchSilentTimeout() {
 int main(int argc, char** argv) {
     if (!std::getenv("KOLVEX_SIM")) setenv("KOLVEX_SIM", KOLVEX_SIM_PATH, 0);
     QCoreApplication app(argc, argv);
-    const bool rateOk = BenchTransactionRate();
-    const bool silentOk = BenchSilentTimeout();
+    Link link;
+    const bool rateOk = BenchTransactionRate(link);
+    const bool silentOk = BenchSilentTimeout(link);
     if (!rateOk || !silentOk) {
         std::fprintf(stderr, "link_bench: the simulator could not be run\n");
         return 1;

@@ -179,10 +179,10 @@ long ResidentKiB(const char* key = "VmRSS:") {
     return -1;
 }
 
-bool ConnectTcp(quint16 port) {
-    PointLinkAtSim(port);
-    ConnectTcpServer();
-    return g_link.tcpConnected == 1;
+bool ConnectTcp(Link& link, quint16 port) {
+    PointLinkAtSim(link, port);
+    ConnectTcpServer(link);
+    return link.state.tcpConnected == 1;
 }
 
 FramePeriods* g_goPeriods = nullptr;
@@ -227,11 +227,11 @@ bool TimeClient(quint16 port, FramePeriods& periods) {
 }
 
 // Data-frame transactions on the open link, nothing shown, each timed; false on a failure.
-bool TimeTransactions(double seconds, FramePeriods& periods) {
+bool TimeTransactions(Link& link, double seconds, FramePeriods& periods) {
     const double start = Timer();
     periods.Start();
     while (Timer() - start < seconds) {
-        if (!Request(kCmdDataFrame, 0).Ok()) return false;
+        if (!Request(link, kCmdDataFrame, 0).Ok()) return false;
         periods.Frame();
     }
     return true;
@@ -253,10 +253,10 @@ void TeachFromHistory(int calcMode) {
     ApplyModeRules();
 }
 
-int Screens(const QString& dir, quint16 port) {
+int Screens(Link& link, const QString& dir, quint16 port) {
     QDir().mkpath(dir);
     g_ui.mainp->show();
-    if (!ConnectTcp(port)) return 1;
+    if (!ConnectTcp(link, port)) return 1;
     RunGo(2.5);  // fills the histories with the scene's colours
     auto save = [&](const QString& name) {
         ProcessSystemEvents();
@@ -299,23 +299,23 @@ int Screens(const QString& dir, quint16 port) {
 
 // 1. TCP: alternating one-second rounds of the minimal client, of bare transactions and of
 // GO, so that all three see the machine in the same state.
-bool BenchTcp(quint16 port, int rounds) {
+bool BenchTcp(Link& link, quint16 port, int rounds) {
     FramePeriods client(kTcpPauseLimit), bare(kTcpPauseLimit), go(kTcpPauseLimit);
     for (int round = 0; round < rounds; ++round) {
         FramePeriods c(kTcpPauseLimit), b(kTcpPauseLimit), g(kTcpPauseLimit);
         // The order within a round alternates, so that no measure always comes first.
         const bool goFirst = round % 2 == 1;
         if (goFirst) {
-            if (!ConnectTcp(port)) return false;
+            if (!ConnectTcp(link, port)) return false;
             RunGo(kRoundSeconds, {}, &g);
-            if (!TimeTransactions(kRoundSeconds, b)) return false;
-            DisconnectTcpServer();
+            if (!TimeTransactions(link, kRoundSeconds, b)) return false;
+            DisconnectTcpServer(link);
         }
         if (!TimeClient(port, c)) return false;
         if (!goFirst) {
-            if (!ConnectTcp(port) || !TimeTransactions(kRoundSeconds, b)) return false;
+            if (!ConnectTcp(link, port) || !TimeTransactions(link, kRoundSeconds, b)) return false;
             RunGo(kRoundSeconds, {}, &g);
-            DisconnectTcpServer();
+            DisconnectTcpServer(link);
         }
         client.Merge(c);
         bare.Merge(b);
@@ -338,16 +338,16 @@ bool BenchTcp(quint16 port, int rounds) {
 
 // 2. pty at 115200 baud, paced by the simulator: the minimal client, GO, then bare
 // transactions.
-void BenchPty() {
+void BenchPty(Link& link) {
     SimProcess ptySim;
     if (!StartPacedPtySim(ptySim)) {
         std::printf("pty 115200: simulator did not start\n");
         return;
     }
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = ptySim.ptyPath();
-    g_linkSettings.baudIndex = 4;
-    OpenComPort();
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = ptySim.ptyPath();
+    link.settings.baudIndex = 4;
+    OpenComPort(link);
     FramePeriods client(kPtyPauseLimit), go(kPtyPauseLimit), bare(kPtyPauseLimit);
     {
         SimClient minimal;
@@ -355,7 +355,7 @@ void BenchPty() {
             TimeClientRoundTrips(minimal, 5.0, client);
     }
     double cpuShare = 0.0, cpuPerFrame = 0.0, switchesPerFrame = 0.0, bareCpuShare = 0.0;
-    if (g_link.openResult >= 0) {
+    if (link.state.openResult >= 0) {
         const CpuUse before = CpuNow();
         const std::uint32_t framesBefore = g_goFramesShown;
         const double start = Timer();
@@ -367,11 +367,11 @@ void BenchPty() {
         switchesPerFrame = static_cast<double>(after.switches - before.switches) / frames;
         const CpuUse bareBefore = CpuNow();
         const double bareStart = Timer();
-        TimeTransactions(5.0, bare);
+        TimeTransactions(link, 5.0, bare);
         const CpuUse bareAfter = CpuNow();
         bareCpuShare = (bareAfter.seconds - bareBefore.seconds) / (Timer() - bareStart);
     }
-    CloseComPort();
+    CloseComPort(link);
     const double wireMs = 1000.0 / kWireLimit;
     std::printf(
         "pty 115200: minimal client %.1f frames/s (%s; whole run %.1f; median exchange %.3f ms "
@@ -396,8 +396,8 @@ void BenchPty() {
 }
 
 // 3. Memory during a long GO run over TCP.
-bool BenchMemory(quint16 port, double seconds) {
-    if (!ConnectTcp(port)) return false;
+bool BenchMemory(Link& link, quint16 port, double seconds) {
+    if (!ConnectTcp(link, port)) return false;
     long first = -1, peak = 0, last = 0;
     const double start = Timer();
     double nextSample = 5.0;
@@ -413,7 +413,7 @@ bool BenchMemory(quint16 port, double seconds) {
         "memory: %.0f s of GO at %.0f frames/s, resident %ld KiB after 5 s, %ld KiB at "
         "the end, peak sample %ld KiB, growth %ld KiB, VmHWM %ld KiB\n",
         seconds, rate, first, last, peak, last - first, ResidentKiB("VmHWM:"));
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     return true;
 }
 
@@ -431,7 +431,7 @@ Spread SpreadOf(std::vector<double> values) {
 // keeping every frame (the window's way: a party of the main panel), the order swapped each
 // round so that neither always comes first. Per round the program's processor time as a share
 // of a core and GO's rate (host pauses left out) against the wire limit.
-bool BenchHistory(int rounds, double seconds) {
+bool BenchHistory(Link& link, int rounds, double seconds) {
     SimProcess ptySim;
     QTemporaryDir dir;
     HistoryStore store;
@@ -439,9 +439,9 @@ bool BenchHistory(int rounds, double seconds) {
         std::printf("history: simulator or store did not start\n");
         return false;
     }
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = ptySim.ptyPath();
-    g_linkSettings.baudIndex = 4;
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = ptySim.ptyPath();
+    link.settings.baudIndex = 4;
     // What the line and the machine allow right now, with nothing but the exchanges.
     FramePeriods client(kPtyPauseLimit);
     {
@@ -449,8 +449,8 @@ bool BenchHistory(int rounds, double seconds) {
         if (minimal.OpenSerial(ptySim.ptyPath().toStdString(), 4))
             TimeClientRoundTrips(minimal, std::min(seconds, 5.0), client);
     }
-    OpenComPort();
-    if (g_link.openResult < 0) return false;
+    OpenComPort(link);
+    if (link.state.openResult < 0) return false;
     auto* parties = new FrameParties(g_ui.mainp);
     const std::string sensor = ptySim.ptyPath().toStdString();
     std::int64_t framesWith = 0;
@@ -517,6 +517,7 @@ bool BenchHistory(int rounds, double seconds) {
 int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
+    Link link;
     const double memorySeconds = OptionNumber(argc, argv, "--memory-seconds", 60.0);
     const QString screensDir = OptionText(argc, argv, "--screens");
     const std::string part = OptionText(argc, argv, "--part").toStdString();
@@ -540,13 +541,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
-    if (!screensDir.isEmpty()) return Screens(screensDir, tcpSim.port());
+    if (!screensDir.isEmpty()) return Screens(link, screensDir, tcpSim.port());
 
     g_ui.mainp->show();
     ReportHostPauses(1.0);
-    if (runs("tcp") && !BenchTcp(tcpSim.port(), rounds)) return 1;
-    if (runs("pty")) BenchPty();
-    if (runs("memory") && !BenchMemory(tcpSim.port(), memorySeconds)) return 1;
-    if (runs("history") && !BenchHistory(historyRounds, historySeconds)) return 1;
+    if (runs("tcp") && !BenchTcp(link, tcpSim.port(), rounds)) return 1;
+    if (runs("pty")) BenchPty(link);
+    if (runs("memory") && !BenchMemory(link, tcpSim.port(), memorySeconds)) return 1;
+    if (runs("history") && !BenchHistory(link, historyRounds, historySeconds)) return 1;
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "Link.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterModel.h"
@@ -83,11 +84,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Link link;
     if (LoadPanels() != 0) {
         std::fprintf(stderr, "model_bench: the panels could not be built\n");
         return 1;
     }
-    WireSubsystems();
+    WireSubsystems(link);
     BindParameterCallbacks();
 
     // A checksum keeps the compiler from dropping the captures.

@@ -183,12 +183,12 @@ void RecordWithPicture(const QString& dir, int mode, QWidget* start, int afterMs
     FireEvent(start, EVENT_COMMIT);
 }
 
-int Screens(const QString& dir, const QString& recordPath) {
+int Screens(Link& link, const QString& dir, const QString& recordPath) {
     SimProcess sim;
     if (!sim.start()) return 1;
-    PointLinkAtSim(sim.port());
-    ConnectTcpServer();
-    if (g_link.tcpConnected != 1) return 1;
+    PointLinkAtSim(link, sim.port());
+    ConnectTcpServer(link);
+    if (link.state.tcpConnected != 1) return 1;
     SetCtrlVal(g_ui.conn.sensorId, "LINE 4 LEFT");
     SetCtrlVal(g_ui.recorder.sensorId, "LINE 4 LEFT");
     StartRecordFile(recordPath);
@@ -218,6 +218,7 @@ int Screens(const QString& dir, const QString& recordPath) {
 int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
+    Link link;
     const double seconds = OptionNumber(argc, argv, "--seconds", 30.0);
     const std::string part = OptionText(argc, argv, "--part").toStdString();
     const QString screensDir = OptionText(argc, argv, "--screens");
@@ -230,17 +231,18 @@ int main(int argc, char** argv) {
     g_ui.mainp->show();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("RecordFile.dat"));
-    if (!screensDir.isEmpty()) return Screens(screensDir, path);
+    if (!screensDir.isEmpty()) return Screens(link, screensDir, path);
 
     if (runs("pty")) {
         SimProcess sim;
         if (!StartPacedPtySim(sim, true)) return 1;
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.baudIndex = 4;
-        g_linkSettings.serialDevice = sim.ptyPath();
-        OpenComPort();
-        if (!ComPortIsOpen() || !Triggered("pty", sim, kPtyTriggerRate, seconds, path)) return 1;
-        CloseComPort();
+        link.settings.protocol = kProtocolRs232;
+        link.settings.baudIndex = 4;
+        link.settings.serialDevice = sim.ptyPath();
+        OpenComPort(link);
+        if (!ComPortIsOpen(link) || !Triggered("pty", sim, kPtyTriggerRate, seconds, path))
+            return 1;
+        CloseComPort(link);
     }
     if (runs("tcp") || runs("timed")) {
         SimProcess sim;
@@ -248,12 +250,12 @@ int main(int argc, char** argv) {
         options.trace = true;
         options.extraArgs << QStringLiteral("--trace-times");
         if (!sim.start(options)) return 1;
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        if (g_link.tcpConnected != 1) return 1;
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        if (link.state.tcpConnected != 1) return 1;
         if (runs("tcp") && !Triggered("tcp", sim, kTcpTriggerRate, seconds, path)) return 1;
         if (runs("timed") && !Timed(sim, path)) return 1;
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
     }
     return 0;
 }

@@ -127,6 +127,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
+    Link link;
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 5)));
 
     ScriptedPopups popups;  // a bench never waits for an operator
@@ -140,8 +141,8 @@ int main(int argc, char** argv) {
     const StartOptions options = ParseStartOptions(
         {QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home.path(),
          QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.port())});
-    InitApplication(options);
-    if (g_link.firmwareVersion[0] == '\0') {
+    InitApplication(link, options);
+    if (link.state.firmwareVersion[0] == '\0') {
         std::fprintf(stderr, "the sensor was not identified\n");
         return 1;
     }
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
         {"silent transaction (3 s)",
          [&] {
              sim.control(QStringLiteral("fault drop@cmd=8@count=1"));
-             Request(kCmdDataFrame, 0);
+             Request(link, kCmdDataFrame, 0);
          }},
         {"GO over TCP (2 s)",
          [] {

@@ -132,17 +132,17 @@ double IdleScanCpu(double seconds) {
     return used;
 }
 
-int Bench(int rounds) {
+int Bench(Link& link, int rounds) {
     SimProcess sim;
     if (!StartPacedPtySim(sim)) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = sim.ptyPath();
-    g_linkSettings.baudIndex = 4;
-    OpenComPort();
-    if (g_link.openResult < 0) return 1;
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = sim.ptyPath();
+    link.settings.baudIndex = 4;
+    OpenComPort(link);
+    if (link.state.openResult < 0) return 1;
     FireEvent(g_ui.scopeSet.getCycleTime, EVENT_COMMIT);
     const double cycleSeconds = g_scope.cycleTime / 1000.0;
     const double recordSeconds = 128 * cycleSeconds;
@@ -156,14 +156,14 @@ int Bench(int rounds) {
         const bool clientFirst = round % 2 == 1;
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == clientFirst) {
-                CloseComPort();
+                CloseComPort(link);
                 SimClient minimal;
                 if (minimal.OpenSerial(sim.ptyPath().toStdString(), 4)) {
                     const double t = TimeClientScan(minimal);
                     if (t > 0) client.push_back(t);
                 }
                 minimal.Close();
-                OpenComPort();
+                OpenComPort(link);
             } else {
                 program.push_back(TimeProgramScan());
             }
@@ -185,16 +185,16 @@ int Bench(int rounds) {
                 kIdleWaitSeconds);
     std::printf(" pty:\n");
     const double ptyCpu = IdleScanCpu(kIdleWaitSeconds);
-    CloseComPort();
+    CloseComPort(link);
 
     SimProcess tcpSim;
     if (!tcpSim.start()) return 1;
-    PointLinkAtSim(tcpSim.port());
-    ConnectTcpServer();
-    if (g_link.tcpConnected != 1) return 1;
+    PointLinkAtSim(link, tcpSim.port());
+    ConnectTcpServer(link);
+    if (link.state.tcpConnected != 1) return 1;
     std::printf(" tcp:\n");
     const double tcpCpu = IdleScanCpu(kIdleWaitSeconds);
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     std::printf("idle wait processor time: pty %.4f s, tcp %.4f s (target below 0.05 s)\n", ptyCpu,
                 tcpCpu);
     return 0;
@@ -208,13 +208,13 @@ void PlaceCursors(int a, int b) {
     FireEvent(g_ui.scope.graph, EVENT_VAL_CHANGED);
 }
 
-int Screens(const QString& dir) {
+int Screens(Link& link, const QString& dir) {
     QDir().mkpath(dir);
     SimProcess sim;
     if (!sim.start()) return 1;
-    PointLinkAtSim(sim.port());
-    ConnectTcpServer();
-    if (g_link.tcpConnected != 1) return 1;
+    PointLinkAtSim(link, sim.port());
+    ConnectTcpServer(link);
+    if (link.state.tcpConnected != 1) return 1;
     g_ui.mainp->resize(1100, 700);
     g_ui.mainp->show();
     SetActiveTabPage(g_ui.main.tab, 7);
@@ -265,7 +265,7 @@ int Screens(const QString& dir) {
     });
     FireEvent(g_ui.scopeSet.scan, EVENT_COMMIT);
     save(QStringLiteral("scope_after_break"));
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     return 0;
 }
 
@@ -274,16 +274,17 @@ int Screens(const QString& dir) {
 int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
+    Link link;
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 15)));
     const QString screensDir = OptionText(argc, argv, "--screens");
     ScriptedPopups quietPopups;  // a bench never waits for an operator
-    SetLinkReportSink(&PrintLinkReport);
+    SetLinkReportSink(link, &PrintLinkReport);
     if (LoadPanels() != 0) return 1;
     BindParameterCallbacks();
     BindScopeCallbacks();
-    if (!screensDir.isEmpty()) return Screens(screensDir);
+    if (!screensDir.isEmpty()) return Screens(link, screensDir);
     g_ui.mainp->show();
     SetActiveTabPage(g_ui.main.tab, 7);
     ShowChildPanel(g_ui.scopep);
-    return Bench(rounds);
+    return Bench(link, rounds);
 }

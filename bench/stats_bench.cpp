@@ -31,6 +31,7 @@
 
 #include "Controls.h"
 #include "Events.h"
+#include "Link.h"
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
@@ -190,9 +191,9 @@ constexpr int kScreenRows[6][5] = {{1400, 1300, 120, 1500, 400}, {1700, 1350, 15
                                    {1200, 1800, 100, 1200, 300}, {2100, 1900, 100, 1600, 300},
                                    {2400, 1500, 100, 1800, 300}, {2650, 1500, 100, 1900, 300}};
 
-int Screens(const QString& dir) {
+int Screens(Link& link, const QString& dir) {
     if (LoadPanels() != 0) return 1;
-    WireSubsystems();
+    WireSubsystems(link);
     ScriptedPopups popups;
     BindParameterCallbacks();
     BindLiveCallbacks();
@@ -268,7 +269,8 @@ int main(int argc, char** argv) {
             qEnvironmentVariableIsEmpty("DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return Screens(screensDir);
+        Link link;
+        return Screens(link, screensDir);
     }
     const std::string record =
         (std::filesystem::temp_directory_path() / "stats_bench.dat").string();

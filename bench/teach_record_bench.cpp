@@ -52,10 +52,10 @@ namespace {
 constexpr int kWindow = 1000;
 int g_records = kMaxTeachRecords;  // where both recordings stop
 
-bool ConnectTcp(quint16 port) {
-    PointLinkAtSim(port);
-    ConnectTcpServer();
-    return g_link.tcpConnected == 1;
+bool ConnectTcp(Link& link, quint16 port) {
+    PointLinkAtSim(link, port);
+    ConnectTcpServer(link);
+    return link.state.tcpConnected == 1;
 }
 
 int Counter() {
@@ -143,14 +143,14 @@ void Save(const QString& dir, const QString& name) {
 }
 
 // GO until the simulator closes the connection on the n-th data-frame request.
-void GoFrames(SimProcess& sim, int n) {
-    ConnectTcp(sim.port());
+void GoFrames(Link& link, SimProcess& sim, int n) {
+    ConnectTcp(link, sim.port());
     sim.control(QStringLiteral("fault close@cmd=8@every=%1@count=1").arg(n));
     RunGoLoop();
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
 }
 
-int Screens(SimProcess& sim, const QString& dir) {
+int Screens(Link& link, SimProcess& sim, const QString& dir) {
     ScriptedPopups popups;  // no dialog may stop the pictures
     SetCtrlVal(g_ui.param.maxVecNo, 6);
     ResetRowColourList();
@@ -163,7 +163,7 @@ int Screens(SimProcess& sim, const QString& dir) {
                              "2900,2700,600", "2000,700,2300", "2500,2500,2500"};
     for (const char* rgb : patches) {
         sim.control(QStringLiteral("scene exact %1 noise=3").arg(rgb));
-        GoFrames(sim, 3);
+        GoFrames(link, sim, 3);
         FireEvent(g_ui.teach.teachDataTo, EVENT_COMMIT);
     }
     SetCtrlVal(g_ui.attr.colorMode, 0);
@@ -179,7 +179,7 @@ int Screens(SimProcess& sim, const QString& dir) {
     ShowChildPanel(g_ui.teachp1);
     ApplyTeachPanelCaptions();
     for (int i = 0; i < 12; ++i) {
-        GoFrames(sim, 2);
+        GoFrames(link, sim, 2);
         FireEvent(g_ui.tp1.capture, EVENT_COMMIT);
     }
     SetCtrlVal(g_ui.tp1.ctoWith, 2);
@@ -191,10 +191,10 @@ int Screens(SimProcess& sim, const QString& dir) {
     sim.control(QStringLiteral("scene E8E8E8:400,C83020:300,30A040:300,2850C0:300 noise=20"));
     FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT);
     ResetRecording();
-    ConnectTcp(sim.port());
+    ConnectTcp(link, sim.port());
     sim.control(QStringLiteral("fault close@cmd=8@every=1500@count=1"));
     FireEvent(g_ui.tp2.start, EVENT_COMMIT);
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     if (Counter() > 700) {
         const TeachRecord& r = g_teachRecords[700];
         SetGraphCursor(g_ui.tp2.graphXInt, 1, r.c1, r.ci);
@@ -209,6 +209,7 @@ int Screens(SimProcess& sim, const QString& dir) {
 int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
+    Link link;
     const QString screensDir = OptionText(argc, argv, "--screens");
     g_records =
         std::clamp(static_cast<int>(OptionNumber(argc, argv, "--records", kMaxTeachRecords)),
@@ -229,14 +230,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "teach_record_bench: the simulator did not start\n");
         return 1;
     }
-    if (!screensDir.isEmpty()) return Screens(sim, screensDir);
+    if (!screensDir.isEmpty()) return Screens(link, sim, screensDir);
 
     SetActiveTabPage(g_ui.main.tab, kPageTeach);
     FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT);
     ResetRecording();
-    if (!ConnectTcp(sim.port())) return 1;
+    if (!ConnectTcp(link, sim.port())) return 1;
     const std::vector<double> linked = RecordToFull();
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     if (Counter() < g_records) {
         std::fprintf(stderr, "teach_record_bench: recording ended at %d records\n", Counter());
         return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "Link.h"
 #include "RecordReplay.h"
 #include "StatsFile.h"
 #include "StatsRecord.h"
@@ -201,6 +202,7 @@ void PrintReplayReport(const std::string& record, const ReplayTally& tally) {
 }  // namespace
 
 int RunCheck(const CliCommandLine& line) {
+    Link link;
     std::vector<std::string> operands;
     FileReadOptions fileOptions;
     if (!ParseOperandsAndFileOptions(line, operands, fileOptions)) return kExitUsage;
@@ -210,7 +212,7 @@ int RunCheck(const CliCommandLine& line) {
     }
     ParameterBlock block;
     if (const int code =
-            ReadEvaluatedBlock(line, ParseBlockOperand(operands[0]), block, fileOptions);
+            ReadEvaluatedBlock(link, line, ParseBlockOperand(operands[0]), block, fileOptions);
         code != kExitOk) {
         return CompareExit(code);
     }
@@ -241,7 +243,9 @@ int OpenRecordToEvaluate(const CliCommandLine& line, const std::string& record,
         source = ParseBlockOperand(from);
     else
         source.path = params;
-    if (const int code = ReadEvaluatedBlock(line, source, block, fileOptions); code != kExitOk)
+    Link link;
+    if (const int code = ReadEvaluatedBlock(link, line, source, block, fileOptions);
+        code != kExitOk)
         return code;
     NoteEvaluation(block, true);
     return kExitOk;

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +50,13 @@ std::string OneLineOnceStamped(std::string text) {
 
 // Link failures and the sensor's plausibility reports: the connection log's texts, printed,
 // each failure followed by a line naming the sensor and saying what went wrong in words.
-void PrintLinkReport(const char* message) {
+void PrintLinkReport(const Link& link, const char* message) {
     ++g_reportCount;
     std::fprintf(stderr, "%s%s\n", StampPrefix().c_str(), OneLineOnceStamped(message).c_str());
     const std::string words = ReportedFailureWords(message);
     if (!g_opening && !words.empty()) {
-        CliError(LinkTargetText(g_linkSettings) + ": " + words + " (command " +
-                 std::to_string(g_link.commandInProgress) + ")");
+        CliError(LinkTargetText(link.settings) + ": " + words + " (command " +
+                 std::to_string(link.state.commandInProgress) + ")");
     }
     std::fflush(stderr);
 }
@@ -80,26 +83,26 @@ int LinkReportCount() {
     return g_reportCount;
 }
 
-int ConnectSensor(const CliCommandLine& line) {
-    SetLinkReportSink(&PrintLinkReport);
-    g_linkSettings = LinkSettings{};
+int ConnectSensor(Link& link, const CliCommandLine& line) {
+    SetLinkReportSink(link, [&link](const char* message) { PrintLinkReport(link, message); });
+    LinkSettings& settings = link.settings;
+    settings = LinkSettings{};
     if (line.tcp) {
-        g_linkSettings.protocol = kProtocolTcp;
-        CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, line.host);
-        CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
-                 std::to_string(line.port));
-        g_linkSettings.tcpPort = line.port;
+        settings.protocol = kProtocolTcp;
+        CopyText(settings.ipAddress, sizeof settings.ipAddress, line.host);
+        CopyText(settings.portText, sizeof settings.portText, std::to_string(line.port));
+        settings.tcpPort = line.port;
     } else {
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.serialDevice = QString::fromStdString(line.device);
-        g_linkSettings.baudIndex = static_cast<std::int16_t>(line.baudIndex);
+        settings.protocol = kProtocolRs232;
+        settings.serialDevice = QString::fromStdString(line.device);
+        settings.baudIndex = static_cast<std::int16_t>(line.baudIndex);
     }
     g_opening = true;
-    const int opened = OpenLink();
+    const int opened = OpenLink(link);
     g_opening = false;
     if (opened == 1) return kExitOk;
-    CliError("cannot reach the sensor at " + LinkTargetText(g_linkSettings) + ": " +
-             OpenFailureWords(g_linkSettings, g_link.openResult));
+    CliError("cannot reach the sensor at " + LinkTargetText(settings) + ": " +
+             OpenFailureWords(link));
     return kExitLink;
 }
 
@@ -247,9 +250,9 @@ BlockOperand ParseBlockOperand(const std::string& text) {
     return operand;
 }
 
-int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
-                   unsigned& eepromCount) {
-    switch (ReadEepromKeepingRam(sets, wanted, eepromCount)) {
+int ReadEepromSets(Link& link, std::array<ParameterBlock, 2>& sets,
+                   const std::array<bool, 2>& wanted, unsigned& eepromCount) {
+    switch (ReadEepromKeepingRam(link, sets, wanted, eepromCount)) {
         case EepromRead::kDone:
             return kExitOk;
         case EepromRead::kFailed:
@@ -263,7 +266,7 @@ int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2
     return kExitLink;
 }
 
-int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
+int ReadEvaluatedBlock(Link& link, const CliCommandLine& line, const BlockOperand& operand,
                        ParameterBlock& block, const FileReadOptions& options) {
     if (!operand.sensor) {
         block = DefaultParameterBlock();
@@ -277,14 +280,89 @@ int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
         CliError("name the sensor: --tcp or --serial");
         return kExitUsage;
     }
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     if (!operand.eeprom)
-        return ReadParameterBlock(block, operand.set, false) == 1 ? kExitOk : kExitLink;
+        return ReadParameterBlock(link, block, operand.set, false) == 1 ? kExitOk : kExitLink;
     std::array<ParameterBlock, 2> sets;
     std::array<bool, 2> wanted = {false, false};
     wanted[static_cast<std::size_t>(operand.set)] = true;
     unsigned eepromCount = 0;
-    if (const int code = ReadEepromSets(sets, wanted, eepromCount); code != kExitOk) return code;
+    if (const int code = ReadEepromSets(link, sets, wanted, eepromCount); code != kExitOk)
+        return code;
     block = sets[static_cast<std::size_t>(operand.set)];
     return kExitOk;
+}
+
+std::string AddressToken(const SensorAddress& address) {
+    std::string token =
+        address.tcp ? address.host + ":" + std::to_string(address.port) : address.device;
+    std::replace(token.begin(), token.end(), ':', '_');
+    std::replace(token.begin(), token.end(), '/', '_');
+    return token;
+}
+
+bool ReadSensorList(const std::string& path, std::vector<SensorAddress>& sensors,
+                    std::string& error) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    sensors.clear();
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const std::string text = file.readLine(4096).trimmed().toStdString();
+        if (text.empty() || text[0] == '#') continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::size_t equals = text.find('=');
+        std::vector<std::string> words;
+        if (equals != std::string::npos) {
+            const QStringList parts = QString::fromStdString(text.substr(equals + 1))
+                                          .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& part : parts)
+                words.push_back(part.toStdString());
+        }
+        SensorAddress address;
+        address.name = QString::fromStdString(text.substr(0, equals)).trimmed().toStdString();
+        const bool nameOk =
+            !address.name.empty() &&
+            std::all_of(address.name.begin(), address.name.end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+            });
+        if (equals == std::string::npos || !nameOk || words.empty()) {
+            error = where + "NAME = tcp HOST:PORT, or NAME = serial DEVICE [BAUD], expected";
+            return false;
+        }
+        long baud = 4;
+        if (words[0] == "tcp" && words.size() == 2) {
+            address.tcp = true;
+            if (!SplitHostPort(words[1], address.host, address.port)) {
+                error = where + "tcp needs HOST:PORT, not '" + words[1] + "'";
+                return false;
+            }
+        } else if (words[0] == "serial" && (words.size() == 2 || words.size() == 3)) {
+            address.device = words[1];
+            if (words.size() == 3 && !ParseInt(words[2], 0, 4, baud)) {
+                error = where + "the baud rate is 0..4, not '" + words[2] + "'";
+                return false;
+            }
+            address.baudIndex = static_cast<int>(baud);
+        } else {
+            error = where + "NAME = tcp HOST:PORT, or NAME = serial DEVICE [BAUD], expected";
+            return false;
+        }
+        for (const SensorAddress& other : sensors) {
+            if (other.name == address.name) {
+                error = where + "the name '" + address.name + "' is given twice";
+                return false;
+            }
+        }
+        sensors.push_back(address);
+    }
+    if (sensors.empty()) {
+        error = path + ": names no sensor";
+        return false;
+    }
+    return true;
 }

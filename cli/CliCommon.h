@@ -9,6 +9,8 @@
 
 #include "ParameterBlock.h"
 
+class Link;
+
 enum CliExit : int {
     kExitOk = 0,
     kExitLink = 1,        // link or sensor failure (diff and check: kExitCompareLink)
@@ -24,6 +26,16 @@ inline int CompareExit(int code) {
     return code == kExitLink ? kExitCompareLink : code;
 }
 
+// One sensor named on the command line or in a configuration file.
+struct SensorAddress {
+    std::string name;  // its token in topics and its Sparkplug device name
+    bool tcp = false;
+    std::string host;  // TCP
+    int port = 0;
+    std::string device;  // serial
+    int baudIndex = 4;
+};
+
 // The command line after the link options: the command name and its own arguments.
 struct CliCommandLine {
     std::string command;
@@ -34,7 +46,19 @@ struct CliCommandLine {
     int port = 0;
     std::string device;  // --serial DEVICE
     int baudIndex = 4;   // --baud 0..4
+    // Every sensor named, the one above first; watch takes several.
+    std::vector<SensorAddress> sensors;
 };
+
+// The sensor's address as a token for topics and names: ':' and '/' made '_'.
+std::string AddressToken(const SensorAddress& address);
+
+// Reads a line of sensors: one a line, "NAME = tcp HOST:PORT" or "NAME = serial DEVICE
+// [BAUD 0..4]"; blank lines and lines starting with '#' are skipped. NAME is one token of
+// letters, digits, '-', '_' and '.', each name once. False with the reason in error (the line
+// number and what is wrong).
+bool ReadSensorList(const std::string& path, std::vector<SensorAddress>& sensors,
+                    std::string& error);
 
 // Prints "kolvex-cli: <text>" on standard error.
 void CliError(const std::string& text);
@@ -47,7 +71,7 @@ void SetMessageTimeStamps(bool on);
 int LinkReportCount();
 
 // Opens the link named on the command line. kExitOk, or kExitLink (reported).
-int ConnectSensor(const CliCommandLine& line);
+int ConnectSensor(Link& link, const CliCommandLine& line);
 
 // How a command takes a parameter file. --force: one of another file type or program version
 // is read. --accept-defaults: one with items missing or out of range is used with those items
@@ -113,14 +137,14 @@ bool ParseOperandsAndFileOptions(const CliCommandLine& line, std::vector<std::st
 
 // Reads the EEPROM's sets marked in wanted and puts the sensor's RAM back as it was.
 // kExitOk, or kExitLink (reported; also when the RAM could not be put back).
-int ReadEepromSets(std::array<ParameterBlock, 2>& sets, const std::array<bool, 2>& wanted,
-                   unsigned& eepromCount);
+int ReadEepromSets(Link& link, std::array<ParameterBlock, 2>& sets,
+                   const std::array<bool, 2>& wanted, unsigned& eepromCount);
 
 // The set an operand names, as the sensor would evaluate it: a file read as the window loads
 // it (ReadParameterFileInto with options), with the values the mode rules force (their
 // messages on standard error); a sensor set as the sensor holds it, an EEPROM set read leaving
 // the RAM as it was. kExitOk, kExitFile or kExitLink.
-int ReadEvaluatedBlock(const CliCommandLine& line, const BlockOperand& operand,
+int ReadEvaluatedBlock(Link& link, const CliCommandLine& line, const BlockOperand& operand,
                        ParameterBlock& block, const FileReadOptions& options);
 
 // The commands; each returns its exit code. args are the command's own arguments.

@@ -89,20 +89,22 @@ bool PrintDifferences(const ParameterBlock& a, const ParameterBlock& b) {
 }  // namespace
 
 int RunInfo(const CliCommandLine& line) {
+    Link link;
     if (!line.args.empty()) {
         CliError("info takes no arguments");
         return kExitUsage;
     }
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
-    if (IdentifySensor() != 1) return kExitLink;
-    std::printf("%s\n", g_link.firmwareVersion);
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
+    if (IdentifySensor(link) != 1) return kExitLink;
+    std::printf("%s\n", link.state.firmwareVersion);
     return kExitOk;
 }
 
 int RunGet(const CliCommandLine& line) {
+    Link link;
     SetOptions options;
     if (!ParseSetOptions(line.args, false, true, options)) return kExitUsage;
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     ParameterBlock block;
     unsigned eepromCount = 0;
     const int reportsBefore = LinkReportCount();
@@ -110,10 +112,10 @@ int RunGet(const CliCommandLine& line) {
         std::array<ParameterBlock, 2> sets;
         std::array<bool, 2> wanted = {false, false};
         wanted[options.set] = true;
-        if (const int code = ReadEepromSets(sets, wanted, eepromCount); code != kExitOk)
+        if (const int code = ReadEepromSets(link, sets, wanted, eepromCount); code != kExitOk)
             return code;
         block = sets[options.set];
-    } else if (ReadParameterBlock(block, options.set, false) != 1) {
+    } else if (ReadParameterBlock(link, block, options.set, false) != 1) {
         return kExitLink;
     }
     if (const int code = WriteParameterFile(block, options.output); code != kExitOk) return code;
@@ -123,6 +125,7 @@ int RunGet(const CliCommandLine& line) {
 }
 
 int RunSend(const CliCommandLine& line) {
+    Link link;
     SetOptions options;
     if (!ParseSetOptions(line.args, true, false, options)) return kExitUsage;
     // The file is checked before the sensor is touched, so a rejected file changes nothing.
@@ -131,11 +134,11 @@ int RunSend(const CliCommandLine& line) {
         code != kExitOk) {
         return code;
     }
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     // A file holds no reserved row words: they go back with the values the sensor holds, as
     // they do from the window after its GET.
     ParameterBlock block;
-    if (ReadParameterBlock(block, options.set, false) != 1) return kExitLink;
+    if (ReadParameterBlock(link, block, options.set, false) != 1) return kExitLink;
     for (std::size_t r = 0; r < kTeachRows; ++r)
         fromFile.row(r, kRwReserved) = block.row(r, kRwReserved);
     // The values the window would show after loading the file are the ones it sends. The set
@@ -145,7 +148,7 @@ int RunSend(const CliCommandLine& line) {
         std::fprintf(stderr, "%s\n", message.text.c_str());
     ParameterWriteProgress progress;
     const int reportsBefore = LinkReportCount();
-    const int result = WriteParameterBlock(fromFile, options.set, options.eeprom, &progress);
+    const int result = WriteParameterBlock(link, fromFile, options.set, options.eeprom, &progress);
     // Only the parts the sensor took have a count; the rest are named as not sent.
     static const char* const kPartNames[3] = {"general", "teach rows 0-31", "teach rows 32-63"};
     const unsigned* counts = progress.counts;
@@ -175,6 +178,7 @@ int RunSend(const CliCommandLine& line) {
 }
 
 int RunDiff(const CliCommandLine& line) {
+    Link link;
     std::vector<std::string> names;
     FileReadOptions fileOptions;
     if (!ParseOperandsAndFileOptions(line, names, fileOptions)) return kExitUsage;
@@ -203,19 +207,20 @@ int RunDiff(const CliCommandLine& line) {
             CliError("name the sensor: --tcp or --serial");
             return kExitUsage;
         }
-        if (const int code = ConnectSensor(line); code != kExitOk) return CompareExit(code);
+        if (const int code = ConnectSensor(link, line); code != kExitOk) return CompareExit(code);
         // The RAM sides are read before the EEPROM is loaded, and the EEPROM sides all come
         // from one load that is undone afterwards.
         for (int i = 0; i < 2; ++i) {
             if (operands[i].sensor && !operands[i].eeprom &&
-                ReadParameterBlock(blocks[i], operands[i].set, false) != 1) {
+                ReadParameterBlock(link, blocks[i], operands[i].set, false) != 1) {
                 return kExitCompareLink;
             }
         }
         if (eepromWanted[0] || eepromWanted[1]) {
             std::array<ParameterBlock, 2> sets;
             unsigned eepromCount = 0;
-            if (const int code = ReadEepromSets(sets, eepromWanted, eepromCount); code != kExitOk)
+            if (const int code = ReadEepromSets(link, sets, eepromWanted, eepromCount);
+                code != kExitOk)
                 return CompareExit(code);
             for (int i = 0; i < 2; ++i) {
                 if (operands[i].sensor && operands[i].eeprom) blocks[i] = sets[operands[i].set];

@@ -253,9 +253,10 @@ int WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 int RunRecord(const CliCommandLine& line) {
+    Link link;
     RecordOptions options;
     if (!ParseRecordOptions(line.args, options)) return kExitUsage;
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     WatchInterrupts(&StopScan);
     RecordOutput output;
     output.toStdout = options.output.empty() || options.output == "-";
@@ -273,7 +274,7 @@ int RunRecord(const CliCommandLine& line) {
             CliError(aside.toStdString());
         if (!opened) CliError("no history kept: " + history.error().toStdString());
     }
-    const std::string sensor = HistorySensorName(g_linkSettings);
+    const std::string sensor = HistorySensorName(link.settings);
     const int reportsBefore = LinkReportCount();
     const auto count = static_cast<std::uint32_t>(options.count);
     RecordingSink sink;
@@ -287,8 +288,8 @@ int RunRecord(const CliCommandLine& line) {
     sink.stopAsked = [] { return Interrupted(); };
     g_run.goRunning = RunningUnlessInterrupted();
     const RecordingEnd end =
-        options.triggered ? RunTriggeredRecording(count, sink, g_run.goRunning)
-                          : RunTimedRecording(options.interval, count, sink, g_run.goRunning);
+        options.triggered ? RunTriggeredRecording(link, count, sink, g_run.goRunning)
+                          : RunTimedRecording(link, options.interval, count, sink, g_run.goRunning);
     if (history.isOpen()) {
         history.EndSession(sensor);
         if (!history.Commit()) CliError("history: " + history.error().toStdString());
@@ -304,6 +305,7 @@ int RunRecord(const CliCommandLine& line) {
 }
 
 int RunHwfile(const CliCommandLine& line) {
+    Link link;
     std::string output;
     long set = 0;
     for (std::size_t i = 0; i < line.args.size(); ++i) {
@@ -325,12 +327,12 @@ int RunHwfile(const CliCommandLine& line) {
         CliError("hwfile needs -o FILE");
         return kExitUsage;
     }
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     // Any failure ends it with no file written.
     HardwareFileRecord record;
-    if (IdentifySensor() != 1) return kExitLink;
+    if (IdentifySensor(link) != 1) return kExitLink;
     const int reportsBefore = LinkReportCount();
-    if (!ReadHardwareFileRecord(record, static_cast<int>(set)).info ||
+    if (!ReadHardwareFileRecord(link, record, static_cast<int>(set)).info ||
         LinkReportCount() > reportsBefore) {
         return kExitLink;
     }
@@ -345,12 +347,13 @@ int RunHwfile(const CliCommandLine& line) {
 }
 
 int RunScan(const CliCommandLine& line) {
+    Link link;
     ScanOptions options;
     if (!ParseScanOptions(line.args, options)) return kExitUsage;
-    if (const int code = ConnectSensor(line); code != kExitOk) return code;
+    if (const int code = ConnectSensor(link, line); code != kExitOk) return code;
     WatchInterrupts(&StopScan);
     const int reportsBefore = LinkReportCount();
-    const double cycleMs = MeasureCycleTime();
+    const double cycleMs = MeasureCycleTime(link);
     if (LinkReportCount() > reportsBefore) return kExitLink;
     // Stopped before the sensor was armed: nothing to break.
     if (Interrupted()) {
@@ -360,7 +363,7 @@ int RunScan(const CliCommandLine& line) {
     const double limit = std::min(
         options.timeout >= 0.0 ? options.timeout : ScanTimeLimit(options.settings, cycleMs),
         kScanTimeoutMaxSec);
-    if (SendScanStart(options.settings) != 1) return kExitLink;
+    if (SendScanStart(link, options.settings) != 1) return kExitLink;
     g_scope.scanning = RunningUnlessInterrupted();
     // The limit ends the wait as Ctrl+C does, by clearing the scanning flag the wait tests.
     bool timedOut = false;
@@ -379,12 +382,12 @@ int RunScan(const CliCommandLine& line) {
             std::fprintf(stderr, "waiting for the trigger (Ctrl+C stops)\n");
     }
     ScopeTraces traces;
-    const ScanResult result = ReceiveScanTraces(options.settings, traces, &g_scope.scanning);
+    const ScanResult result = ReceiveScanTraces(link, options.settings, traces, &g_scope.scanning);
     limitTimer.stop();
     g_scope.scanning = 0;
     if (result == ScanResult::kStopped) {
         // The sensor is still armed: BREAK, as the window's button sends it.
-        SendScanBreak();
+        SendScanBreak(link);
         if (Interrupted()) {
             CliError("scan stopped before the traces came");
         } else if (timedOut) {

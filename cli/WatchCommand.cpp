@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "HistoryStore.h"
 #include "Interrupts.h"
 #include "Link.h"
+#include "LinkExchange.h"
 #include "LinkWords.h"
 #include "LiveFile.h"
 #include "MqttPublisher.h"
@@ -79,6 +81,13 @@ const char* const kWatchHelp =
     "EvalMode, Intlim, TriggerMode of parameter set 0, read at that moment), DDATA\n"
     "every frame, DDEATH when it is lost; seq counts the node's messages modulo 256.\n"
     "NCMD with Node Control/Rebirth true: NBIRTH and DBIRTH again.\n"
+    "Several sensors (--tcp repeated, or --config FILE before the command, one a line:\n"
+    "NAME = tcp HOST:PORT; '#' starts a comment) are served by one watcher, each with\n"
+    "its own schedule, back-off and status; a lost one never slows the others. A --tcp\n"
+    "sensor's NAME is its address with ':' and '/' made '_'. JSON: PREFIX/NAME/values,\n"
+    "PREFIX/NAME/status and PREFIX/NAME/info (PREFIX default: kolvex); PREFIX/status is\n"
+    "the watcher's own (online, offline, and its last will). Without --mqtt each line\n"
+    "starts with \"sensor\":NAME. --sparkplug: each sensor is the device NAME.\n"
     "Messages on standard error are one line each, starting with the UTC time. Under\n"
     "systemd (Type=notify) the watcher is ready once the first frame is published\n"
     "and sends the watchdog its heartbeat while it runs. Ctrl+C or SIGTERM: status\n"
@@ -245,6 +254,16 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
             CliError("--qos does not go with --sparkplug");
             return false;
         }
+        if (line.sensors.size() > 1) {
+            for (const SensorAddress& sensor : line.sensors) {
+                if (sparkplug::IdProblem(sensor.name) != "") {
+                    CliError("the sensor name '" + sensor.name +
+                             "' cannot name a Sparkplug device");
+                    return false;
+                }
+            }
+            return true;
+        }
         if (sparkplug::IdProblem(SensorToken(line)) != "") {
             CliError("the sensor's address '" + SensorToken(line) +
                      "' cannot name a Sparkplug device");
@@ -252,7 +271,10 @@ bool ParseWatchOptions(const CliCommandLine& line, WatchOptions& options) {
         }
         return true;
     }
-    if (options.topic.empty()) options.topic = "kolvex/" + SensorToken(line);
+    // Several sensors share the prefix, each under its name; the watcher's own status is the
+    // prefix's.
+    if (options.topic.empty())
+        options.topic = line.sensors.size() > 1 ? "kolvex" : "kolvex/" + SensorToken(line);
     if (options.topic.size() > 1 && options.topic.back() == '/') options.topic.pop_back();
     if (mosquitto_pub_topic_check((options.topic + "/values").c_str()) != MOSQ_ERR_SUCCESS) {
         CliError("'" + options.topic +
@@ -390,6 +412,7 @@ class Watcher {
 
     const CliCommandLine& line_;
     const WatchOptions& options_;
+    Link link_;
     std::unique_ptr<MqttPublisher> broker_;
     std::unique_ptr<SparkplugEdge> edge_;  // set: Sparkplug B in place of the JSON topics
     std::string device_;                   // the sensor's name as a Sparkplug device
@@ -467,7 +490,7 @@ int Watcher::Run() {
 AcquisitionResult Watcher::Acquire() {
     // With no interval the grid's interval is 0: as fast as the link allows.
     const AcquisitionConfig config{kWatcherAcquisition, options_.interval,
-                                   [this] { return PauseKeepingLink(); }};
+                                   [this] { return PauseKeepingLink(); }, &link_};
     StopToken stop;
     stop.asked = [this] { return Interrupted() || BrokerFault(); };
     if (options_.count > 0) stop.frameLimit = static_cast<std::uint64_t>(options_.count - frames_);
@@ -500,7 +523,7 @@ bool Watcher::TakeFrame(const AcquiredFrame& item) {
     retryDelay_.Reset();
     if (lostBefore_) {
         lostBefore_ = false;
-        CliError(LinkTargetText(g_linkSettings) + ": data frames again");
+        CliError(LinkTargetText(link_.settings) + ": data frames again");
     }
     SetStatus(kStatusOnline);
     if (lostUnpublished_) {
@@ -508,37 +531,37 @@ bool Watcher::TakeFrame(const AcquiredFrame& item) {
         PublishInfo();
     }
     if (history_.isOpen()) {
-        if (historySensor_.empty()) historySensor_ = HistorySensorName(g_linkSettings);
+        if (historySensor_.empty()) historySensor_ = HistorySensorName(link_.settings);
         history_.Append(historySensor_, item.wallMs, item.monotonic, item.frame);
     }
     return Emit(item.frame, item.wallMs);
 }
 
 bool Watcher::OpenSensor() {
-    CloseComPort();
-    DisconnectTcpServer();
-    if (ConnectSensor(line_) != kExitOk) return false;
-    const double usualWait = g_linkSettings.replyHeaderWait;
+    CloseComPort(link_);
+    DisconnectTcpServer(link_);
+    if (ConnectSensor(link_, line_) != kExitOk) return false;
+    const double usualWait = link_.settings.replyHeaderWait;
     if (status_ == kStatusSensorLost)
-        g_linkSettings.replyHeaderWait = std::min(usualWait, kProbeWait);
-    const bool named = IdentifySensor() == 1;
-    g_linkSettings.replyHeaderWait = usualWait;
+        link_.settings.replyHeaderWait = std::min(usualWait, kProbeWait);
+    const bool named = IdentifySensor(link_) == 1;
+    link_.settings.replyHeaderWait = usualWait;
     if (!named) return false;
     if (edge_) {
         // The birth tells how to read the values: the words that decide it, as they are now.
         ParameterBlock block;
-        if (ReadParameterBlock(block, 0, false) != 1) return false;
+        if (ReadParameterBlock(link_, block, 0, false) != 1) return false;
         sparkplug::SensorFacts facts;
-        facts.firmware = g_link.firmwareVersion;
+        facts.firmware = link_.state.firmwareVersion;
         facts.calcMode = block.general[kPwCalcMode];
         facts.evalMode = block.general[kPwEvalMode];
         facts.intlim = block.general[kPwIntlim];
         facts.triggerMode = block.general[kPwTrigger];
         edge_->SensorFound(device_, facts);
     }
-    const bool changed = identified_ && firmware_ != g_link.firmwareVersion;
+    const bool changed = identified_ && firmware_ != link_.state.firmwareVersion;
     identified_ = true;
-    firmware_ = g_link.firmwareVersion;
+    firmware_ = link_.state.firmwareVersion;
     SetStatus(kStatusOnline);
     if (changed) PublishInfo();
     return true;
@@ -547,7 +570,7 @@ bool Watcher::OpenSensor() {
 bool Watcher::Recover() {
     const double now = Timer();
     if (now < nextOpen_) {
-        if (!LinkUsable()) {
+        if (!LinkUsable(link_)) {
             // Nothing to ask: a closed link waits for its opening.
             WaitUntil(nextOpen_);
             return false;
@@ -556,13 +579,13 @@ bool Watcher::Recover() {
         // (damaged) is not repeated faster than they are.
         if (Probe()) {
             nextOpen_ = 0.0;  // it answers: open the link anew, with reports, at once
-        } else if (!LinkUsable()) {
+        } else if (!LinkUsable(link_)) {
             // Closed meanwhile: opened again after the back-off.
-            CloseComPort();
-            DisconnectTcpServer();
+            CloseComPort(link_);
+            DisconnectTcpServer(link_);
             const int delay = retryDelay_.Take();
             nextOpen_ = now + delay;
-            CliError(LinkTargetText(g_linkSettings) + ": closed; next try in " +
+            CliError(LinkTargetText(link_.settings) + ": closed; next try in " +
                      std::to_string(delay) + " s");
         } else {
             WaitUntil(now + kProbeWait);
@@ -573,15 +596,15 @@ bool Watcher::Recover() {
     if (OpenSensor()) return true;
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
-    const std::string target = LinkTargetText(g_linkSettings);
-    if (LinkUsable()) {
+    const std::string target = LinkTargetText(link_.settings);
+    if (LinkUsable(link_)) {
         // Opened, but no answer: asked again once a second, opened again now and then.
         nextOpen_ = started + kSilentReopenSeconds;
         CliError(target + ": no answer; asked again every 1 s");
         return false;
     }
-    CloseComPort();
-    DisconnectTcpServer();
+    CloseComPort(link_);
+    DisconnectTcpServer(link_);
     // Counted from the start of this try: a connection that timed out is not waited for twice.
     const int delay = retryDelay_.Take();
     nextOpen_ = started + delay;
@@ -591,27 +614,27 @@ bool Watcher::Recover() {
 
 bool Watcher::Probe() {
     // The printing sink comes back with the next opening of the link.
-    SetLinkReportSink(nullptr);
-    const double usualWait = g_linkSettings.replyHeaderWait;
-    g_linkSettings.replyHeaderWait = std::min(usualWait, kProbeWait);
+    SetLinkReportSink(link_, nullptr);
+    const double usualWait = link_.settings.replyHeaderWait;
+    link_.settings.replyHeaderWait = std::min(usualWait, kProbeWait);
     std::string firmware;
-    const bool answered = ReadFirmwareText(firmware) == 1;
-    g_linkSettings.replyHeaderWait = usualWait;
+    const bool answered = ReadFirmwareText(link_, firmware) == 1;
+    link_.settings.replyHeaderWait = usualWait;
     return answered;
 }
 
 void Watcher::LinkLost() {
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
-    const std::string target = LinkTargetText(g_linkSettings);
-    if (LinkUsable()) {
+    const std::string target = LinkTargetText(link_.settings);
+    if (LinkUsable(link_)) {
         // A time-out: the port or connection is still there, the sensor is asked at once.
         nextOpen_ = Timer() + kSilentReopenSeconds;
         CliError(target + ": no answer; asked again every 1 s");
         return;
     }
-    CloseComPort();
-    DisconnectTcpServer();
+    CloseComPort(link_);
+    DisconnectTcpServer(link_);
     const int delay = retryDelay_.Take();
     nextOpen_ = Timer() + delay;
     CliError(target + ": next try in " + std::to_string(delay) + " s");
@@ -619,7 +642,7 @@ void Watcher::LinkLost() {
 
 double Watcher::PauseKeepingLink() {
     const int delay = retryDelay_.Take();
-    CliError(LinkTargetText(g_linkSettings) + ": next try in " + std::to_string(delay) + " s");
+    CliError(LinkTargetText(link_.settings) + ": next try in " + std::to_string(delay) + " s");
     return delay;
 }
 
@@ -701,6 +724,356 @@ bool Watcher::WaitUntil(double deadline) {
     return !Interrupted() && !BrokerFault();
 }
 
+// ---- Many sensors in one watcher ------------------------------------------------------------
+//
+// Each sensor has its own link, schedule, back-off and status, all driven from the one event
+// loop: its exchanges never wait (LinkExchange), so a sensor that is silent or gone costs the
+// others nothing. The decisions are the acquisition engine's own (NextRequestDue, OutcomeOfRead,
+// StepAfterOutcome), with the watcher's configuration.
+
+class Fleet;
+
+class FleetSensor {
+  public:
+    FleetSensor(Fleet& fleet, const SensorAddress& address);
+
+    void Start() { Open(); }
+    const std::string& Name() const { return address_.name; }
+    // The clean end: no exchange under way is awaited.
+    void Stop();
+    const char* Status() const { return status_; }
+    const std::string& Firmware() const { return firmware_; }
+    bool Identified() const { return identified_; }
+    std::uint64_t Lost() const { return lostMeasurements_; }
+
+  private:
+    void Open();
+    void Connected(bool ok);
+    void Identified(const LinkReply& reply);
+    void ParametersRead(const LinkReply& reply);
+    void Request();
+    void Answered(const LinkReply& reply, double started);
+    // The sensor is lost: its own back-off, then the link is opened again.
+    void Lose(const std::string& why);
+    void At(double when, void (FleetSensor::*step)());
+    void SetStatus(const char* status);
+
+    Fleet& fleet_;
+    SensorAddress address_;
+    Link link_;
+    LinkExchange exchange_{link_};
+    QTimer timer_;
+    void (FleetSensor::*next_)() = nullptr;
+    RetryDelay retryDelay_;
+    FailureTally tally_;
+    double due_ = 0.0;
+    const char* status_ = nullptr;
+    std::string firmware_;
+    bool identified_ = false;
+    bool lostBefore_ = false;
+    bool stopped_ = false;
+    std::uint64_t lostMeasurements_ = 0;
+    sparkplug::SensorFacts facts_;
+};
+
+class Fleet {
+  public:
+    Fleet(const CliCommandLine& line, const WatchOptions& options)
+        : line_(line), options_(options) {}
+    int Run();
+
+    // What a sensor tells the watcher.
+    void FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch);
+    void StatusChanged(FleetSensor& sensor);
+    void SensorFound(FleetSensor& sensor, const sparkplug::SensorFacts& facts);
+    void SensorLost(FleetSensor& sensor);
+    void InfoChanged(FleetSensor& sensor);
+    const WatchOptions& Options() const { return options_; }
+    bool Sparkplug() const { return edge_ != nullptr; }
+
+  private:
+    std::string Topic(const FleetSensor& sensor, const char* leaf) const {
+        return options_.topic + "/" + sensor.Name() + "/" + leaf;
+    }
+    void PublishStatus(FleetSensor& sensor);
+    void PublishInfo(FleetSensor& sensor);
+    bool Ended() const {
+        return Interrupted() || failed_ || (broker_ && !broker_->Fault().empty()) ||
+               (options_.count > 0 && frames_ >= options_.count);
+    }
+
+    const CliCommandLine& line_;
+    const WatchOptions& options_;
+    std::unique_ptr<MqttPublisher> broker_;
+    std::unique_ptr<SparkplugEdge> edge_;
+    std::vector<std::unique_ptr<FleetSensor>> sensors_;
+    ServiceNotifier service_;
+    long frames_ = 0;
+    std::uint64_t refused_ = 0;
+    bool failed_ = false;  // standard output could not be written
+};
+
+FleetSensor::FleetSensor(Fleet& fleet, const SensorAddress& address)
+    : fleet_(fleet), address_(address) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (next_ && !stopped_) (this->*next_)();
+    });
+    LinkSettings& settings = link_.settings;
+    settings.protocol = kProtocolTcp;
+    std::snprintf(settings.ipAddress, sizeof settings.ipAddress, "%s", address.host.c_str());
+    std::snprintf(settings.portText, sizeof settings.portText, "%d", address.port);
+    settings.tcpPort = address.port;
+    // Every report is a line of the log, naming the sensor it came from.
+    SetLinkReportSink(link_, [this](const char* message) {
+        std::string words = ReportedFailureWords(message);
+        if (words.empty()) {
+            words = message;
+            std::replace(words.begin(), words.end(), '\n', ' ');
+        }
+        CliError(address_.name + ": " + words + " (" + LinkTargetText(link_.settings) +
+                 ", command " + std::to_string(link_.state.commandInProgress) + ")");
+    });
+}
+
+void FleetSensor::At(double when, void (FleetSensor::*step)()) {
+    next_ = step;
+    timer_.start(static_cast<int>(std::max(0.0, (when - Timer()) * 1000.0)));
+}
+
+void FleetSensor::Stop() {
+    stopped_ = true;
+    timer_.stop();
+    exchange_.Cancel();
+    DisconnectTcpServer(link_);
+}
+
+void FleetSensor::Open() {
+    exchange_.Connect([this](bool ok) { Connected(ok); });
+}
+
+void FleetSensor::Connected(bool ok) {
+    if (!ok) {
+        Lose(OpenFailureWords(link_));
+        return;
+    }
+    exchange_.Start(kCmdFirmwareVersion, 0, [this](const LinkReply& reply) { Identified(reply); });
+}
+
+void FleetSensor::Identified(const LinkReply& reply) {
+    if (!reply.Ok() || reply.IsErrorReply()) {
+        Lose("no answer");
+        return;
+    }
+    const char* data = reinterpret_cast<const char*>(reply.data);
+    const std::string firmware(
+        data, strnlen(data, std::min<std::size_t>(reply.header.length, kMaxDataBytes)));
+    const bool changed = identified_ && firmware != firmware_;
+    firmware_ = firmware;
+    identified_ = true;
+    if (changed) fleet_.InfoChanged(*this);
+    if (fleet_.Sparkplug()) {
+        // The birth tells how to read the values: the words that decide it, as they are now.
+        exchange_.Start(kCmdReadParameters, GeneralPartNumber(0),
+                        [this](const LinkReply& r) { ParametersRead(r); });
+        return;
+    }
+    ParametersRead(LinkReply{});
+}
+
+void FleetSensor::ParametersRead(const LinkReply& reply) {
+    if (fleet_.Sparkplug()) {
+        if (!reply.Ok() || reply.IsErrorReply()) {
+            Lose("no answer");
+            return;
+        }
+        if (reply.header.length < 2 * kGeneralWords) {
+            ReportLinkOutcome(link_, LinkOutcome::kBadData, LinkWait::kReply);
+            Lose("no answer");
+            return;
+        }
+        facts_.firmware = firmware_;
+        facts_.calcMode = reply.Word(kPwCalcMode);
+        facts_.evalMode = reply.Word(kPwEvalMode);
+        facts_.intlim = reply.Word(kPwIntlim);
+        facts_.triggerMode = reply.Word(kPwTrigger);
+        fleet_.SensorFound(*this, facts_);
+    }
+    SetStatus(kStatusOnline);
+    tally_ = FailureTally{};
+    due_ = Timer();
+    Request();
+}
+
+void FleetSensor::Request() {
+    const double started = Timer();
+    exchange_.Start(kCmdDataFrame, 0,
+                    [this, started](const LinkReply& reply) { Answered(reply, started); });
+}
+
+void FleetSensor::Answered(const LinkReply& reply, double started) {
+    const ReadOutcome outcome = OutcomeOfRead(FrameReadOf(reply.outcome), LinkUsable(link_));
+    if (outcome == ReadOutcome::kMeasurement) {
+        retryDelay_.Reset();
+        if (lostBefore_) {
+            lostBefore_ = false;
+            CliError(address_.name + ": data frames again");
+        }
+        SetStatus(kStatusOnline);
+        DataFrame frame;
+        TakeDataFrame(link_, frame);
+        fleet_.FrameCame(*this, frame, QDateTime::currentMSecsSinceEpoch());
+        if (stopped_) return;
+    } else if (outcome == ReadOutcome::kErrorReply || outcome == ReadOutcome::kDamagedReply) {
+        // The sensor answered: one measurement is lost, the link and the status stay.
+        ++lostMeasurements_;
+        lostBefore_ = true;
+        fleet_.InfoChanged(*this);
+    }
+    const WatchOptions& options = fleet_.Options();
+    switch (StepAfterOutcome(kWatcherAcquisition.failures, outcome, tally_)) {
+        case PassStep::kEnd:
+            Lose("no answer");
+            return;
+        case PassStep::kBackOff: {
+            const int delay = retryDelay_.Take();
+            CliError(address_.name + ": next try in " + std::to_string(delay) + " s");
+            due_ = Timer() + delay;
+            At(due_, &FleetSensor::Request);
+            return;
+        }
+        case PassStep::kContinue:
+            break;
+    }
+    due_ = NextRequestDue(kWatcherAcquisition.schedule, options.interval, due_, started);
+    At(due_, &FleetSensor::Request);
+}
+
+void FleetSensor::Lose(const std::string& why) {
+    exchange_.Cancel();
+    DisconnectTcpServer(link_);
+    SetStatus(kStatusSensorLost);
+    lostBefore_ = true;
+    const int delay = retryDelay_.Take();
+    CliError(address_.name + ": " + why + "; next try in " + std::to_string(delay) + " s");
+    At(Timer() + delay, &FleetSensor::Open);
+}
+
+void FleetSensor::SetStatus(const char* status) {
+    if (status_ == status) return;
+    const bool first = !status_;
+    if (fleet_.Sparkplug() && status == kStatusSensorLost && status_ == kStatusOnline)
+        fleet_.SensorLost(*this);
+    status_ = status;
+    if (first) fleet_.InfoChanged(*this);
+    fleet_.StatusChanged(*this);
+}
+
+int Fleet::Run() {
+    if (options_.mqtt) {
+        broker_ = std::make_unique<MqttPublisher>(options_.broker);
+        if (!options_.sparkplugGroup.empty()) {
+            edge_ = std::make_unique<SparkplugEdge>(*broker_, options_.sparkplugGroup,
+                                                    options_.sparkplugNode);
+        } else {
+            broker_->onConnected = [this] {
+                broker_->Publish(options_.topic + "/status", kStatusOnline, 1, true);
+                for (const auto& sensor : sensors_) {
+                    if (!sensor->Status()) continue;
+                    PublishInfo(*sensor);
+                    PublishStatus(*sensor);
+                }
+            };
+        }
+        std::string error;
+        if (!broker_->Start(error)) {
+            CliError(error);
+            return kExitFile;
+        }
+    }
+    for (const SensorAddress& address : line_.sensors)
+        sensors_.push_back(std::make_unique<FleetSensor>(*this, address));
+    for (const auto& sensor : sensors_)
+        sensor->Start();
+    while (!Ended()) {
+        WaitForEventsUntil(std::min(Timer() + 1.0, service_.NextBeat()));
+        service_.Beat();
+    }
+    for (const auto& sensor : sensors_)
+        sensor->Stop();
+    if (failed_ || (broker_ && !broker_->Fault().empty())) return kExitFile;
+    service_.Stopping();
+    if (edge_) {
+        edge_->Finish(kFinishSeconds);
+    } else if (broker_) {
+        for (const auto& sensor : sensors_) {
+            if (broker_->Connected())
+                broker_->Publish(Topic(*sensor, "status"), kStatusOffline, 1, true);
+        }
+        broker_->Finish(options_.topic + "/status", kStatusOffline, kFinishSeconds);
+    }
+    return kExitOk;
+}
+
+void Fleet::FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch) {
+    if (Ended()) return;
+    ++frames_;
+    const std::string time = UtcTimeText(msSinceEpoch);
+    if (!broker_) {
+        // One object a line, led by the sensor's name.
+        std::string json = LiveValuesJson(frame, time);
+        json.insert(1, "\"sensor\":" + JsonString(sensor.Name()) + ",");
+        if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() ||
+            std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
+            CliError("standard output cannot be written");
+            failed_ = true;
+            return;
+        }
+        service_.Ready();
+        return;
+    }
+    const bool connected = broker_->Connected();
+    const bool handed = edge_ ? edge_->Frame(sensor.Name(), frame, msSinceEpoch)
+                              : broker_->Publish(Topic(sensor, "values"),
+                                                 LiveValuesJson(frame, time), options_.qos, false);
+    if (!handed) {
+        ++refused_;
+    } else if (connected) {
+        service_.Ready();
+    }
+}
+
+void Fleet::StatusChanged(FleetSensor& sensor) {
+    PublishStatus(sensor);
+}
+
+void Fleet::SensorFound(FleetSensor& sensor, const sparkplug::SensorFacts& facts) {
+    if (edge_) edge_->SensorFound(sensor.Name(), facts);
+}
+
+void Fleet::SensorLost(FleetSensor& sensor) {
+    if (edge_) edge_->SensorLost(sensor.Name());
+}
+
+void Fleet::InfoChanged(FleetSensor& sensor) {
+    PublishInfo(sensor);
+}
+
+void Fleet::PublishStatus(FleetSensor& sensor) {
+    if (!broker_ || edge_ || !broker_->Connected() || !sensor.Status()) return;
+    broker_->Publish(Topic(sensor, "status"), sensor.Status(), 1, true);
+}
+
+void Fleet::PublishInfo(FleetSensor& sensor) {
+    if (!broker_ || edge_ || !broker_->Connected()) return;
+    const std::string info =
+        "{\"firmware\":" + (sensor.Identified() ? JsonString(sensor.Firmware()) : "null") +
+        ",\"program\":\"kolvex-cli\",\"version\":" + JsonString(KOLVEX_VERSION) +
+        ",\"dropped\":" + std::to_string(sensor.Lost()) + "}";
+    broker_->Publish(Topic(sensor, "info"), info, 1, true);
+}
+
 }  // namespace
 
 int RunWatch(const CliCommandLine& line) {
@@ -731,6 +1104,10 @@ int RunWatch(const CliCommandLine& line) {
     if (options.mqtt) std::signal(SIGPIPE, SIG_IGN);
 #endif
     WatchInterrupts();
+    if (line.sensors.size() > 1) {
+        Fleet fleet(line, options);
+        return fleet.Run();
+    }
     Watcher watcher(line, options);
     return watcher.Run();
 }

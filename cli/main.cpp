@@ -32,6 +32,8 @@ const char* const kProgramHelp =
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
+    "watch serves several sensors: --tcp repeated, or --config FILE naming them, one a\n"
+    "line, NAME = tcp HOST:PORT (see kolvex-cli watch --help).\n"
     "\n"
     "exit status (each command's --help names its own):\n"
     "  0  success; diff: the sets are equal; check: no rows overlap\n"
@@ -230,13 +232,23 @@ int main(int argc, char** argv) {
             std::printf("kolvex-cli (KOLVEX-Dodid) %s\n", KOLVEX_VERSION);
             return kExitOk;
         } else if (arg == "--tcp" || arg == "--serial") {
-            if (line.linkGiven) return Usage("name one sensor: --tcp or --serial, once");
             if (!TakeValue(args, i, value)) return Usage("missing value");
-            line.linkGiven = true;
-            line.tcp = arg == "--tcp";
-            if (line.tcp && !SplitHostPort(value, line.host, line.port))
+            SensorAddress address;
+            address.tcp = arg == "--tcp";
+            if (address.tcp && !SplitHostPort(value, address.host, address.port))
                 return Usage("--tcp needs HOST:PORT, not '" + value + "'");
-            if (!line.tcp) line.device = value;
+            if (!address.tcp) address.device = value;
+            address.name = AddressToken(address);
+            line.sensors.push_back(address);
+        } else if (arg == "--config") {
+            if (!TakeValue(args, i, value)) return Usage("missing value");
+            std::vector<SensorAddress> listed;
+            std::string error;
+            if (!ReadSensorList(value, listed, error)) {
+                CliError(error);
+                return kExitFile;
+            }
+            line.sensors.insert(line.sensors.end(), listed.begin(), listed.end());
         } else if (arg == "--baud") {
             long n = 0;
             if (!TakeValue(args, i, value)) return Usage("missing value");
@@ -260,10 +272,34 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
+    if (!line.sensors.empty()) {
+        // The first sensor is the one of every command; watch serves them all.
+        const SensorAddress& first = line.sensors.front();
+        line.linkGiven = true;
+        line.tcp = first.tcp;
+        line.host = first.host;
+        line.port = first.port;
+        line.device = first.device;
+        if (baudGiven) {
+            for (SensorAddress& address : line.sensors)
+                address.baudIndex = line.baudIndex;
+        } else {
+            line.baudIndex = first.baudIndex;
+        }
+    }
+    if (line.sensors.size() > 1 && line.command != "watch")
+        return Usage("name one sensor: --tcp or --serial, once");
+    if (line.sensors.size() > 1) {
+        for (std::size_t a = 0; a < line.sensors.size(); ++a) {
+            if (!line.sensors[a].tcp)
+                return Usage("several sensors are watched over TCP only: --tcp HOST:PORT");
+            for (std::size_t b = 0; b < a; ++b) {
+                if (line.sensors[a].name == line.sensors[b].name)
+                    return Usage("the sensor '" + line.sensors[a].name + "' is named twice");
+            }
+        }
+    }
     if (baudGiven && line.tcp) return Usage("--baud applies to --serial only");
     if (entry->needsLink && !line.linkGiven) return Usage("name the sensor: --tcp or --serial");
-    const int code = entry->run(line);
-    CloseComPort();
-    DisconnectTcpServer();
-    return code;
+    return entry->run(line);
 }

@@ -32,7 +32,8 @@ install(CODE "
   else()
     set(kolvex_etc \${CMAKE_INSTALL_PREFIX}/etc/kolvex)
   endif()
-  file(INSTALL \"${kolvex_packaging}/example.conf\" DESTINATION \"\${kolvex_etc}\")")
+  file(INSTALL \"${kolvex_packaging}/example.conf\" \"${kolvex_packaging}/example.sensors\"
+       DESTINATION \"\${kolvex_etc}\")")
 
 # Man pages from each program's --help and --version (the window answers both without a
 # display), compressed as Debian wants them. Built with everything when help2man is there.

@@ -9,12 +9,12 @@ void IgnoreReport(const char*) {}
 
 }  // namespace
 
-void MemoryFeedStart(const std::uint8_t* bytes, std::size_t size, std::uint16_t chunkSeed,
-                     std::size_t maxChunk, bool goesOnAfterBadFrame) {
+void MemoryFeedStart(Link& link, const std::uint8_t* bytes, std::size_t size,
+                     std::uint16_t chunkSeed, std::size_t maxChunk, bool goesOnAfterBadFrame) {
     static MemoryBackend line;
-    SetLinkReportSink(&IgnoreReport);
-    SetLinkBackend(&line);
-    g_link = LinkState{};
+    SetLinkReportSink(link, &IgnoreReport);
+    SetLinkBackend(link, &line);
+    link.state = LinkState{};
     line.Reset();
     line.SetEndsStreamOnBadFrame(!goesOnAfterBadFrame);
     // A small linear congruential sequence: the same input always gives the same chunks.
@@ -27,5 +27,5 @@ void MemoryFeedStart(const std::uint8_t* bytes, std::size_t size, std::uint16_t 
         offset += n;
     }
     line.HangUp();
-    line.Open(g_linkSettings);
+    line.Open(link.settings);
 }

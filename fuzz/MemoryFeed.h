@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Installs the line under the link and silences the link's report sink; then opens the line
+class Link;
+
+// Installs the line under link and silences the link's report sink; then opens the line
 // with bytes[0..size) queued in chunks whose sizes come from chunkSeed (1..maxChunk bytes each),
 // to go dead after the last. goesOnAfterBadFrame: the line behaves like a serial line (a reader
 // resumes behind a bad frame) rather than like a TCP connection.
-void MemoryFeedStart(const std::uint8_t* bytes, std::size_t size, std::uint16_t chunkSeed,
-                     std::size_t maxChunk, bool goesOnAfterBadFrame = false);
+void MemoryFeedStart(Link& link, const std::uint8_t* bytes, std::size_t size,
+                     std::uint16_t chunkSeed, std::size_t maxChunk,
+                     bool goesOnAfterBadFrame = false);

@@ -17,39 +17,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t pick = data[0];
     const std::uint16_t seed = static_cast<std::uint16_t>(data[1] | data[2] << 8);
     const std::size_t maxChunk = 1 + data[3] % 64 * 40;  // 1 .. 2521 bytes
-    MemoryFeedStart(data + 4, size - 4, seed, maxChunk);
+    // One link for the whole run, as the program has one per sensor.
+    static Link link;
+    MemoryFeedStart(link, data + 4, size - 4, seed, maxChunk);
 
     switch (pick % 5) {
         case 0: {
             DataFrame frame{};
-            ReadDataFrame(frame);
+            ReadDataFrame(link, frame);
             break;
         }
         case 1: {
             std::uint16_t words[64] = {};
-            ReadParameterPart(words, pick >> 3 & 1 ? 64 : 17, pick >> 4 & 3);
+            ReadParameterPart(link, words, pick >> 3 & 1 ? 64 : 17, pick >> 4 & 3);
             break;
         }
         case 2: {
             std::string text;
-            ReadFirmwareText(text);
+            ReadFirmwareText(link, text);
             break;
         }
         case 3: {
             const std::uint16_t words[17] = {1, 2, 3};
             unsigned plausibility = 0;
-            WriteParameterPart(words, 17, 0, plausibility);
+            WriteParameterPart(link, words, 17, 0, plausibility);
             break;
         }
         default:
-            RequestBaudrateChange(pick >> 3 & 7);
+            RequestBaudrateChange(link, pick >> 3 & 7);
             break;
     }
     // Whatever follows the reply is taken as unasked frames until the line is dead and its
     // bytes are used up.
     const std::int16_t running = 1;
     for (int i = 0; i < 64; ++i) {
-        if (ReceiveFrame(&running).status != 1 && !LinkUsable()) break;
+        if (ReceiveFrame(link, &running).status != 1 && !LinkUsable(link)) break;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AppState.h"
+#include "Link.h"
 #include "PanelSettings.h"
 #include "PanelsOnce.h"
 
@@ -10,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PanelsSetUp();
     g_app.panelSettingsPath = WriteInputFile("PanelSettings.cfg", data, size);
     LoadPanelSettings();
-    LoadCommunicationSettings();
+    LinkSettings settings;
+    LoadCommunicationSettings(settings);
     return 0;
 }

@@ -33,11 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t seed = WordAt(data, 5);
     const std::size_t maxChunk = 1 + (data[12] & 0x3F) * 20;  // 1 .. 1261 bytes
     const bool serialLine = (data[12] & 0x80) != 0;
-    MemoryFeedStart(data + 13, size - 13, seed, maxChunk, serialLine);
+    // One link for the whole run, as the program has one per sensor.
+    static Link link;
+    MemoryFeedStart(link, data + 13, size - 13, seed, maxChunk, serialLine);
 
     static ScopeTraces traces;
     const std::int16_t scanning = 1;
-    const ScanResult result = ReceiveScanTraces(settings, traces, &scanning);
+    const ScanResult result = ReceiveScanTraces(link, settings, traces, &scanning);
     if (result == ScanResult::kComplete) {
         for (std::size_t i = 0; i < kTraceSamples; ++i) {
             if (traces.digitalUpper[i] != 2 && traces.digitalUpper[i] != 3) std::abort();

@@ -68,7 +68,12 @@ class Pump {
   public:
     Pump(const AcquisitionConfig& config, const StopToken& stop, const AcquisitionSinks& sinks,
          DataFrame& frame, const AcquisitionClock& clock)
-        : config_(config), stop_(stop), sinks_(sinks), frame_(frame), clock_(clock) {
+        : config_(config),
+          link_(*config.link),
+          stop_(stop),
+          sinks_(sinks),
+          frame_(frame),
+          clock_(clock) {
         start_ = Now();
     }
 
@@ -103,13 +108,13 @@ class Pump {
     // pump waits (a server that closed the connection) is the link-lost outcome at once: no
     // request goes out into a connection known to be gone, to be reported a second time.
     bool WaitUntil(double deadline) {
-        const bool linkWasUp = LinkUsable();
+        const bool linkWasUp = LinkUsable(link_);
         for (;;) {
             if (StopAsked()) {
                 result_.end = AcquisitionEnd::kStopped;
                 return false;
             }
-            if (linkWasUp && !LinkUsable() && LinkLossReported() &&
+            if (linkWasUp && !LinkUsable(link_) && LinkLossReported(link_) &&
                 config_.policy.failures.linkLost == FailureAction::kEnd) {
                 result_.end = AcquisitionEnd::kLinkFailed;
                 return false;
@@ -159,9 +164,9 @@ class Pump {
                 return;
             }
             const double requestStart = Now();
-            const FrameRead read = ReadDataFrame(frame_);
+            const FrameRead read = ReadDataFrame(link_, frame_);
             ++result_.requests;
-            const ReadOutcome outcome = OutcomeOfRead(read, LinkUsable());
+            const ReadOutcome outcome = OutcomeOfRead(read, LinkUsable(link_));
             if (outcome == ReadOutcome::kMeasurement && !Deliver(requestStart)) {
                 result_.end = AcquisitionEnd::kSinkFailed;
                 return;
@@ -186,7 +191,7 @@ class Pump {
     void RunTriggered() {
         std::int16_t ownFlag = 1;
         std::int16_t* running = stop_.running ? stop_.running : &ownFlag;
-        const bool switchedOn = SetTriggeredOutput(true) == 1;
+        const bool switchedOn = SetTriggeredOutput(link_, true) == 1;
         result_.end = switchedOn ? AcquisitionEnd::kStopped : AcquisitionEnd::kLinkFailed;
         if (switchedOn) ReceiveUntilEnd(*running);
         // Cleared before switching off: whoever shows the run sees it end now.
@@ -195,7 +200,7 @@ class Pump {
         // Trigger events still on their way belong to a run the caller ended; after a failure
         // the run ended at the failure.
         std::vector<DataFrame> lateFrames;
-        const bool switchedOff = SwitchTriggeredOutputOff(lateFrames, switchedOn) == 1;
+        const bool switchedOff = SwitchTriggeredOutputOff(link_, lateFrames, switchedOn) == 1;
         const bool keepLate =
             result_.end == AcquisitionEnd::kStopped || result_.end == AcquisitionEnd::kDone;
         std::uint64_t passes = result_.frames;
@@ -234,9 +239,9 @@ class Pump {
         std::uint64_t passes = 0;
         while (!StopAsked() && !FrameLimitReached()) {
             const double waitStart = Now();
-            const LinkReply reply = ReceiveFrame(&running);
+            const LinkReply reply = ReceiveFrame(link_, &running);
             if (reply.status == 0) break;
-            const ReadOutcome outcome = OutcomeOfReceived(reply, LinkUsable());
+            const ReadOutcome outcome = OutcomeOfReceived(reply, LinkUsable(link_));
             if (outcome == ReadOutcome::kMeasurement) {
                 CopyReplyWords(reply, frame_);
                 if (!Deliver(Now())) {
@@ -248,7 +253,7 @@ class Pump {
             PassStep step = StepAfterOutcome(policy.failures, outcome, result_.tally);
             // Frames behind a damaged one cannot be told apart on a link that does not resume
             // at the next frame.
-            if (outcome == ReadOutcome::kDamagedReply && !LinkGoesOnAfterBadFrame())
+            if (outcome == ReadOutcome::kDamagedReply && !LinkGoesOnAfterBadFrame(link_))
                 step = PassStep::kEnd;
             if (step == PassStep::kEnd) {
                 result_.end = AcquisitionEnd::kLinkFailed;
@@ -259,6 +264,7 @@ class Pump {
     }
 
     const AcquisitionConfig& config_;
+    Link& link_;
     const StopToken& stop_;
     const AcquisitionSinks& sinks_;
     DataFrame& frame_;

@@ -175,6 +175,8 @@ struct AcquisitionConfig {
     // kRetry: the pause to take (seconds), asked for each time the back-off is due. The caller
     // keeps the growing delay and resets it on a measurement. Without it there is no pause.
     std::function<double()> backOff;
+    // The sensor's link the run exchanges over (required).
+    Link* link = nullptr;
 };
 
 // ---- Decisions, pure -------------------------------------------------------------------------

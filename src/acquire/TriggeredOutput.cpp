@@ -10,16 +10,16 @@ void CopyReplyWords(const LinkReply& reply, DataFrame& frame) {
         frame.words[i] = reply.Word(i);
 }
 
-int SetTriggeredOutput(bool on) {
-    const LinkReply reply = Request(kCmdTriggeredOutput, on ? 1 : 0);
+int SetTriggeredOutput(Link& link, bool on) {
+    const LinkReply reply = Request(link, kCmdTriggeredOutput, on ? 1 : 0);
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
-int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn) {
-    if (!switchedOn) return SetTriggeredOutput(false);
+int SwitchTriggeredOutputOff(Link& link, std::vector<DataFrame>& lateFrames, bool switchedOn) {
+    if (!switchedOn) return SetTriggeredOutput(link, false);
     // A plain request would drop what is received and could start reading in the middle of a
     // frame still on its way; this one keeps the stream in step.
-    if (SendRequest(kCmdTriggeredOutput, 0) != 1) return -1;
+    if (SendRequest(link, kCmdTriggeredOutput, 0) != 1) return -1;
     std::int16_t waiting = 1;
     QTimer limit;
     limit.setSingleShot(true);
@@ -27,9 +27,9 @@ int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn
     QObject::connect(&limit, &QTimer::timeout, [&waiting] { waiting = 0; });
     for (;;) {
         limit.start();  // each frame, and the acknowledgement, within the header wait
-        const LinkReply reply = ReceiveFrame(&waiting);
+        const LinkReply reply = ReceiveFrame(link, &waiting);
         if (reply.status == 0) {  // neither a frame nor the acknowledgement in time
-            ReportLinkOutcome(LinkOutcome::kTimeout, LinkWait::kReply);
+            ReportLinkOutcome(link, LinkOutcome::kTimeout, LinkWait::kReply);
             return -1;
         }
         if (!reply.Ok() || reply.IsErrorReply()) return -1;

@@ -11,7 +11,7 @@
 
 // Command 30 with parameter 1 (on) or 0 (off). 1 when the sensor acknowledged; -1 when the
 // exchange failed or the sensor refused (already reported).
-int SetTriggeredOutput(bool on);
+int SetTriggeredOutput(Link& link, bool on);
 
 // The measurement words of a reply or frame into frame (words it does not carry read as 0).
 void CopyReplyWords(const LinkReply& reply, DataFrame& frame);
@@ -24,4 +24,4 @@ void CopyReplyWords(const LinkReply& reply, DataFrame& frame);
 // After a switch-on that failed (switchedOn false) no recording is in the stream, only what
 // may be left of the failed reply: a plain request drops that instead of reading it as a
 // frame and reporting the failure a second time, and lateFrames stays empty.
-int SwitchTriggeredOutputOff(std::vector<DataFrame>& lateFrames, bool switchedOn);
+int SwitchTriggeredOutputOff(Link& link, std::vector<DataFrame>& lateFrames, bool switchedOn);

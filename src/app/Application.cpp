@@ -82,7 +82,7 @@ void EndOnSignal() {
     KeepUnsentWorkForRecovery(RecoveryFilePath());
     g_run.goRunning = 0;
     StopScopeScan();
-    SavePanelSettings();
+    SavePanelSettings(g_app.link->settings);
     QuitUserInterface();
 }
 
@@ -297,11 +297,11 @@ bool QuitRequested() {
     return g_quitRequested;
 }
 
-void InitApplication(const StartOptions& options) {
+void InitApplication(Link& link, const StartOptions& options) {
     g_quitRequested = false;
-    WireSubsystems();
-    g_link.tcpConnected = 0;
-    g_link.commandInProgress = 1;
+    WireSubsystems(link);
+    g_app.link->state.tcpConnected = 0;
+    g_app.link->state.commandInProgress = 1;
     g_app.memoryTarget = kMemRam;
     g_app.parameterSet = 0;
     g_run.goRunning = 0;
@@ -347,18 +347,18 @@ void InitApplication(const StartOptions& options) {
     ShowChildPanel(g_ui.datap);
     g_ui.mainp->show();
 
-    LoadCommunicationSettings();
+    LoadCommunicationSettings(g_app.link->settings);
     ApplyStartOptions(options);
     ApplyProtocolVisibility();
 
     SetButtonsDimmed(0, 1);
-    g_link.linkOk = 0;
+    g_app.link->state.linkOk = 0;
     g_app.sensorIdentified = 0;
     g_app.settingsInUse = 0;
     TryToConnect();
     // A sensor found at an address from the command line: the address joins the history as
     // if the operator had typed it and connected.
-    if (!options.tcpHost.isEmpty() && g_link.linkOk == 1) UpdateIpHistory();
+    if (!options.tcpHost.isEmpty() && g_app.link->state.linkOk == 1) UpdateIpHistory();
     SetButtonsDimmed(0, 0);
 
     // Work kept when the last run was ended by the system, over what was just read.
@@ -376,7 +376,7 @@ int CBF_MAINP(QWidget* panel, int event, void*, int, int) {
             if (!ConfirmDiscardUnsentWork(DiscardReason::Close)) break;
             g_run.goRunning = 0;
             StopScopeScan();
-            SavePanelSettings();
+            SavePanelSettings(g_app.link->settings);
             QuitUserInterface();
             break;
         case EVENT_PANEL_SIZE:
@@ -418,7 +418,9 @@ int RunProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     if (LoadPanels() != 0) return -1;
 
-    InitApplication(options);
+    // The window's one sensor link, for the whole run.
+    Link link;
+    InitApplication(link, options);
     // A run given its own folder (--home, KOLVEX_HOME: a test, a copy on a stick) keeps its
     // history there too; otherwise it is the user's, shared with kolvex-cli.
     const bool ownFolder =
@@ -427,10 +429,11 @@ int RunProgram(int argc, char** argv) {
     if (!QuitRequested()) app.exec();
     CloseWindowHistory();
 
-    if (g_link.tcpConnected) DisconnectTcpServer();
-    CloseComPort();
+    if (link.state.tcpConnected) DisconnectTcpServer(link);
+    CloseComPort(link);
     delete g_endSignalWatch;
     g_endSignalWatch = nullptr;
     DiscardPanels();
+    g_app.link = nullptr;
     return 0;
 }

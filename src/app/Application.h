@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class Link;
 class QWidget;
 
 // Settings given on the command line for this run; they fill the connection page before
@@ -33,8 +34,9 @@ QString ResolveProjectDirectory(const StartOptions& options, const QString& exec
 QString UsageText();
 
 // Everything after the panels are loaded, in the program's order; ends with the connection
-// sequence. Uses the options to fill the connection page.
-void InitApplication(const StartOptions& options);
+// sequence. Uses the options to fill the connection page. The window exchanges over link,
+// which outlives it.
+void InitApplication(Link& link, const StartOptions& options);
 
 // Whole program: returns 0 after a normal end, -1 if the panels cannot be loaded.
 int RunProgram(int argc, char** argv);

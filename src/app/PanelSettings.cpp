@@ -245,45 +245,43 @@ QRect UsableWindowGeometry(const QRect& saved) {
     return UsableWindowGeometry(saved, AvailableScreenAreas(), primary->availableGeometry());
 }
 
-void LoadCommunicationSettings() {
-    g_linkSettings = LinkSettings{};
+void LoadCommunicationSettings(LinkSettings& settings) {
+    settings = LinkSettings{};
     if (IniText* ini = OpenSettings(false)) {
         std::int32_t value = 0;
         // A value that does not fit its field is as bad as one out of range: -1 stands for
         // both until the range check below.
         auto narrow = [](std::int32_t v) { return v < -1 || v > 32767 ? -1 : v; };
         if (Ini_GetInt(ini, kCommunication, kKeyProtocol, &value) == 1)
-            g_linkSettings.protocol = static_cast<std::int16_t>(narrow(value));
+            settings.protocol = static_cast<std::int16_t>(narrow(value));
         if (Ini_GetInt(ini, kCommunication, kKeyComPort, &value) == 1)
-            g_linkSettings.comPort =
-                static_cast<std::uint16_t>(value < 1 || value > 65535 ? 0 : value);
+            settings.comPort = static_cast<std::uint16_t>(value < 1 || value > 65535 ? 0 : value);
         if (Ini_GetInt(ini, kCommunication, kKeyBaudrate, &value) == 1)
-            g_linkSettings.baudIndex = static_cast<std::int16_t>(narrow(value));
-        Ini_GetStringIntoBuffer(ini, kCommunication, kKeyIpAddress, g_linkSettings.ipAddress,
-                                sizeof g_linkSettings.ipAddress);
-        if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeyPortNumber, g_linkSettings.portText,
-                                    sizeof g_linkSettings.portText) != 1)
-            std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%s",
-                          kDefaultPortText);
+            settings.baudIndex = static_cast<std::int16_t>(narrow(value));
+        Ini_GetStringIntoBuffer(ini, kCommunication, kKeyIpAddress, settings.ipAddress,
+                                sizeof settings.ipAddress);
+        if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeyPortNumber, settings.portText,
+                                    sizeof settings.portText) != 1)
+            std::snprintf(settings.portText, sizeof settings.portText, "%s", kDefaultPortText);
         char device[260];
         if (Ini_GetStringIntoBuffer(ini, kCommunication, kKeySerialDevice, device, sizeof device) ==
             1)
-            g_linkSettings.serialDevice = TextFromFile(device);
+            settings.serialDevice = TextFromFile(device);
         Ini_Dispose(ini);
     }
 
-    KeepLinkSettingsInRange(g_linkSettings, g_ui.conn.comPort ? g_ui.conn.comPort->maximum() : 256);
+    KeepLinkSettingsInRange(settings, g_ui.conn.comPort ? g_ui.conn.comPort->maximum() : 256);
 
     const ConnectionPageUi& c = g_ui.conn;
-    if (c.protocol) SetCtrlVal(c.protocol, static_cast<int>(g_linkSettings.protocol));
-    if (c.comPort) SetCtrlVal(c.comPort, static_cast<int>(g_linkSettings.comPort));
-    if (c.baudRate) SetCtrlVal(c.baudRate, static_cast<int>(g_linkSettings.baudIndex));
-    if (c.ipAddress) Combo_SetText(c.ipAddress, TextFromFile(g_linkSettings.ipAddress));
-    if (c.portNumber) SetCtrlVal(c.portNumber, TextFromFile(g_linkSettings.portText));
-    if (c.serialDevice) SetCtrlVal(c.serialDevice, g_linkSettings.serialDevice);
+    if (c.protocol) SetCtrlVal(c.protocol, static_cast<int>(settings.protocol));
+    if (c.comPort) SetCtrlVal(c.comPort, static_cast<int>(settings.comPort));
+    if (c.baudRate) SetCtrlVal(c.baudRate, static_cast<int>(settings.baudIndex));
+    if (c.ipAddress) Combo_SetText(c.ipAddress, TextFromFile(settings.ipAddress));
+    if (c.portNumber) SetCtrlVal(c.portNumber, TextFromFile(settings.portText));
+    if (c.serialDevice) SetCtrlVal(c.serialDevice, settings.serialDevice);
 }
 
-void SavePanelSettings() {
+void SavePanelSettings(LinkSettings& settings) {
     const QString sensorId = g_ui.conn.sensorId ? GetCtrlValText(g_ui.conn.sensorId) : QString();
     IniText* ini = Ini_New(0);
     if (!ini) return;
@@ -323,13 +321,13 @@ void SavePanelSettings() {
         PutText(ini, kIpAddresses, key, Combo_GetItemText(g_ui.conn.ipAddress, i));
     }
 
-    ReadConnectionPage();
-    Ini_PutInt(ini, kCommunication, kKeyProtocol, g_linkSettings.protocol);
-    Ini_PutInt(ini, kCommunication, kKeyComPort, g_linkSettings.comPort);
-    Ini_PutInt(ini, kCommunication, kKeyBaudrate, g_linkSettings.baudIndex);
-    Ini_PutString(ini, kCommunication, kKeyIpAddress, g_linkSettings.ipAddress);
-    Ini_PutString(ini, kCommunication, kKeyPortNumber, g_linkSettings.portText);
-    PutText(ini, kCommunication, kKeySerialDevice, g_linkSettings.serialDevice);
+    ReadConnectionPage(settings);
+    Ini_PutInt(ini, kCommunication, kKeyProtocol, settings.protocol);
+    Ini_PutInt(ini, kCommunication, kKeyComPort, settings.comPort);
+    Ini_PutInt(ini, kCommunication, kKeyBaudrate, settings.baudIndex);
+    Ini_PutString(ini, kCommunication, kKeyIpAddress, settings.ipAddress);
+    Ini_PutString(ini, kCommunication, kKeyPortNumber, settings.portText);
+    PutText(ini, kCommunication, kKeySerialDevice, settings.serialDevice);
 
     WriteTableAttributeSections(ini);
 

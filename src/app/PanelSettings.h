@@ -22,15 +22,15 @@ inline constexpr int kWindowStateMaximised = 2;
 // (g_parameterFilePath), the record file (g_recordFilePath), the hardware initial file
 // (g_hardwareFilePath) and the table attributes (g_tableAttributesPath).
 
+struct LinkSettings;
+
 // Window, sensor identification, file paths, IP history and row colours; then the row
 // colours into the four tables and the light grey of the unused value cells.
 void LoadPanelSettings();
 // The link settings and the connection page's five settings (and the serial device).
-void LoadCommunicationSettings();
+void LoadCommunicationSettings(LinkSettings& settings);
 // Writes every setting, taking the communication settings from the connection page.
-void SavePanelSettings();
-
-struct LinkSettings;
+void SavePanelSettings(LinkSettings& settings);
 
 // Replaces each communication setting that no control of the connection page can show by its
 // default: a protocol other than RS-232 (0) and TCP (1), a COM port outside 1..maxComPort, a

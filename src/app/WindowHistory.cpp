@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <memory>
 
+#include "AppState.h"
 #include "Clock.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
@@ -75,7 +76,7 @@ void CloseWindowHistory() {
 
 void KeepFrameInHistory(const DataFrame& frame) {
     if (!g_history) return;
-    g_history->Append(HistorySensorName(g_linkSettings), QDateTime::currentMSecsSinceEpoch(),
+    g_history->Append(HistorySensorName(g_app.link->settings), QDateTime::currentMSecsSinceEpoch(),
                       Timer(), frame);
 }
 

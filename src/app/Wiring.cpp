@@ -1,5 +1,6 @@
 #include "Wiring.h"
 
+#include "AppState.h"
 #include "BusyCursor.h"
 #include "Calib.h"
 #include "Connection.h"
@@ -12,8 +13,9 @@
 #include "UnsentWork.h"
 #include "WindowHistory.h"
 
-void WireSubsystems() {
-    SetLinkBusySink(&ShowBusyCursor);
+void WireSubsystems(Link& link) {
+    g_app.link = &link;
+    SetLinkBusySink(link, &ShowBusyCursor);
     g_graphActions.plotTaughtRegions = &PlotTaughtRegions;
     g_graphActions.refreshGraphs = &RefreshGraphs;
     g_graphActions.applyCoordinateChartRanges = &ApplyCoordinateChartRanges;
@@ -30,7 +32,7 @@ void WireSubsystems() {
 
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;
-    g_connectionActions.savePanelSettings = &SavePanelSettings;
+    g_connectionActions.savePanelSettings = [] { SavePanelSettings(g_app.link->settings); };
     g_connectionActions.generateHardwareFile = &GenerateHardwareFile;
     // TRY TO CONNECT asks before it reads the sensor over changes not yet sent; the operator
     // may connect and keep them.

@@ -3,4 +3,7 @@
 // subsystem starts and another owns is set here, before any callback can run. Binding the
 // panels' callbacks may then happen in any order.
 
-void WireSubsystems();
+class Link;
+
+// The window's pages exchange over link from here on (it outlives them).
+void WireSubsystems(Link& link);

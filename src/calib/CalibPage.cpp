@@ -107,7 +107,7 @@ void ShowWords(const std::array<QSpinBox*, 3>& controls, const std::array<std::u
 
 int SendFactors() {
     g_values.factors = ReadWords(FactorControls());
-    return SendCalibrationWords(kCalibFactors, g_values.factors);
+    return SendCalibrationWords(*g_app.link, kCalibFactors, g_values.factors);
 }
 
 // Factors into the factor controls, offsets into the offset edit boxes; nothing changes when
@@ -120,19 +120,19 @@ void ShowCalibration(const CalibValues& values) {
 
 int ReadFactors() {
     CalibValues values;
-    if (ReadCalibration(values) != 1) return -1;
+    if (ReadCalibration(*g_app.link, values) != 1) return -1;
     ShowCalibration(values);
     return 1;
 }
 
 int SendOffsets() {
     g_values.offsets = ReadWords(OffsetEdits());
-    return SendCalibrationWords(kCalibOffsets, g_values.offsets);
+    return SendCalibrationWords(*g_app.link, kCalibOffsets, g_values.offsets);
 }
 
 // The displays show the offsets held, also when the read after the detection failed.
 void CalculateOffsets() {
-    if (DetectOffsets() != 1) return;
+    if (DetectOffsets(*g_app.link) != 1) return;
     ReadFactors();
     ShowWords(OffsetDisplays(), g_values.offsets);
 }
@@ -172,7 +172,7 @@ bool MeasureAndCalculate() {
     MeasureHooks hooks;
     hooks.beforeRequest = &BlinkCalculateButton;
     hooks.frameArrived = &ShowMeasuredFrame;
-    const WhiteMeasurement run = MeasureWhite(kCalibFrames, g_dataFrame, hooks);
+    const WhiteMeasurement run = MeasureWhite(*g_app.link, kCalibFrames, g_dataFrame, hooks);
     SetBackgroundColor(g_ui.calib.calcCF, kButtonGrey);
     if (!run.complete || g_closing) return false;
     const CalibSums& sums = run.sums;
@@ -220,9 +220,9 @@ void CalculateFactorsOnWhiteTarget() {
 }
 
 void RunSelfCalibration() {
-    g_link.linkOk = 1;
+    g_app.link->state.linkOk = 1;
     SelfCalibration result;
-    if (RequestSelfCalibration(result) != 1 || g_link.linkOk != 1) return;
+    if (RequestSelfCalibration(*g_app.link, result) != 1 || g_app.link->state.linkOk != 1) return;
     g_values.factors = result.factors;
     ShowWords(FactorControls(), result.factors);
     SetCtrlVal(g_ui.calib.setValue, static_cast<int>(result.setValue));
@@ -282,9 +282,9 @@ void CloseOffsetPage() {
 }  // namespace
 
 void GenerateHardwareFile() {
-    g_link.linkOk = 1;
+    g_app.link->state.linkOk = 1;
     HardwareFileRecord record;
-    const HardwareRead read = ReadHardwareFileRecord(record, g_app.parameterSet);
+    const HardwareRead read = ReadHardwareFileRecord(*g_app.link, record, g_app.parameterSet);
     // What arrived is shown as a GET from RAM and a read of the factors show it, unless the
     // controls hold changes not sent yet: those stay, and the file gets the sensor's set.
     const bool keepShown = HasUnsentWork();
@@ -293,7 +293,7 @@ void GenerateHardwareFile() {
         ShowSensorBlock();
     }
     if (read.calibration) ShowCalibration({record.factors, record.offsets});
-    if (!read.info || g_link.linkOk == 0) return;
+    if (!read.info || g_app.link->state.linkOk == 0) return;
 
     const FileSelection choice = RememberedFileSelectPopup(
         g_hardwareFilePath, g_app.projectDir, QString::fromLatin1(kHardwareFileDefaultName),

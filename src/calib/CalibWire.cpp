@@ -11,10 +11,10 @@ namespace {
 
 // A completed reply that carries at least `words` data words. Error replies have been
 // reported by the link; a short reply is reported here.
-bool HasWords(const LinkReply& reply, std::size_t words) {
+bool HasWords(Link& link, const LinkReply& reply, std::size_t words) {
     if (!reply.Ok() || reply.IsErrorReply()) return false;
     if (reply.header.length < 2 * words) {
-        ReportLinkOutcome(LinkOutcome::kBadData, LinkWait::kReply);
+        ReportLinkOutcome(link, LinkOutcome::kBadData, LinkWait::kReply);
         return false;
     }
     return true;
@@ -22,24 +22,25 @@ bool HasWords(const LinkReply& reply, std::size_t words) {
 
 }  // namespace
 
-int SendCalibrationWords(CalibTarget target, const std::array<std::uint16_t, 3>& words) {
-    const LinkReply reply = Request(kCmdSendCalibration, target, words.data(), words.size());
+int SendCalibrationWords(Link& link, CalibTarget target,
+                         const std::array<std::uint16_t, 3>& words) {
+    const LinkReply reply = Request(link, kCmdSendCalibration, target, words.data(), words.size());
     if (!reply.Ok()) return -1;
     if (reply.IsErrorReply()) return -1;
     const int rejected = reply.header.parameter;
     if (rejected > 0) {
-        char text[sizeof g_link.messageText];
+        char text[sizeof LinkState::messageText];
         std::snprintf(text, sizeof text, "%s%d%s", kMsgPlausibilityHead, rejected,
                       kMsgPlausibilityTail);
-        SetLinkMessage(text);
-        ReportLinkError();
+        SetLinkMessage(link, text);
+        ReportLinkError(link);
     }
     return 1;
 }
 
-int ReadCalibration(CalibValues& values) {
-    const LinkReply reply = Request(kCmdReadCalibration, 0);
-    if (!HasWords(reply, 6)) return -1;
+int ReadCalibration(Link& link, CalibValues& values) {
+    const LinkReply reply = Request(link, kCmdReadCalibration, 0);
+    if (!HasWords(link, reply, 6)) return -1;
     for (std::size_t c = 0; c < 3; ++c) {
         values.factors[c] = reply.Word(c);
         values.offsets[c] = reply.Word(3 + c);
@@ -47,9 +48,9 @@ int ReadCalibration(CalibValues& values) {
     return 1;
 }
 
-int RequestSelfCalibration(SelfCalibration& result) {
-    const LinkReply reply = Request(kCmdSelfCalibration, 0);
-    if (!HasWords(reply, 5)) return -1;
+int RequestSelfCalibration(Link& link, SelfCalibration& result) {
+    const LinkReply reply = Request(link, kCmdSelfCalibration, 0);
+    if (!HasWords(link, reply, 5)) return -1;
     for (std::size_t c = 0; c < 3; ++c)
         result.factors[c] = reply.Word(c);
     result.setValue = reply.Word(3);
@@ -57,34 +58,34 @@ int RequestSelfCalibration(SelfCalibration& result) {
     return 1;
 }
 
-int DetectOffsets() {
-    const LinkReply reply = Request(kCmdDetectOffsets, kCalibOffsets);
+int DetectOffsets(Link& link) {
+    const LinkReply reply = Request(link, kCmdDetectOffsets, kCalibOffsets);
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
-int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words) {
-    const LinkReply reply = Request(kCmdHardwareInfo, kHardwareInfoKey);
-    if (!HasWords(reply, kHardwareInfoWords)) return -1;
+int ReadHardwareInfo(Link& link, std::array<std::uint16_t, kHardwareInfoWords>& words) {
+    const LinkReply reply = Request(link, kCmdHardwareInfo, kHardwareInfoKey);
+    if (!HasWords(link, reply, kHardwareInfoWords)) return -1;
     for (std::size_t i = 0; i < kHardwareInfoWords; ++i)
         words[i] = reply.Word(i);
     return 1;
 }
 
-HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set) {
+HardwareRead ReadHardwareFileRecord(Link& link, HardwareFileRecord& record, int set) {
     HardwareRead read;
-    record.firmwareVersion = g_link.firmwareVersion;
-    read.parameters = ReadParameterBlock(record.parameters, set, false) == 1;
+    record.firmwareVersion = link.state.firmwareVersion;
+    read.parameters = ReadParameterBlock(link, record.parameters, set, false) == 1;
     if (!read.parameters) return read;
     CalibValues calibration;
-    read.calibration = ReadCalibration(calibration) == 1;
+    read.calibration = ReadCalibration(link, calibration) == 1;
     if (!read.calibration) return read;
     record.factors = calibration.factors;
     record.offsets = calibration.offsets;
-    read.info = ReadHardwareInfo(record.hardwareInfo) == 1;
+    read.info = ReadHardwareInfo(link, record.hardwareInfo) == 1;
     return read;
 }
 
-WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks) {
+WhiteMeasurement MeasureWhite(Link& link, int count, DataFrame& frame, const MeasureHooks& hooks) {
     WhiteMeasurement run;
     if (count <= 0) return run;
     // Every request counts, lost ones included. A sensor that no longer answers ends the run;
@@ -102,7 +103,7 @@ WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& h
         return true;
     });
     const AcquisitionResult result =
-        RunAcquisition({kWhiteMeasurementAcquisition, 0.0, {}}, stop, sinks, frame);
+        RunAcquisition({kWhiteMeasurementAcquisition, 0.0, {}, &link}, stop, sinks, frame);
     run.complete = result.end == AcquisitionEnd::kDone;
     return run;
 }

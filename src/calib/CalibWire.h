@@ -12,6 +12,8 @@
 #include "Commands.h"
 #include "DataFrame.h"
 
+class Link;
+
 // The hardware information is only given out against this key.
 inline constexpr std::uint16_t kHardwareInfoKey = 11181;
 
@@ -39,22 +41,22 @@ struct SelfCalibration {
 // Command 101: sends three words as factors or offsets. When the sensor reports n > 0 of them
 // implausible (reset to defaults), that count is reported through the link's report path and
 // the result is still 1: the exchange itself completed.
-int SendCalibrationWords(CalibTarget target, const std::array<std::uint16_t, 3>& words);
+int SendCalibrationWords(Link& link, CalibTarget target, const std::array<std::uint16_t, 3>& words);
 
 // Command 102: the three factors and three offsets. An error reply or a reply shorter than
 // six words leaves values as they were and gives -1 (a short reply is reported as a bad data
 // frame).
-int ReadCalibration(CalibValues& values);
+int ReadCalibration(Link& link, CalibValues& values);
 
 // Command 103: factors, set value and maximum delta as the sensor calculated them (five
 // words; shorter replies as above).
-int RequestSelfCalibration(SelfCalibration& result);
+int RequestSelfCalibration(Link& link, SelfCalibration& result);
 
 // Command 100 with parameter 1: the sensor measures its offsets (receiver covered).
-int DetectOffsets();
+int DetectOffsets(Link& link);
 
 // Command 194 with the key: the 256 words of hardware information.
-int ReadHardwareInfo(std::array<std::uint16_t, kHardwareInfoWords>& words);
+int ReadHardwareInfo(Link& link, std::array<std::uint16_t, kHardwareInfoWords>& words);
 
 // What ReadHardwareFileRecord got before it stopped; each later read needs the ones before.
 struct HardwareRead {
@@ -68,7 +70,7 @@ struct HardwareRead {
 // information; the firmware text is the one the identification read. Stops at the first failed
 // read (reported). The parameters are as the sensor sent them: the file holds them as the
 // window's controls show them, that is with the values the mode rules force.
-HardwareRead ReadHardwareFileRecord(HardwareFileRecord& record, int set);
+HardwareRead ReadHardwareFileRecord(Link& link, HardwareFileRecord& record, int set);
 
 // What the page does around each request of the measurement (all optional).
 struct MeasureHooks {
@@ -91,4 +93,5 @@ struct WhiteMeasurement {
 // gets no reply (a time-out or a lost connection) ends the run at once: the sensor has
 // stopped answering, and every further request would only wait out its time-outs and report
 // them again.
-WhiteMeasurement MeasureWhite(int count, DataFrame& frame, const MeasureHooks& hooks = {});
+WhiteMeasurement MeasureWhite(Link& link, int count, DataFrame& frame,
+                              const MeasureHooks& hooks = {});

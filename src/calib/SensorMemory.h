@@ -16,7 +16,7 @@ struct SensorRam {
 };
 
 // Reads both RAM parameter sets and the calibration values. 1, or -1 (already reported).
-int ReadSensorRam(SensorRam& ram);
+int ReadSensorRam(Link& link, SensorRam& ram);
 
 enum class EepromRead {
     kDone,            // the sets asked for are in, the RAM is as it was before
@@ -27,5 +27,5 @@ enum class EepromRead {
 // Loads the EEPROM into RAM and reads the sets marked in wanted into eeprom, then writes back
 // what the load changed and reads it again to check. eepromCount gets the load's plausibility
 // count (reported, as a GET from the EEPROM reports it).
-EepromRead ReadEepromKeepingRam(std::array<ParameterBlock, 2>& eeprom,
+EepromRead ReadEepromKeepingRam(Link& link, std::array<ParameterBlock, 2>& eeprom,
                                 const std::array<bool, 2>& wanted, unsigned& eepromCount);

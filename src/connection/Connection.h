@@ -6,11 +6,13 @@
 
 #include <QString>
 
+struct LinkSettings;
+
 class QWidget;
 
 // Reads the page's settings (protocol, COM port, serial device, baud rate, IP address, port
-// text) into the link settings, edited or not yet used.
-void ReadConnectionPage();
+// text) into settings, edited or not yet used.
+void ReadConnectionPage(LinkSettings& settings);
 // Reads the protocol selector into the link settings and shows that protocol's controls.
 void ApplyProtocolVisibility();
 // Puts the IP address field's text at the top of its history (at most 10, no duplicates).

@@ -46,17 +46,16 @@ void PresentLinkError(const char* message) {
 
 }  // namespace
 
-void ReadConnectionPage() {
+void ReadConnectionPage(LinkSettings& settings) {
     const ConnectionPageUi& c = g_ui.conn;
     if (!c.protocol) return;  // panels not loaded
-    g_linkSettings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
-    g_linkSettings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
-    g_linkSettings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
-    g_linkSettings.serialDevice =
-        c.serialDevice ? c.serialDevice->currentText().trimmed() : QString();
-    CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress,
+    settings.protocol = static_cast<std::int16_t>(GetCtrlValInt(c.protocol));
+    settings.comPort = static_cast<std::uint16_t>(GetCtrlValInt(c.comPort));
+    settings.baudIndex = static_cast<std::int16_t>(GetCtrlValInt(c.baudRate));
+    settings.serialDevice = c.serialDevice ? c.serialDevice->currentText().trimmed() : QString();
+    CopyText(settings.ipAddress, sizeof settings.ipAddress,
              Combo_GetText(c.ipAddress).toLocal8Bit());
-    CopyText(g_linkSettings.portText, sizeof g_linkSettings.portText,
+    CopyText(settings.portText, sizeof settings.portText,
              GetCtrlValText(c.portNumber).toLocal8Bit());
 }
 
@@ -80,7 +79,7 @@ void DimConnectionButtons(bool all) {
 }
 
 void InstallLinkReportPresentation() {
-    SetLinkReportSink(&PresentLinkError);
+    SetLinkReportSink(*g_app.link, &PresentLinkError);
 }
 
 // The device list offers the ports the system has as the serial settings come into view (an
@@ -100,7 +99,7 @@ void ListSerialPorts() {
 void ApplyProtocolVisibility() {
     const ConnectionPageUi& c = g_ui.conn;
     const int protocol = GetCtrlValInt(c.protocol);
-    g_linkSettings.protocol = static_cast<std::int16_t>(protocol);
+    g_app.link->settings.protocol = static_cast<std::int16_t>(protocol);
     if (protocol != kProtocolRs232 && protocol != kProtocolTcp) return;
     const bool serial = protocol == kProtocolRs232;
     if (serial) ListSerialPorts();
@@ -115,7 +114,8 @@ void ApplyProtocolVisibility() {
 void UpdateIpHistory() {
     QComboBox* combo = g_ui.conn.ipAddress;
     const QString text = Combo_GetText(combo);
-    CopyText(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, text.toLocal8Bit());
+    CopyText(g_app.link->settings.ipAddress, sizeof g_app.link->settings.ipAddress,
+             text.toLocal8Bit());
     const int existing = Combo_FindItem(combo, text);
     if (existing >= 0) Combo_DeleteItems(combo, existing, 1);
     Combo_InsertItem(combo, 0, text);
@@ -128,33 +128,33 @@ void TryToConnect(AfterIdentify after) {
     // A new attempt: until the sensor answers, nothing of the last one holds.
     g_app.sensorIdentified = 0;
     g_app.settingsInUse = 0;
-    CloseComPort();
+    CloseComPort(*g_app.link);
     SetCtrlVal(g_ui.data.status, kTryToConnect);
     AppendConnectionLog(kTryToConnect + QStringLiteral("\n"));
-    ReadConnectionPage();
+    ReadConnectionPage(g_app.link->settings);
     ProcessSystemEvents();
 
-    SetCtrlVal(g_ui.data.comPort, static_cast<int>(g_linkSettings.comPort));
-    SetCtrlVal(g_ui.data.ipAddress, QString::fromLocal8Bit(g_linkSettings.ipAddress));
-    g_linkSettings.tcpPort = std::atoi(g_linkSettings.portText);
+    SetCtrlVal(g_ui.data.comPort, static_cast<int>(g_app.link->settings.comPort));
+    SetCtrlVal(g_ui.data.ipAddress, QString::fromLocal8Bit(g_app.link->settings.ipAddress));
+    g_app.link->settings.tcpPort = std::atoi(g_app.link->settings.portText);
 
-    const bool tcp = g_linkSettings.protocol == kProtocolTcp;
+    const bool tcp = g_app.link->settings.protocol == kProtocolTcp;
     SetCtrlVisible(g_ui.data.comPort, !tcp);
     SetCtrlVisible(g_ui.data.ipAddress, tcp);
-    if (OpenLink() == 1) ReadFirmwareVersion(after);
+    if (OpenLink(*g_app.link) == 1) ReadFirmwareVersion(after);
 }
 
 void ReadFirmwareVersion(AfterIdentify after) {
-    if (IdentifySensor() != 1) return;
-    const QString shown = QString::fromLatin1(g_link.messageText);
+    if (IdentifySensor(*g_app.link) != 1) return;
+    const QString shown = QString::fromLatin1(g_app.link->state.messageText);
     SetCtrlVal(g_ui.data.status, shown);
     g_ui.data.status->setCursorPosition(0);  // a text longer than the field shows its start
     AppendConnectionLog(shown + QStringLiteral("\n\n"));
 
-    g_link.linkOk = 1;
+    g_app.link->state.linkOk = 1;
     if (after == AfterIdentify::ReadParameters && g_connectionActions.afterIdentification)
         g_connectionActions.afterIdentification();
-    if (g_link.linkOk == 1) {
+    if (g_app.link->state.linkOk == 1) {
         g_app.sensorIdentified = 1;
         g_app.settingsInUse = 1;
         ShowConnectionButtonsForLink();
@@ -163,17 +163,17 @@ void ReadFirmwareVersion(AfterIdentify after) {
 
 void ChangeBaudrate(AfterIdentify after) {
     const int newIndex = GetCtrlValInt(g_ui.conn.baudRate);
-    g_linkSettings.baudIndex = static_cast<std::int16_t>(newIndex);
+    g_app.link->settings.baudIndex = static_cast<std::int16_t>(newIndex);
     AppendConnectionLog(QStringLiteral("TRY TO CHANGE BAUDRATE!\n"));
 
     // A refusal (an error reply) has been reported; the port stays at the old rate.
-    if (RequestBaudrateChange(newIndex) != 1) return;
+    if (RequestBaudrateChange(*g_app.link, newIndex) != 1) return;
     AppendConnectionLog(QStringLiteral("SUCCESS!\n"));
 
-    OpenComPort();
-    g_link.linkOk = 1;
+    OpenComPort(*g_app.link);
+    g_app.link->state.linkOk = 1;
     TryToConnect(after);
-    if (g_link.linkOk == 1)
+    if (g_app.link->state.linkOk == 1)
         AppendConnectionLog(
             QStringLiteral("ATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND SEND!\n\n"));
 }

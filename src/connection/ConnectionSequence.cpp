@@ -18,21 +18,21 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 
 }  // namespace
 
-int OpenLink() {
-    if (g_linkSettings.protocol == kProtocolTcp) {
-        ConnectTcpServer();
+int OpenLink(Link& link) {
+    if (link.settings.protocol == kProtocolTcp) {
+        ConnectTcpServer(link);
     } else {
         // A port opened anew ends whatever ran over it before.
         g_run.goRunning = 0;
-        OpenComPort();
+        OpenComPort(link);
     }
-    return g_link.openResult >= 0 ? 1 : -1;
+    return link.state.openResult >= 0 ? 1 : -1;
 }
 
-int IdentifySensor() {
+int IdentifySensor(Link& link) {
     std::string firmware;
-    if (ReadFirmwareText(firmware) != 1) return -1;
-    CopyText(g_link.messageText, sizeof g_link.messageText, firmware);
-    CopyText(g_link.firmwareVersion, sizeof g_link.firmwareVersion, firmware);
+    if (ReadFirmwareText(link, firmware) != 1) return -1;
+    CopyText(link.state.messageText, sizeof LinkState::messageText, firmware);
+    CopyText(link.state.firmwareVersion, sizeof link.state.firmwareVersion, firmware);
     return 1;
 }

@@ -9,13 +9,14 @@ std::string LinkTargetText(const LinkSettings& settings) {
            std::to_string(BaudRateOfIndex(settings.baudIndex));
 }
 
-std::string OpenFailureWords(const LinkSettings& settings, int openResult) {
-    if (settings.protocol == kProtocolTcp) {
+std::string OpenFailureWords(const Link& link) {
+    const int openResult = link.state.openResult;
+    if (link.settings.protocol == kProtocolTcp) {
         switch (openResult) {
             case -2:
                 return "no such host";
             case -4:
-                switch (LastTcpConnectError()) {
+                switch (LastTcpConnectError(link)) {
                     case QAbstractSocket::ConnectionRefusedError:
                         return "connection refused";
                     case QAbstractSocket::SocketAccessError:

@@ -11,7 +11,7 @@
 std::string LinkTargetText(const LinkSettings& settings);
 
 // Why opening the link failed, from its negative open result.
-std::string OpenFailureWords(const LinkSettings& settings, int openResult);
+std::string OpenFailureWords(const Link& link);
 
 // What a reported link message means, in words; empty for a message that is no failure (the
 // sensor's plausibility counts).

@@ -1,11 +1,15 @@
 #pragma once
-// Link transport and transactions: one sensor, over a serial port or a TCP connection.
+// Link transport and transactions: one sensor, over a serial port or a TCP connection. A Link
+// object is one such sensor: its settings, its state and receive area, its transports and where
+// its reports go. The window holds one; the command line and the tests may hold many.
 // Single-threaded: waits run the event loop, so UI callbacks and TCP data arrive inside them.
 
 #include <QAbstractSocket>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "FrameCodec.h"
 
@@ -20,7 +24,7 @@ inline constexpr int kTcpConnectTimeoutMs = 5000;
 
 enum LinkProtocol : std::int16_t { kProtocolRs232 = 0, kProtocolTcp = 1 };
 
-// Connection settings (one instance), loaded at start-up and edited on the connection page.
+// Connection settings of one link, loaded at start-up and edited on the connection page.
 struct LinkSettings {
     std::int16_t protocol = kProtocolRs232;
     std::uint16_t comPort = 1;   // COM n means /dev/ttyS(n-1) unless serialDevice names a device
@@ -38,7 +42,7 @@ struct LinkSettings {
     double tcpConnectWait = kTcpConnectTimeoutMs / 1000.0;
 };
 
-// Run-time state of the link (one instance).
+// Run-time state of one link.
 struct LinkState {
     std::int32_t tcpHandle = 0;  // number of the current TCP connection; 0 = none
     std::int16_t tcpConnected = 0;
@@ -54,8 +58,27 @@ struct LinkState {
     double elapsed = 0.0;
 };
 
-extern LinkSettings g_linkSettings;
-extern LinkState g_link;
+struct LinkCore;
+
+// One sensor's link. Every function below works on the link it is given and touches no other:
+// two links exchange with two sensors side by side, each with its own transports and reports.
+class Link {
+  public:
+    Link();
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    LinkSettings settings;
+    LinkState state;
+
+    // The transports, sinks and counts behind the functions below (LinkInternal.h).
+    LinkCore& core() { return *core_; }
+    const LinkCore& core() const { return *core_; }
+
+  private:
+    std::unique_ptr<LinkCore> core_;
+};
 
 inline constexpr const char* kMsgTimeout =
     "TIMEOUT! \nNO DATA RECEIVED! \nCOMMUNICATION ERROR! \nCHECK POWER SUPPLY AND COM SETTINGS. "
@@ -86,31 +109,26 @@ QString SerialDevicePath(const LinkSettings& settings);
 // Windows, /dev/ttyUSB0 elsewhere), sorted.
 QStringList AvailableSerialPorts();
 
-void OpenComPort();       // (re)opens the serial port; sets openResult, reports failures
-void CloseComPort();      // closes it if open (result not examined)
-void ConnectTcpServer();  // (re)connects; sets openResult and tcpConnected, reports failures
-void DisconnectTcpServer();
+void OpenComPort(Link& link);   // (re)opens the serial port; sets openResult, reports failures
+void CloseComPort(Link& link);  // closes it if open (result not examined)
+void ConnectTcpServer(
+    Link& link);  // (re)connects; sets openResult and tcpConnected, reports failures
+void DisconnectTcpServer(Link& link);
 // True while the serial port is open (it closes itself when the device goes away).
-bool ComPortIsOpen();
+bool ComPortIsOpen(const Link& link);
 
 // The socket's reason when the last TCP connect failed before its time-out (unknown otherwise):
 // the connect result alone does not tell a refused connection from an unreachable network.
-QAbstractSocket::SocketError LastTcpConnectError();
-
-enum TcpEvent : int { kTcpConnect = 1, kTcpDisconnect = 2, kTcpDataReady = 3 };
-// The TCP connection callback: data ready appends to the receive area at the received count
-// (never past its 2048 bytes); a server-side close is reported and clears the handle and the
-// connected flag. Events for a handle other than the current one are ignored. Returns 0.
-int OnTcpEvent(std::int32_t handle, int event, int error);
+QAbstractSocket::SocketError LastTcpConnectError(const Link& link);
 
 // Runs every transaction over `backend` instead of the transport the protocol setting names
 // (nullptr: back to that one). For tests and fuzzing, with the line in memory (MemoryBackend.h).
-void SetLinkBackend(LinkBackend* backend);
+void SetLinkBackend(Link& link, LinkBackend* backend);
 // The transport the transactions use now (see LinkBackend.h): whether bytes can still arrive,
 // whether its loss has been reported already, whether frames behind a bad one can be read.
-bool LinkUsable();
-bool LinkLossReported();
-bool LinkGoesOnAfterBadFrame();
+bool LinkUsable(Link& link);
+bool LinkLossReported(Link& link);
+bool LinkGoesOnAfterBadFrame(Link& link);
 
 // What one exchange with the sensor came to. Every failure has been reported (its text chosen
 // by LinkOutcomeText) before the call that met it returns; a caller decides from the outcome
@@ -141,50 +159,50 @@ enum class LinkWait : std::uint8_t { kReply, kUnasked };
 // (1 or 2). nullptr for kOk and for an error reply with another code (a plain reply).
 const char* LinkOutcomeText(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode = 0);
 // Reports an outcome with its text (nothing for kOk).
-void ReportLinkOutcome(LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode = 0);
+void ReportLinkOutcome(Link& link, LinkOutcome outcome, LinkWait wait, std::uint16_t errorCode = 0);
 
 // Sends the first n bytes of the outgoing frame and waits for a checked reply (kOk, or
 // kErrorReply for a completed error reply); other outcomes have been reported. Bytes left from
 // earlier exchanges are dropped first. The request path (Request.h) is the way to use it.
-LinkOutcome Transact(int n);
+LinkOutcome Transact(Link& link, int n);
 // Sends the first n bytes of the outgoing frame and returns at once: nothing received is
 // dropped and no reply is awaited (its reply comes behind the unasked frames still on their
 // way; take them with ReceiveFrame). kOk when sent; kPortError when the transport is gone
 // (reported).
-LinkOutcome SendKeepingInput(int n);
+LinkOutcome SendKeepingInput(Link& link, int n);
 // Waits up to the reply header wait for a reply header in the receive area and checks it (an
 // error reply is reported and comes back as kErrorReply). Then waits up to the reply data wait
 // for its data part and checks that.
-LinkOutcome WaitReplyHeader();
-LinkOutcome ReceiveReplyData();
+LinkOutcome WaitReplyHeader(Link& link);
+LinkOutcome ReceiveReplyData(Link& link);
 
 // Sleeps in the event loop until count bytes have been placed into the receive area (the wait
 // moves what the transport has received there, as the TCP data callback does). Returns 1 when
 // they are there; 0 when *running (if given) drops to 0; -1 when the deadline (a Timer() value,
 // possibly infinite) passes, the serial port reports an error or the transport is gone.
-int WaitForReceivedBytes(int count, const std::int16_t* running, double deadline);
+int WaitForReceivedBytes(Link& link, int count, const std::int16_t* running, double deadline);
 
 // Notes that the first `bytes` of the receive area hold the frame just handed out.
-void MarkFrameHandled(int bytes);
+void MarkFrameHandled(Link& link, int bytes);
 // Takes the reply or frame at the front of the receive area as handled: bytes that arrived
 // behind it (the next unasked frame) move to the front and stay received.
-void DropHandledFrame();
+void DropHandledFrame(Link& link);
 // Maps a failed check to its outcome and reports it; kGood reports nothing.
-void ReportFrameCheck(FrameCheck check);
+void ReportFrameCheck(Link& link, FrameCheck check);
 
 // Copies text into the message buffer (truncated to fit).
-void SetLinkMessage(const char* text);
+void SetLinkMessage(Link& link, const char* text);
 // Clears the link-OK flag and hands the message text to the report sink. What runs is not the
 // link's to stop: each loop ends on the outcomes its calls return.
-void ReportLinkError();
+void ReportLinkError(Link& link);
 // Reports made so far, by the link or through it (a plausibility count, a short reply). A run
 // that ends at any report the operator is shown compares it before and after its steps.
-unsigned LinkReportsMade();
+unsigned LinkReportsMade(const Link& link);
 
 // Presents a reported link failure; the GUI's sink writes the connection log, the status
 // display, dims the connection-dependent buttons and brings the connection page to front.
-using LinkReportSink = void (*)(const char* message);
-void SetLinkReportSink(LinkReportSink sink);
+using LinkReportSink = std::function<void(const char* message)>;
+void SetLinkReportSink(Link& link, LinkReportSink sink);
 
 // Told true when the operator has to wait for the sensor (at once for a TCP connect, after
 // kBusyAfter seconds of a transaction's wait for its reply) and false when that wait is over;
@@ -192,5 +210,5 @@ void SetLinkReportSink(LinkReportSink sink);
 // the cursor flicker. Waits for frames the sensor sends unasked are the operator's to end
 // (BREAK, STOP) and do not count.
 inline constexpr double kBusyAfter = 0.1;
-using LinkBusySink = void (*)(bool busy);
-void SetLinkBusySink(LinkBusySink sink);
+using LinkBusySink = std::function<void(bool busy)>;
+void SetLinkBusySink(Link& link, LinkBusySink sink);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Clock.h"
-#include "Link.h"
 #include "Wait.h"
 
 void MemoryBackend::Queue(const std::uint8_t* data, std::size_t size, double delaySeconds) {
@@ -35,7 +34,7 @@ void MemoryBackend::CloseByServer() {
     reportsLoss_ = true;
     if (lossReported_) return;
     lossReported_ = true;
-    ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
+    TellClosedByPeer();
 }
 
 int MemoryBackend::Open(const LinkSettings&) {
@@ -92,7 +91,7 @@ void MemoryBackend::WaitForBytes(int /*count*/, double deadline) {
     if (hungUp_) {
         if (reportsLoss_ && !lossReported_) {
             lossReported_ = true;
-            ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
+            TellClosedByPeer();
         }
         return;
     }

@@ -52,6 +52,7 @@ class MemoryBackend final : public LinkBackend {
     int Read(std::uint8_t* into, int room) override;
     void WaitForBytes(int count, double deadline) override;
     bool LossReported() const override { return lossReported_; }
+    bool IsOpen() const override { return open_; }
     bool GoesOnAfterBadFrame() const override { return !endsStreamOnBadFrame_; }
 
   private:

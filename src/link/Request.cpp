@@ -6,22 +6,23 @@
 
 #include "Clock.h"
 #include "Link.h"
+#include "LinkInternal.h"
 
 namespace {
 
 // A reply that completed (kOk, kErrorReply) has status 1; a failure -1.
-LinkReply ReplyOf(LinkOutcome outcome) {
+LinkReply ReplyOf(const Link& link, LinkOutcome outcome) {
     LinkReply reply;
     reply.outcome = outcome;
     reply.status = outcome == LinkOutcome::kOk || outcome == LinkOutcome::kErrorReply ? 1 : -1;
-    reply.header = g_link.frames.reply;
-    reply.data = g_link.frames.rxArea + kHeaderSize;
+    reply.header = link.state.frames.reply;
+    reply.data = link.state.frames.rxArea + kHeaderSize;
     if (reply.status != 1) reply.header.length = 0;
     return reply;
 }
 
-LinkReply StoppedBeforeAFrame() {
-    LinkReply reply = ReplyOf(LinkOutcome::kOk);
+LinkReply StoppedBeforeAFrame(const Link& link) {
+    LinkReply reply = ReplyOf(link, LinkOutcome::kOk);
     reply.status = 0;
     reply.header.length = 0;
     return reply;
@@ -38,52 +39,55 @@ std::uint16_t LinkReply::Word(std::size_t i) const {
     return static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
 }
 
-LinkReply Request(std::uint8_t command, std::uint16_t parameter, const std::uint16_t* words,
-                  std::size_t wordCount) {
+LinkReply Request(Link& link, std::uint8_t command, std::uint16_t parameter,
+                  const std::uint16_t* words, std::size_t wordCount) {
     wordCount = std::min(wordCount, kMaxDataBytes / 2);
     for (std::size_t i = 0; i < wordCount; ++i)
-        g_link.frames.txWords[i] = static_cast<std::int16_t>(words[i]);
+        link.state.frames.txWords[i] = static_cast<std::int16_t>(words[i]);
     const auto length = static_cast<std::uint16_t>(2 * wordCount);
-    g_link.commandInProgress = command;
-    BuildFrame(g_link.frames, command, static_cast<std::uint16_t>(wordCount), parameter, length);
-    return ReplyOf(Transact(static_cast<int>(kHeaderSize) + length));
+    link.state.commandInProgress = command;
+    BuildFrame(link.state.frames, command, static_cast<std::uint16_t>(wordCount), parameter,
+               length);
+    return ReplyOf(link, Transact(link, static_cast<int>(kHeaderSize) + length));
 }
 
-int SendRequest(std::uint8_t command, std::uint16_t parameter) {
-    g_link.commandInProgress = command;
-    BuildFrame(g_link.frames, command, 0, parameter, 0);
-    return SendKeepingInput(static_cast<int>(kHeaderSize)) == LinkOutcome::kOk ? 1 : -1;
+int SendRequest(Link& link, std::uint8_t command, std::uint16_t parameter) {
+    link.state.commandInProgress = command;
+    BuildFrame(link.state.frames, command, 0, parameter, 0);
+    return SendKeepingInput(link, static_cast<int>(kHeaderSize)) == LinkOutcome::kOk ? 1 : -1;
 }
 
-LinkReply ReceiveFrame(const std::int16_t* running) {
-    DropHandledFrame();
-    g_link.portErrorStatus = 0;
-    g_link.waitStart = Timer();
-    const int waited = WaitForReceivedBytes(static_cast<int>(kHeaderSize), running,
+LinkReply ReceiveFrame(Link& link, const std::int16_t* running) {
+    DropHandledFrame(link);
+    link.state.portErrorStatus = 0;
+    BackendOf(link).ClearPortError();
+    link.state.waitStart = Timer();
+    const int waited = WaitForReceivedBytes(link, static_cast<int>(kHeaderSize), running,
                                             std::numeric_limits<double>::infinity());
-    if (waited == 0) return StoppedBeforeAFrame();
+    if (waited == 0) return StoppedBeforeAFrame(link);
     if (waited < 0) {
         // A server-side close has been reported by the TCP callback already.
-        if (LinkLossReported()) return ReplyOf(LinkOutcome::kClosed);
-        ReportLinkOutcome(LinkOutcome::kPortError, LinkWait::kUnasked);
-        return ReplyOf(LinkOutcome::kPortError);
+        if (LinkLossReported(link)) return ReplyOf(link, LinkOutcome::kClosed);
+        ReportLinkOutcome(link, LinkOutcome::kPortError, LinkWait::kUnasked);
+        return ReplyOf(link, LinkOutcome::kPortError);
     }
-    const FrameCheck check = CheckReplyHeader(g_link.frames);
+    const FrameCheck check = CheckReplyHeader(link.state.frames);
     if (check != FrameCheck::kGood) {
-        ReportFrameCheck(check);
-        g_link.receivedCount = 0;
-        std::memset(g_link.frames.rxArea, 0, sizeof g_link.frames.rxArea);
-        return ReplyOf(LinkOutcome::kBadHeader);
+        ReportFrameCheck(link, check);
+        link.state.receivedCount = 0;
+        std::memset(link.state.frames.rxArea, 0, sizeof link.state.frames.rxArea);
+        return ReplyOf(link, LinkOutcome::kBadHeader);
     }
-    LinkOutcome outcome = g_link.frames.reply.length > 0 ? ReceiveReplyData() : LinkOutcome::kOk;
-    if (outcome == LinkOutcome::kOk && IsErrorReplyHeader(g_link.frames.reply))
+    LinkOutcome outcome =
+        link.state.frames.reply.length > 0 ? ReceiveReplyData(link) : LinkOutcome::kOk;
+    if (outcome == LinkOutcome::kOk && IsErrorReplyHeader(link.state.frames.reply))
         outcome = LinkOutcome::kErrorReply;
-    MarkFrameHandled(static_cast<int>(kHeaderSize) + g_link.frames.reply.length);
-    return ReplyOf(outcome);
+    MarkFrameHandled(link, static_cast<int>(kHeaderSize) + link.state.frames.reply.length);
+    return ReplyOf(link, outcome);
 }
 
-int ReadFirmwareText(std::string& text) {
-    const LinkReply reply = Request(kCmdFirmwareVersion, 0);
+int ReadFirmwareText(Link& link, std::string& text) {
+    const LinkReply reply = Request(link, kCmdFirmwareVersion, 0);
     if (!reply.Ok()) return -1;
     // The receive area is cleared before every request, so the text ends at the first zero; a
     // reply filling the whole area ends at the area's end.
@@ -92,8 +96,8 @@ int ReadFirmwareText(std::string& text) {
     return 1;
 }
 
-int RequestBaudrateChange(int index) {
-    const LinkReply reply = Request(kCmdChangeBaudrate, static_cast<std::uint16_t>(index));
+int RequestBaudrateChange(Link& link, int index) {
+    const LinkReply reply = Request(link, kCmdChangeBaudrate, static_cast<std::uint16_t>(index));
     return reply.Ok() && !reply.IsErrorReply() ? 1 : -1;
 }
 
@@ -114,31 +118,31 @@ FrameRead FrameReadOf(LinkOutcome outcome) {
     return FrameRead::kNoReply;
 }
 
-FrameRead ReadDataFrame(DataFrame& frame, LinkOutcome* outcome) {
-    const LinkReply reply = Request(kCmdDataFrame, 0);
+FrameRead ReadDataFrame(Link& link, DataFrame& frame, LinkOutcome* outcome) {
+    const LinkReply reply = Request(link, kCmdDataFrame, 0);
     if (outcome) *outcome = reply.outcome;
     const FrameRead read = FrameReadOf(reply.outcome);
     if (read != FrameRead::kFrame) return read;
-    CopyReplyToRxWords(g_link.frames);
-    CopyDataFrame(g_link.frames, frame);
+    CopyReplyToRxWords(link.state.frames);
+    CopyDataFrame(link.state.frames, frame);
     return FrameRead::kFrame;
 }
 
-int WriteParameterPart(const std::uint16_t* words, std::size_t count, std::uint16_t part,
-                       unsigned& plausibility) {
+int WriteParameterPart(Link& link, const std::uint16_t* words, std::size_t count,
+                       std::uint16_t part, unsigned& plausibility) {
     plausibility = 0;
-    const LinkReply reply = Request(kCmdWriteParameters, part, words, count);
+    const LinkReply reply = Request(link, kCmdWriteParameters, part, words, count);
     if (!reply.Ok()) return -1;
     // An error reply carries its error code in the parameter field, not a count.
     if (!reply.IsErrorReply()) plausibility = reply.header.parameter;
     return 1;
 }
 
-int ReadParameterPart(std::uint16_t* words, std::size_t count, std::uint16_t part) {
-    const LinkReply reply = Request(kCmdReadParameters, part);
+int ReadParameterPart(Link& link, std::uint16_t* words, std::size_t count, std::uint16_t part) {
+    const LinkReply reply = Request(link, kCmdReadParameters, part);
     if (!reply.Ok() || reply.IsErrorReply()) return -1;
     if (reply.header.length < 2 * count) {
-        ReportLinkOutcome(LinkOutcome::kBadData, LinkWait::kReply);
+        ReportLinkOutcome(link, LinkOutcome::kBadData, LinkWait::kReply);
         return -1;
     }
     for (std::size_t i = 0; i < count; ++i)

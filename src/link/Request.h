@@ -2,7 +2,7 @@
 // The request path: every exchange with the sensor goes through Request (or, for frames the
 // sensor sends by itself, ReceiveFrame), and each wire command used by more than one part of
 // the program has one function here on plain records. Failures are reported through
-// ReportLinkError before these return; callers only stop.
+// ReportLinkError before these return, to the link each is given; callers only stop.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +36,14 @@ struct LinkReply {
 
 // Sends one request: the command, its parameter and wordCount words as the data part
 // (2 * wordCount bytes), and waits for the checked reply (3 s for the header, 3 s for the data).
-LinkReply Request(std::uint8_t command, std::uint16_t parameter,
+LinkReply Request(Link& link, std::uint8_t command, std::uint16_t parameter,
                   const std::uint16_t* words = nullptr, std::size_t wordCount = 0);
 
 // Sends one request with no data part and returns at once, dropping nothing received: for
 // ending a stream of frames the sensor sends unasked, whose reply comes behind the frames
 // still on their way (each taken with ReceiveFrame). 1 when sent; -1 when the transport is
 // gone (reported).
-int SendRequest(std::uint8_t command, std::uint16_t parameter);
+int SendRequest(Link& link, std::uint8_t command, std::uint16_t parameter);
 
 // Waits, with no time limit, for the next frame the sensor sends unasked (triggered output,
 // scope traces) over either transport, and checks its header and data (3 s for the data part
@@ -54,14 +54,14 @@ int SendRequest(std::uint8_t command, std::uint16_t parameter);
 // with its text. After a bad header what was buffered is dropped: it cannot be framed. An
 // error reply among the frames comes out with status 1 and outcome kErrorReply, unreported:
 // what it means is its caller's to say.
-LinkReply ReceiveFrame(const std::int16_t* running);
+LinkReply ReceiveFrame(Link& link, const std::int16_t* running);
 
 // Command 7: the sensor's firmware text, up to the first zero byte of the data part.
-int ReadFirmwareText(std::string& text);
+int ReadFirmwareText(Link& link, std::string& text);
 
 // Command 190 with a baud-rate index. 1 only when the sensor accepted it; an error reply
 // (reported) means it keeps its rate.
-int RequestBaudrateChange(int index);
+int RequestBaudrateChange(Link& link, int index);
 
 // What one data-frame request brought, in the classes a loop over data frames tells apart.
 enum class FrameRead {
@@ -77,14 +77,14 @@ FrameRead FrameReadOf(LinkOutcome outcome);
 // Command 8: the first 20 data words of the reply into frame. Any reply that is not an error
 // reply is a measurement, whatever its command byte says. frame is left as it was unless a
 // measurement came. outcome (if given) gets the exchange's own outcome, finer than the class.
-FrameRead ReadDataFrame(DataFrame& frame, LinkOutcome* outcome = nullptr);
+FrameRead ReadDataFrame(Link& link, DataFrame& frame, LinkOutcome* outcome = nullptr);
 
 // Command 1: writes count words as parameter part `part` into the sensor's RAM. plausibility
 // gets the number of values the sensor reset to defaults (0 after an error reply).
-int WriteParameterPart(const std::uint16_t* words, std::size_t count, std::uint16_t part,
-                       unsigned& plausibility);
+int WriteParameterPart(Link& link, const std::uint16_t* words, std::size_t count,
+                       std::uint16_t part, unsigned& plausibility);
 
 // Command 2: reads parameter part `part` into words[0..count). A reply too short for count
 // words is reported as a bad data frame; an error reply has been reported already and
 // fails with no second report. Nothing is written to words on failure.
-int ReadParameterPart(std::uint16_t* words, std::size_t count, std::uint16_t part);
+int ReadParameterPart(Link& link, std::uint16_t* words, std::size_t count, std::uint16_t part);

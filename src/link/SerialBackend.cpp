@@ -25,7 +25,8 @@
 
 #include "Clock.h"
 #include "FrameAssembler.h"
-#include "LinkInternal.h"
+#include "Link.h"
+#include "LinkBackend.h"
 #include "Wait.h"
 
 namespace {
@@ -152,6 +153,8 @@ class ReplyShape {
 
 class SerialBackend final : public LinkBackend {
   public:
+    ~SerialBackend() override { delete port_; }
+
     int Open(const LinkSettings& settings) override {
         Close();
         const QString path = SerialDevicePath(settings);
@@ -192,7 +195,7 @@ class SerialBackend final : public LinkBackend {
     }
 
     bool Usable() const override {
-        return IsOpen() && g_link.portErrorStatus <= 0;
+        return IsOpen() && portError_ <= 0;
     }
 
     // Flushing an empty queue changes nothing, but the call is not free (on a pseudo-terminal
@@ -326,7 +329,7 @@ class SerialBackend final : public LinkBackend {
         return true;
     }
 
-    bool IsOpen() const {
+    bool IsOpen() const override {
         return port_ && port_->isOpen();
     }
 
@@ -399,7 +402,7 @@ class SerialBackend final : public LinkBackend {
 
     void OnError(QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError) return;
-        g_link.portErrorStatus = static_cast<std::int32_t>(error);
+        portError_ = static_cast<int>(error);
         // The device is gone (adapter unplugged, peer hung up: reads fail or return nothing).
         // Release it once, so that the event loop does not keep waking on a dead descriptor
         // and a later OpenComPort can take it again.
@@ -411,7 +414,8 @@ class SerialBackend final : public LinkBackend {
         }
     }
 
-    // The port object lives for the whole run; a transaction allocates nothing of its own.
+    // The port object lives as long as the transport; a transaction allocates nothing of its
+    // own.
     QSerialPort* port_ = nullptr;
     QPointer<QSocketNotifier> readNotifier_;
     PreciseWake wake_;
@@ -429,38 +433,10 @@ class SerialBackend final : public LinkBackend {
     bool direct_ = false;             // read from the device, the port object's notifier off
 };
 
-SerialBackend& Serial() {
-    static SerialBackend backend;
-    return backend;
-}
-
 }  // namespace
 
-LinkBackend& SerialTransport() {
-    return Serial();
-}
-
-const char* SerialOpenErrorText(int code) {
-    switch (code) {
-        case -1:
-            return "Unknown system error";
-        case -2:
-            return "Invalid port number";
-        case -3:
-            return "Port is not open";
-        case -4:
-            return "Unknown I/0 error";
-        case -6:
-            return "No serial port found";
-        case -7:
-            return "Cannot open port";
-        case -14:
-            return "Invalid Baudrate";
-        case -99:
-            return "Timeout";
-        default:
-            return "RS-232 error!";
-    }
+std::unique_ptr<LinkBackend> MakeSerialBackend() {
+    return std::make_unique<SerialBackend>();
 }
 
 QString SerialDevicePath(const LinkSettings& settings) {
@@ -487,21 +463,4 @@ QStringList AvailableSerialPorts() {
     order.setNumericMode(true);
     std::sort(names.begin(), names.end(), order);
     return names;
-}
-
-void CloseComPort() {
-    Serial().Close();
-}
-
-bool ComPortIsOpen() {
-    return Serial().IsOpen();
-}
-
-void OpenComPort() {
-    const int result = Serial().Open(g_linkSettings);
-    g_link.openResult = result;
-    if (result < 0) {
-        SetLinkMessage(SerialOpenErrorText(result));
-        ReportLinkError();
-    }
 }

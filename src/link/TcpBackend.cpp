@@ -1,5 +1,4 @@
-// The TCP transport: the program is the client of the sensor's server. ConnectTcpServer,
-// DisconnectTcpServer and the connection callback OnTcpEvent live here with it.
+// The TCP transport: the program is the client of the sensor's server.
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -7,11 +6,11 @@
 
 #include <QAbstractSocket>
 #include <QTcpSocket>
-#include <cstdlib>
 #include <cstring>
 
 #include "Clock.h"
-#include "LinkInternal.h"
+#include "Link.h"
+#include "LinkBackend.h"
 #include "Wait.h"
 
 namespace {
@@ -54,21 +53,25 @@ bool IsReservedInvalidName(const QString& host) {
     return name == QLatin1String("invalid") || name.endsWith(QLatin1String(".invalid"));
 }
 
-QAbstractSocket::SocketError g_lastConnectError = QAbstractSocket::UnknownSocketError;
-
 // The socket runs unbuffered: a request leaves in one write() straight from the outgoing frame
 // and replies are read straight into the receive area, with no copies or allocations in
 // between. The price is that Qt notices a peer's close only while reading, without a
-// disconnected signal; every path that can see it passes it on as one disconnect event.
+// disconnected signal; every path that can see it passes it on as one close by the peer.
 class TcpBackend final : public LinkBackend {
   public:
+    ~TcpBackend() override {
+        listener_ = nullptr;
+        delete socket_;
+    }
+
     // Connects to the host and port of the settings (the port already converted into tcpPort).
     int Open(const LinkSettings& settings) override {
         const QString host = QString::fromLocal8Bit(
             settings.ipAddress,
             static_cast<qsizetype>(strnlen(settings.ipAddress, sizeof settings.ipAddress)));
         const int port = settings.tcpPort;
-        g_lastConnectError = QAbstractSocket::UnknownSocketError;
+        lastConnectError_ = QAbstractSocket::UnknownSocketError;
+        connected_ = false;
         if (port <= 0 || port > 65535) return kTcpInvalidParameter;
         if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
         QTcpSocket* socket = Socket();
@@ -77,28 +80,50 @@ class TcpBackend final : public LinkBackend {
         socket->connectToHost(host, static_cast<quint16>(port),
                               QIODevice::ReadWrite | QIODevice::Unbuffered);
         const double deadline = Timer() + settings.tcpConnectWait;
-        ShowLinkBusy();
+        TellWaiting(true);
         while (socket->state() != QAbstractSocket::ConnectedState &&
                socket->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
             WaitForEventsUntil(deadline);
-        EndLinkBusy();
+        TellWaiting(false);
         if (socket->state() == QAbstractSocket::ConnectedState) {
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connected_ = true;
             return 0;
         }
         if (socket->state() == QAbstractSocket::UnconnectedState) {
-            g_lastConnectError = socket->error();
+            lastConnectError_ = socket->error();
             return TcpConnectResultOf(socket->error());
         }
         socket->abort();
         return kTcpTimeOutError;
     }
 
+    // The socket's own disconnect notice is not a close by the peer.
+    int BeginOpen(const LinkSettings& settings) override {
+        const QString host = QString::fromLocal8Bit(
+            settings.ipAddress,
+            static_cast<qsizetype>(strnlen(settings.ipAddress, sizeof settings.ipAddress)));
+        const int port = settings.tcpPort;
+        lastConnectError_ = QAbstractSocket::UnknownSocketError;
+        connected_ = false;
+        if (port <= 0 || port > 65535) return kTcpInvalidParameter;
+        if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
+        QTcpSocket* socket = Socket();
+        socket->abort();
+        lowWater_ = 1;
+        opening_ = true;
+        socket->connectToHost(host, static_cast<quint16>(port),
+                              QIODevice::ReadWrite | QIODevice::Unbuffered);
+        return 1;
+    }
+
     void Close() override {
+        connected_ = false;
+        opening_ = false;
         if (socket_) socket_->abort();
     }
 
-    bool Usable() const override { return g_link.tcpConnected != 0; }
+    bool Usable() const override { return connected_; }
 
     // Bytes that came after the receive area filled up belong to no transaction.
     void Flush() override {
@@ -128,19 +153,17 @@ class TcpBackend final : public LinkBackend {
         WaitForEventsUntil(deadline);
     }
 
-    // A server's close is reported by the connection callback when it happens (and a link
-    // never connected has nothing to lose).
-    bool LossReported() const override { return g_link.tcpConnected == 0; }
+    void WakeForBytes(int count) override {
+        if (Connected()) SetLowWater(count);
+    }
+
+    // A server's close is told to the listener when it happens (and a link never connected
+    // has nothing to lose).
+    bool LossReported() const override { return !connected_; }
     // Frames arrive as the server sent them: one that fails its check ends the stream.
     bool GoesOnAfterBadFrame() const override { return false; }
-
-    // Handles number the connections; events of a dropped one are ignored.
-    std::int32_t NewHandle() {
-        lastHandle_ = lastHandle_ == INT32_MAX ? 1 : lastHandle_ + 1;
-        socketHandle_ = lastHandle_;
-        return socketHandle_;
-    }
-    void ForgetHandle() { socketHandle_ = 0; }
+    bool IsOpen() const override { return connected_; }
+    int LastOpenDetail() const override { return static_cast<int>(lastConnectError_); }
 
   private:
     bool Connected() const {
@@ -160,110 +183,54 @@ class TcpBackend final : public LinkBackend {
 #endif
     }
 
+    // Told once per connection, and never for one this side let go.
     void NoteClosed() {
-        if (socket_->state() != QAbstractSocket::ConnectedState)
-            OnTcpEvent(socketHandle_, kTcpDisconnect, 0);
+        if (!connected_ || socket_->state() == QAbstractSocket::ConnectedState) return;
+        connected_ = false;
+        TellClosedByPeer();
     }
 
     QTcpSocket* Socket() {
         if (socket_) return socket_;
         socket_ = new QTcpSocket;
         QObject::connect(socket_, &QTcpSocket::readyRead, [this] {
-            OnTcpEvent(socketHandle_, kTcpDataReady, 0);
+            if (connected_) TellBytesArrived();
             NoteClosed();
         });
-        QObject::connect(socket_, &QTcpSocket::disconnected,
-                         [this] { OnTcpEvent(socketHandle_, kTcpDisconnect, 0); });
+        QObject::connect(socket_, &QTcpSocket::connected, [this] {
+            if (!opening_) return;
+            opening_ = false;
+            socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connected_ = true;
+            TellOpened(0);
+        });
+        QObject::connect(socket_, &QTcpSocket::errorOccurred,
+                         [this](QAbstractSocket::SocketError error) {
+                             if (!opening_) return;
+                             opening_ = false;
+                             lastConnectError_ = error;
+                             TellOpened(TcpConnectResultOf(error));
+                         });
+        QObject::connect(socket_, &QTcpSocket::disconnected, [this] {
+            if (!connected_) return;
+            connected_ = false;
+            TellClosedByPeer();
+        });
         QObject::connect(socket_, &QTcpSocket::errorOccurred,
                          [this](QAbstractSocket::SocketError) { NoteClosed(); });
         return socket_;
     }
 
-    // The socket lives for the whole run; a transaction allocates nothing of its own.
+    // The socket lives as long as the transport; a transaction allocates nothing of its own.
     QTcpSocket* socket_ = nullptr;
-    std::int32_t socketHandle_ = 0;
-    std::int32_t lastHandle_ = 0;
+    bool connected_ = false;
+    bool opening_ = false;  // a BeginOpen under way
+    QAbstractSocket::SocketError lastConnectError_ = QAbstractSocket::UnknownSocketError;
     int lowWater_ = 1;
 };
 
-TcpBackend& Tcp() {
-    static TcpBackend backend;
-    return backend;
-}
-
 }  // namespace
 
-LinkBackend& TcpTransport() {
-    return Tcp();
-}
-
-const char* TcpConnectErrorText(int code) {
-    static constexpr const char* kTexts[] = {"UnableToRegisterService",
-                                             "UnableToEstablishConnection",
-                                             "ExistingServer",
-                                             "FailedToConnect",
-                                             "ServerNotRegistered",
-                                             "TooManyConversations",
-                                             "ReadFailed",
-                                             "WriteFailed",
-                                             "InvalidParameter",
-                                             "OutOfMemory",
-                                             "TimeOutError",
-                                             "NoConnectionEstablished",
-                                             "GeneralIOErr",
-                                             "ConnectionClosed",
-                                             "UnableToLoadWinsockDLL",
-                                             "IncorrectWinsockDLLVersion",
-                                             "NetworkSubsystemNotReady",
-                                             "ConnectionsStillOpen",
-                                             "DisconnectPending",
-                                             "InfoNotAvailable"};
-    if (code <= -1 && code >= -20) return kTexts[-code - 1];
-    return "Connection to server failed";
-}
-
-void ConnectTcpServer() {
-    if (g_link.tcpConnected) DisconnectTcpServer();
-    g_linkSettings.tcpPort = std::atoi(g_linkSettings.portText);
-    const int result = Tcp().Open(g_linkSettings);
-    g_link.openResult = result;
-    if (result < 0) {
-        Tcp().ForgetHandle();
-        g_link.tcpHandle = 0;
-        SetLinkMessage(TcpConnectErrorText(result));
-        ReportLinkError();
-        g_link.tcpConnected = 0;
-        return;
-    }
-    g_link.tcpHandle = Tcp().NewHandle();
-    g_link.tcpConnected = 1;
-}
-
-void DisconnectTcpServer() {
-    // Forget the handle first: the socket's own disconnect notice is not a server close.
-    g_link.tcpHandle = 0;
-    g_link.tcpConnected = 0;
-    Tcp().Close();
-    Tcp().ForgetHandle();
-}
-
-QAbstractSocket::SocketError LastTcpConnectError() {
-    return g_lastConnectError;
-}
-
-int OnTcpEvent(std::int32_t handle, int event, int /*error*/) {
-    if (handle == 0 || handle != g_link.tcpHandle) return 0;
-    switch (event) {
-        case kTcpDataReady:
-            PullReceivedBytes();
-            break;
-        case kTcpDisconnect:
-            ReportLinkOutcome(LinkOutcome::kClosed, LinkWait::kReply);
-            g_link.tcpHandle = 0;
-            g_link.tcpConnected = 0;
-            break;
-        default:
-            break;
-    }
-    return 0;
+std::unique_ptr<LinkBackend> MakeTcpBackend() {
+    return std::make_unique<TcpBackend>();
 }

@@ -115,10 +115,12 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
     // Besides STOP and a failed exchange, any report the operator is shown while GO runs ends
     // it: the plausibility count of a SEND carried out between two frames, a report made while
     // a reply was awaited.
-    const unsigned reportsAtStart = LinkReportsMade();
-    const auto reported = [reportsAtStart] { return LinkReportsMade() != reportsAtStart; };
+    const unsigned reportsAtStart = LinkReportsMade(*g_app.link);
+    const auto reported = [reportsAtStart] {
+        return LinkReportsMade(*g_app.link) != reportsAtStart;
+    };
 
-    const AcquisitionConfig config{policy, 0.0, {}};
+    const AcquisitionConfig config{policy, 0.0, {}, g_app.link};
     StopToken stop;
     stop.running = &g_run.goRunning;
     stop.asked = reported;
@@ -181,7 +183,7 @@ FrameParties* WindowFrameParties() {
 void ShowLinkWorking() {
     QLineEdit* status = g_ui.data.status;
     if (!status || status->text() != QLatin1String(kStatusTimeout)) return;
-    SetCtrlVal(status, QString::fromLatin1(g_link.firmwareVersion));
+    SetCtrlVal(status, QString::fromLatin1(g_app.link->state.firmwareVersion));
     status->setCursorPosition(0);  // a text longer than the field shows its start
 }
 

@@ -16,6 +16,7 @@
 #include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Link.h"
 #include "Panels.h"
 #include "ParameterFile.h"
 #include "ParameterFileDialogs.h"
@@ -362,7 +363,7 @@ void SendParameters() {
         return;
     }
     ControlsToParameterBlock();
-    if (WriteParameterBlock(g_parameterBlock, g_app.parameterSet,
+    if (WriteParameterBlock(*g_app.link, g_parameterBlock, g_app.parameterSet,
                             g_app.memoryTarget == kMemEeprom) == 1) {
         RememberSensorBlock(g_parameterBlock);
     }
@@ -374,7 +375,7 @@ void GetParameters() {
         LoadParameterFile();
         return;
     }
-    if (ReadParameterBlock(g_parameterBlock, g_app.parameterSet,
+    if (ReadParameterBlock(*g_app.link, g_parameterBlock, g_app.parameterSet,
                            g_app.memoryTarget == kMemEeprom) != 1) {
         return;  // reported; the controls keep their values
     }

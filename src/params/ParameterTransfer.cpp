@@ -14,25 +14,25 @@ constexpr const char* kMsgEepromPlausibility =
 
 // Reports the count of parameters the sensor reset to defaults, if any, through the link's
 // report (which ends a running GO loop once the transfer is over).
-void ReportPlausibility(unsigned count, const char* what) {
+void ReportPlausibility(Link& link, unsigned count, const char* what) {
     if (count == 0) return;
-    char text[sizeof g_link.messageText];
+    char text[sizeof LinkState::messageText];
     std::snprintf(text, sizeof text, "%s%u%s", "INFO!\n", count, what);
-    SetLinkMessage(text);
-    ReportLinkError();
+    SetLinkMessage(link, text);
+    ReportLinkError(link);
 }
 
-int WritePart(const std::uint16_t* words, std::size_t count, std::uint16_t part,
+int WritePart(Link& link, const std::uint16_t* words, std::size_t count, std::uint16_t part,
               unsigned& plausibility) {
     plausibility = 0;
-    if (WriteParameterPart(words, count, part, plausibility) != 1) return -1;
-    ReportPlausibility(plausibility, kMsgRamPlausibility);
+    if (WriteParameterPart(link, words, count, part, plausibility) != 1) return -1;
+    ReportPlausibility(link, plausibility, kMsgRamPlausibility);
     return 1;
 }
 
 }  // namespace
 
-int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom,
+int WriteParameterBlock(Link& link, const ParameterBlock& block, int set, bool storeInEeprom,
                         ParameterWriteProgress* progress) {
     ParameterWriteProgress local;
     ParameterWriteProgress& p = progress ? *progress : local;
@@ -47,28 +47,31 @@ int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom
         {block.teach + kTeachHalfWords, kTeachHalfWords, TeachHalfPartNumber(set, 1)},
     };
     for (const auto& part : parts) {
-        if (WritePart(part.words, part.count, part.part, p.counts[p.partsWritten]) != 1) return -1;
+        if (WritePart(link, part.words, part.count, part.part, p.counts[p.partsWritten]) != 1)
+            return -1;
         ++p.partsWritten;
     }
-    if (storeInEeprom && !Request(kCmdStoreEeprom, 0).Ok()) return -1;
+    if (storeInEeprom && !Request(link, kCmdStoreEeprom, 0).Ok()) return -1;
     return 1;
 }
 
-int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom, unsigned* eepromCount) {
+int ReadParameterBlock(Link& link, ParameterBlock& block, int set, bool loadFromEeprom,
+                       unsigned* eepromCount) {
     if (eepromCount) *eepromCount = 0;
     if (loadFromEeprom) {
-        const LinkReply reply = Request(kCmdLoadEeprom, 0);
+        const LinkReply reply = Request(link, kCmdLoadEeprom, 0);
         if (!reply.Ok()) return -1;
         // An error reply carries an error code there, already reported by the link.
         if (!reply.IsErrorReply()) {
-            ReportPlausibility(reply.header.parameter, kMsgEepromPlausibility);
+            ReportPlausibility(link, reply.header.parameter, kMsgEepromPlausibility);
             if (eepromCount) *eepromCount = reply.header.parameter;
         }
     }
-    if (ReadParameterPart(block.general, kGeneralWords, GeneralPartNumber(set)) != 1) return -1;
-    if (ReadParameterPart(block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0)) != 1)
+    if (ReadParameterPart(link, block.general, kGeneralWords, GeneralPartNumber(set)) != 1)
         return -1;
-    if (ReadParameterPart(block.teach + kTeachHalfWords, kTeachHalfWords,
+    if (ReadParameterPart(link, block.teach, kTeachHalfWords, TeachHalfPartNumber(set, 0)) != 1)
+        return -1;
+    if (ReadParameterPart(link, block.teach + kTeachHalfWords, kTeachHalfWords,
                           TeachHalfPartNumber(set, 1)) != 1) {
         return -1;
     }

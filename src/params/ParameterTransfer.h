@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "ParameterBlock.h"
 
+class Link;
+
 // The program's one parameter block (lives for the whole run).
 extern ParameterBlock g_parameterBlock;
 
@@ -23,7 +25,7 @@ struct ParameterWriteProgress {
 // failed one (already reported; the parts before it stay written). When progress is given it
 // says which parts were acknowledged and their counts; a failure with all three written is
 // the store's.
-int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom,
+int WriteParameterBlock(Link& link, const ParameterBlock& block, int set, bool storeInEeprom,
                         ParameterWriteProgress* progress = nullptr);
 
 // Optionally loads the EEPROM into RAM first (its plausibility count reported), then reads
@@ -31,5 +33,5 @@ int WriteParameterBlock(const ParameterBlock& block, int set, bool storeInEeprom
 // counts as a bad data frame. 1 when all three parts arrived, -1 at the first failure (already
 // reported; parts read before it are in block, reserved words included). When eepromCount is
 // given it receives the EEPROM load's plausibility count (0 when no load took place).
-int ReadParameterBlock(ParameterBlock& block, int set, bool loadFromEeprom,
+int ReadParameterBlock(Link& link, ParameterBlock& block, int set, bool loadFromEeprom,
                        unsigned* eepromCount = nullptr);

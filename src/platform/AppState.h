@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+class Link;
+
 enum MemoryTarget : std::int16_t { kMemRam = 1, kMemEeprom = 2, kMemFile = 3 };
 
 struct AppState {
@@ -23,6 +25,9 @@ struct AppState {
     std::int16_t settingsInUse = 0;
     QString projectDir;         // the program's directory for its files
     QString panelSettingsPath;  // projectDir + "/PanelSettings.cfg"
+    // The sensor's link the window's pages exchange over; the application object owns it and
+    // sets this for its whole life.
+    Link* link = nullptr;
 };
 
 extern AppState g_app;

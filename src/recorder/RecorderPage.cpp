@@ -14,10 +14,12 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "AppState.h"
 #include "Binders.h"
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Link.h"
 #include "Live.h"
 #include "PanelControls.h"
 #include "Panels.h"
@@ -196,7 +198,7 @@ void TimedRecording() {
     };
     // At least one frame is recorded, also when zero values were asked for.
     const std::uint32_t count = fixedCount ? std::max<std::uint32_t>(values, 1) : 0;
-    RunTimedRecording(interval, count, sink, g_run.goRunning);
+    RunTimedRecording(*g_app.link, interval, count, sink, g_run.goRunning);
     if (const FrameParties* parties = WindowFrameParties()) parties->End();
 
     ReportRecordingEnd(session);
@@ -228,7 +230,7 @@ void RecordTriggeredFrames() {
     sink.progress = [&r](std::uint32_t lines) {
         SetCtrlVal(r.frameCounter, static_cast<double>(lines));
     };
-    RunTriggeredRecording(0, sink, g_run.goRunning);
+    RunTriggeredRecording(*g_app.link, 0, sink, g_run.goRunning);
     if (const FrameParties* parties = WindowFrameParties()) parties->End();
 
     ReportRecordingEnd(session);

@@ -27,9 +27,9 @@ AcquisitionSinks LineSinks(const RecordingSink& sink) {
 
 }  // namespace
 
-RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const RecordingSink& sink,
-                               std::int16_t& running) {
-    AcquisitionConfig config{kTimedRecordingAcquisition, ClampRecordInterval(interval), {}};
+RecordingEnd RunTimedRecording(Link& link, double interval, std::uint32_t count,
+                               const RecordingSink& sink, std::int16_t& running) {
+    AcquisitionConfig config{kTimedRecordingAcquisition, ClampRecordInterval(interval), {}, &link};
     StopToken stop;
     stop.running = &running;
     // Every request counts, the one that failed included.
@@ -42,9 +42,9 @@ RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const Recor
     return RecordingEndOf(RunAcquisition(config, stop, sinks, frame).end);
 }
 
-RecordingEnd RunTriggeredRecording(std::uint32_t count, const RecordingSink& sink,
+RecordingEnd RunTriggeredRecording(Link& link, std::uint32_t count, const RecordingSink& sink,
                                    std::int16_t& running) {
-    AcquisitionConfig config{kTriggeredRecordingAcquisition, 0.0, {}};
+    AcquisitionConfig config{kTriggeredRecordingAcquisition, 0.0, {}, &link};
     StopToken stop;
     stop.running = &running;
     stop.frameLimit = count;

@@ -8,6 +8,8 @@
 
 #include "DataFrame.h"
 
+class Link;
+
 // Why a recording ended.
 enum class RecordingEnd {
     kDone,        // the number of frames asked for is in
@@ -35,8 +37,8 @@ struct RecordingSink {
 // (0: until stopped); an error reply or a failed exchange writes no line and ends the
 // recording, as does a failure reported while it waits for the next request (a server that
 // closed the connection). Runs while running is 1; clears it on return.
-RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const RecordingSink& sink,
-                               std::int16_t& running);
+RecordingEnd RunTimedRecording(Link& link, double interval, std::uint32_t count,
+                               const RecordingSink& sink, std::int16_t& running);
 
 // Switches the sensor's triggered output on and writes a line for every frame it then sends,
 // until count lines (0: until stopped), the stop flag, or a failure. The output is switched off
@@ -44,5 +46,5 @@ RecordingEnd RunTimedRecording(double interval, std::uint32_t count, const Recor
 // recording was stopped or complete are written too, up to the count. Sets running to 1 once
 // the sensor has taken the switch-on (unless sink.stopAsked says otherwise), runs while it
 // stays 1, and clears it before switching off.
-RecordingEnd RunTriggeredRecording(std::uint32_t count, const RecordingSink& sink,
+RecordingEnd RunTriggeredRecording(Link& link, std::uint32_t count, const RecordingSink& sink,
                                    std::int16_t& running);

@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include "AppState.h"
 #include "Binders.h"
 #include "Controls.h"
 #include "Events.h"
 #include "GraphCursors.h"
+#include "Link.h"
 #include "PanelControls.h"
 #include "PanelImage.h"
 #include "Panels.h"
@@ -115,10 +117,11 @@ std::vector<ScopeReportSetting> ShownScanSettings() {
 void RunScan() {
     const DodidSettings settings = ReadDodidSettings();
     std::vector<ScopeReportSetting> shown = ShownScanSettings();
-    if (SendScanStart(settings) != 1) return;
+    if (SendScanStart(*g_app.link, settings) != 1) return;
     SetCtrlDimmed(g_ui.scopeSet.breakScan, false);
     g_scope.scanning = 1;
-    const ScanResult result = ReceiveScanTraces(settings, g_scope.traces, &g_scope.scanning);
+    const ScanResult result =
+        ReceiveScanTraces(*g_app.link, settings, g_scope.traces, &g_scope.scanning);
     if (result != ScanResult::kComplete) return;
     g_scope.traceSettings = std::move(shown);
     PlotAnalogTraces(0);
@@ -169,7 +172,7 @@ void PrintScopeReport() {
 }
 
 void GetCycleTime() {
-    g_scope.cycleTime = MeasureCycleTime();
+    g_scope.cycleTime = MeasureCycleTime(*g_app.link);
     ShowCycleTime(g_scope.cycleTime);
     RefreshCursorReadout();
 }
@@ -184,7 +187,7 @@ void Scan() {
 }
 
 void BreakScan() {
-    SendScanBreak();
+    SendScanBreak(*g_app.link);
     g_scope.scanning = 0;
 }
 

@@ -5,38 +5,38 @@
 
 ScopeState g_scope;
 
-double MeasureCycleTime() {
-    const LinkReply reply = Request(kCmdCycleTime, 0);
+double MeasureCycleTime(Link& link) {
+    const LinkReply reply = Request(link, kCmdCycleTime, 0);
     if (!reply.Ok()) return 0.0;
     return CycleTimeFromReply(reply.data, reply.header.length);
 }
 
-int SendScanStart(const DodidSettings& settings) {
+int SendScanStart(Link& link, const DodidSettings& settings) {
     const std::uint16_t words[5] = {settings.triggerMode, settings.preTrigger,
                                     settings.triggerLevel, settings.scanRate, settings.recSignal};
-    const LinkReply reply = Request(kCmdScope, kScopeParamStart, words, 5);
+    const LinkReply reply = Request(link, kCmdScope, kScopeParamStart, words, 5);
     return reply.status == 1 ? 1 : -1;
 }
 
-ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
+ScanResult ReceiveScanTraces(Link& link, const DodidSettings& settings, ScopeTraces& traces,
                              const std::int16_t* scanning) {
     // A serial line is still usable after a failed frame unless the port reported an error or
     // went away; only then does the wait for the remaining frames end. Over TCP a failed frame
     // ends the scan.
-    const bool goesOn = LinkGoesOnAfterBadFrame();
+    const bool goesOn = LinkGoesOnAfterBadFrame(link);
     std::uint16_t words[kTraceFrameWords];
     for (std::size_t i = 0; i < kTraceCount; ++i) {
-        const LinkReply frame = ReceiveFrame(scanning);
+        const LinkReply frame = ReceiveFrame(link, scanning);
         // A BREAK inside the wait has had its own exchange; whatever came in then is not a trace.
         if (frame.status == 0 || (scanning && *scanning == 0)) return ScanResult::kStopped;
         if (frame.status < 0) {
-            if (!goesOn || !LinkUsable()) return ScanResult::kFailed;
+            if (!goesOn || !LinkUsable(link)) return ScanResult::kFailed;
             continue;  // reported; this trace keeps its values
         }
         if (frame.header.length == 0) {
             // A frame without data carries no trace: over TCP it ends the scan like a bad header.
             if (!goesOn) {
-                ReportLinkOutcome(LinkOutcome::kBadHeader, LinkWait::kUnasked);
+                ReportLinkOutcome(link, LinkOutcome::kBadHeader, LinkWait::kUnasked);
                 return ScanResult::kFailed;
             }
             continue;
@@ -49,6 +49,6 @@ ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
     return ScanResult::kComplete;
 }
 
-void SendScanBreak() {
-    Request(kCmdScope, kScopeParamBreak);
+void SendScanBreak(Link& link) {
+    Request(link, kCmdScope, kScopeParamBreak);
 }

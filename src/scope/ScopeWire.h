@@ -11,6 +11,8 @@
 #include "ScopeFile.h"
 #include "ScopeMath.h"
 
+class Link;
+
 inline constexpr std::uint16_t kScopeParamBreak = 0;
 inline constexpr std::uint16_t kScopeParamStart = 1;
 
@@ -30,11 +32,11 @@ extern ScopeState g_scope;
 
 // Command 105: the cycle time T in ms, 0.0 when the exchange failed or its reply cannot give a
 // finite positive time.
-double MeasureCycleTime();
+double MeasureCycleTime(Link& link);
 
 // Sends the start of a scan with the five settings: 1 when the sensor acknowledged it, -1 when
 // the exchange failed (reported; nothing more is sent).
-int SendScanStart(const DodidSettings& settings);
+int SendScanStart(Link& link, const DodidSettings& settings);
 
 // Outcome of the wait for a scan's trace frames.
 enum class ScanResult {
@@ -47,8 +49,8 @@ enum class ScanResult {
 // each good one into traces; the digital plot arrays are rebuilt when all four were awaited.
 // Serial: a bad frame is reported and its trace keeps its values; the others are still awaited.
 // TCP: a bad frame is reported and ends the wait; frames reordered before it stay in the store.
-ScanResult ReceiveScanTraces(const DodidSettings& settings, ScopeTraces& traces,
+ScanResult ReceiveScanTraces(Link& link, const DodidSettings& settings, ScopeTraces& traces,
                              const std::int16_t* scanning);
 
 // Command 110 with parameter 0; its result is not examined.
-void SendScanBreak();
+void SendScanBreak(Link& link);

@@ -243,7 +243,7 @@ void RecordTeachValues() {
         RecordOneFrame();
         return true;
     });
-    RunAcquisition({kRecordedValueTeachAcquisition, 0.0, {}}, stop, sinks, g_dataFrame);
+    RunAcquisition({kRecordedValueTeachAcquisition, 0.0, {}, g_app.link}, stop, sinks, g_dataFrame);
 }
 
 void RecordOneFrame() {

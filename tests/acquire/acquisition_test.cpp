@@ -62,20 +62,20 @@ class AcquisitionTest : public LinkFixture {
     void SetUp() override {
         LinkFixture::SetUp();
         line.Reset();
-        SetLinkBackend(&line);
-        line.Open(g_linkSettings);
+        SetLinkBackend(link, &line);
+        line.Open(link.settings);
         // A silent line costs a moment, not the protocol's 3 s.
-        g_linkSettings.replyHeaderWait = 0.15;
-        g_linkSettings.replyDataWait = 0.15;
+        link.settings.replyHeaderWait = 0.15;
+        link.settings.replyDataWait = 0.15;
     }
     void TearDown() override {
-        SetLinkBackend(nullptr);
+        SetLinkBackend(link, nullptr);
         LinkFixture::TearDown();
     }
 
-    static AcquisitionConfig Requested(SchedulePolicy schedule, double interval,
-                                       FailurePolicy failures = {}) {
-        return {{"test", FrameSource::kRequested, schedule, failures}, interval, {}};
+    AcquisitionConfig Requested(SchedulePolicy schedule, double interval,
+                                FailurePolicy failures = {}) {
+        return {{"test", FrameSource::kRequested, schedule, failures}, interval, {}, &link};
     }
 
     MemoryBackend line;
@@ -177,7 +177,7 @@ TEST_F(AcquisitionTest, GridIsFreeOfDriftAndMinimumGapNeverUnderTheInterval) {
     constexpr double kLate = 0.002;
     for (SchedulePolicy schedule : {SchedulePolicy::kFixedGrid, SchedulePolicy::kMinimumGap}) {
         line.Reset();
-        line.Open(g_linkSettings);
+        line.Open(link.settings);
         for (int i = 0; i < kPeriods; ++i)
             line.Queue(DataFrameBytes(1));
         DrivenClock clock;
@@ -541,7 +541,7 @@ TEST_P(Triggered, OutputIsSwitchedOffWhateverEndedTheRun) {
         if (c.how == TriggeredEnd::kStoppedAfterAFrame) running = 0;
         return c.how != TriggeredEnd::kSinkFails;
     });
-    const AcquisitionConfig config{kTriggeredRecordingAcquisition, 0.0, {}};
+    const AcquisitionConfig config{kTriggeredRecordingAcquisition, 0.0, {}, &link};
     const AcquisitionResult result = RunAcquisition(config, stop, sinks, frame);
 
     EXPECT_EQ(result.end, c.end);

@@ -58,7 +58,7 @@ class AppTest : public ConnectionFixture {
             {QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home.path(),
              QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)});
         ASSERT_EQ(options.error, QString());
-        InitApplication(options);
+        InitApplication(link, options);
     }
 
     // A start-up that found no sensor: enough for everything that needs no link.

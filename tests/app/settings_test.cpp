@@ -77,13 +77,13 @@ class SettingsTest : public ScriptedPanelsFixture<SimLinkFixture> {
 
     void LoadBoth() {
         LoadPanelSettings();
-        LoadCommunicationSettings();
+        LoadCommunicationSettings(link.settings);
     }
 
     // The panels as a fresh start finds them, before any settings are read.
     void ReloadPanels() {
         DiscardPanels();
-        g_linkSettings = LinkSettings{};
+        link.settings = LinkSettings{};
         g_parameterFilePath.clear();
         g_recordFilePath.clear();
         g_hardwareFilePath.clear();
@@ -106,11 +106,11 @@ TEST_F(SettingsTest, WithoutAFileEverythingTakesItsDefault) {
     EXPECT_TRUE(History().isEmpty());
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
 
-    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
-    EXPECT_EQ(g_linkSettings.comPort, 1);
-    EXPECT_EQ(g_linkSettings.baudIndex, 4);
-    EXPECT_STREQ(g_linkSettings.ipAddress, "");
-    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(link.settings.protocol, kProtocolRs232);
+    EXPECT_EQ(link.settings.comPort, 1);
+    EXPECT_EQ(link.settings.baudIndex, 4);
+    EXPECT_STREQ(link.settings.ipAddress, "");
+    EXPECT_STREQ(link.settings.portText, "10001");
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), 0);
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), 1);
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), 4);
@@ -145,8 +145,8 @@ TEST_F(SettingsTest, FileOfAnotherTypeIsIgnored) {
     EXPECT_EQ(g_ui.mainp->geometry(), before);
     EXPECT_TRUE(History().isEmpty());
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
-    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
-    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(link.settings.protocol, kProtocolRs232);
+    EXPECT_STREQ(link.settings.portText, "10001");
     EXPECT_EQ(RowCells(0), Four(0xFF0000));
     EXPECT_TRUE(popups->calls().empty());
 }
@@ -162,8 +162,8 @@ TEST_F(SettingsTest, FileOverTheSizeBoundIsRefusedOnceAndTheDefaultsHold) {
     LoadBoth();
     EXPECT_EQ(g_parameterFilePath, dir + QStringLiteral("/Parameter.ini"));
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QString());
-    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
-    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(link.settings.protocol, kProtocolRs232);
+    EXPECT_STREQ(link.settings.portText, "10001");
     ASSERT_EQ(popups->calls().size(), 1u);
     EXPECT_EQ(popups->calls()[0].title, QStringLiteral("ATTENTION!"));
     EXPECT_EQ(popups->calls()[0].text,
@@ -260,11 +260,11 @@ TEST_F(SettingsTest, MissingKeysOfASettingsFileFallBack) {
     EXPECT_EQ(g_hardwareFilePath, dir);
     EXPECT_EQ(g_tableAttributesPath, dir);
     // Communication: defaults beside the one key present.
-    EXPECT_EQ(g_linkSettings.protocol, kProtocolRs232);
-    EXPECT_EQ(g_linkSettings.comPort, 1);
-    EXPECT_EQ(g_linkSettings.baudIndex, 4);
-    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.9");
-    EXPECT_STREQ(g_linkSettings.portText, "10001");
+    EXPECT_EQ(link.settings.protocol, kProtocolRs232);
+    EXPECT_EQ(link.settings.comPort, 1);
+    EXPECT_EQ(link.settings.baudIndex, 4);
+    EXPECT_STREQ(link.settings.ipAddress, "127.0.0.9");
+    EXPECT_STREQ(link.settings.portText, "10001");
     EXPECT_EQ(Combo_GetText(g_ui.conn.ipAddress), QStringLiteral("127.0.0.9"));
     EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QStringLiteral("10001"));
     // Row colours: the file's where present, the default elsewhere, and no report.
@@ -278,7 +278,7 @@ TEST_F(SettingsTest, MissingKeysOfASettingsFileFallBack) {
 TEST_F(SettingsTest, SaveWritesAtMostTenAddresses) {
     for (int i = 12; i >= 1; --i)
         Combo_InsertItem(g_ui.conn.ipAddress, 0, QStringLiteral("127.0.1.%1").arg(i));
-    SavePanelSettings();
+    SavePanelSettings(link.settings);
 
     IniText* ini = Ini_New(0);
     ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
@@ -313,7 +313,7 @@ TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
     SetRowCellColours(0, 0x00FFFF);
     SetTableCellVal(g_ui.attr.table, 0, 0, QStringLiteral("turquoise cap"));
 
-    SavePanelSettings();
+    SavePanelSettings(link.settings);
     EXPECT_EQ(g_rowColours[0], 0x00FFFF) << "the writer takes the cell's colour into the list";
 
     // The file's sections and keys in the order they are written.
@@ -355,12 +355,12 @@ TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
     EXPECT_EQ(g_hardwareFilePath, dir + QStringLiteral("/hw"));
     EXPECT_EQ(g_tableAttributesPath, dir + QStringLiteral("/attr/t.ini"));
     EXPECT_EQ(History(), QStringList({"127.0.0.3", "127.0.0.2", "sensor.example"}));
-    EXPECT_EQ(g_linkSettings.protocol, kProtocolTcp);
-    EXPECT_EQ(g_linkSettings.comPort, 3);
-    EXPECT_EQ(g_linkSettings.baudIndex, 2);
-    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.3");
-    EXPECT_STREQ(g_linkSettings.portText, "10002");
-    EXPECT_EQ(g_linkSettings.serialDevice, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(link.settings.protocol, kProtocolTcp);
+    EXPECT_EQ(link.settings.comPort, 3);
+    EXPECT_EQ(link.settings.baudIndex, 2);
+    EXPECT_STREQ(link.settings.ipAddress, "127.0.0.3");
+    EXPECT_STREQ(link.settings.portText, "10002");
+    EXPECT_EQ(link.settings.serialDevice, QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.protocol), 1);
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.comPort), 3);
     EXPECT_EQ(GetCtrlValInt(g_ui.conn.baudRate), 2);
@@ -375,7 +375,7 @@ TEST_F(SettingsTest, SaveThenLoadKeepsEveryKey) {
 
 TEST_F(SettingsTest, MaximisedWindowIsSavedAsTwo) {
     g_ui.mainp->setWindowState(Qt::WindowMaximized);
-    SavePanelSettings();
+    SavePanelSettings(link.settings);
     IniText* ini = Ini_New(0);
     ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
     std::int32_t state = -1;
@@ -390,10 +390,10 @@ TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
     const QString port = QString::number(sim.port());
 
     InitApplication(
-        ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir,
-                           QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port}));
-    ASSERT_EQ(g_link.tcpConnected, 1);
-    ASSERT_NE(g_link.firmwareVersion[0], '\0');
+        link, ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir,
+                                 QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port}));
+    ASSERT_EQ(link.state.tcpConnected, 1);
+    ASSERT_NE(link.state.firmwareVersion[0], '\0');
 
     // What the operator changes during the first run.
     g_ui.mainp->setGeometry(40, 60, 795, 560);
@@ -419,15 +419,15 @@ TEST_F(SettingsTest, SecondStartComesBackAsTheFirstWasLeft) {
     ASSERT_TRUE(QFile::exists(g_app.panelSettingsPath));
 
     // The program ends and starts again with no connection given on the command line.
-    DisconnectTcpServer();
-    CloseComPort();
+    DisconnectTcpServer(link);
+    CloseComPort(link);
     ReloadPanels();
-    g_link = LinkState{};
+    link.state = LinkState{};
     InitApplication(
-        ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir}));
+        link, ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), dir}));
 
-    EXPECT_EQ(g_link.tcpConnected, 1) << "connected through the saved settings";
-    EXPECT_NE(g_link.firmwareVersion[0], '\0');
+    EXPECT_EQ(link.state.tcpConnected, 1) << "connected through the saved settings";
+    EXPECT_NE(link.state.firmwareVersion[0], '\0');
     EXPECT_EQ(g_ui.mainp->geometry(), QRect(40, 60, 795, 560));
     EXPECT_EQ(GetCtrlValText(g_ui.conn.sensorId), QStringLiteral("PRESS 2"));
     EXPECT_EQ(History(), QStringList({"127.0.0.1", "127.0.0.3", "127.0.0.2"}));
@@ -507,7 +507,7 @@ TEST_P(BadSettings, FallBackToTheDefaultShowItAndSaveIt) {
     EXPECT_EQ(GetCtrlIndex(g_ui.conn.baudRate), c.baudIndex) << "an item is chosen, not blank";
     EXPECT_EQ(GetCtrlValText(g_ui.conn.portNumber), QString::fromLatin1(c.port));
 
-    SavePanelSettings();
+    SavePanelSettings(link.settings);
     IniText* ini = Ini_New(0);
     ASSERT_EQ(Ini_ReadFromFile(ini, g_app.panelSettingsPath.toUtf8().constData()), 0);
     std::int32_t left = 0, top = 0, width = 0, height = 0, protocol = -1, comPort = -1, baud = -1;
@@ -682,7 +682,7 @@ TEST_F(SettingsTest, LatinOneTextSurvivesALoadAndASave) {
     EXPECT_EQ(History(), QStringList({QStringLiteral("m\u00fchle"), QStringLiteral("Gr\u00fcn")}));
     EXPECT_EQ(GetTableCellValText(g_ui.attr.table, 5, 0), QStringLiteral("Deckel \u00df"));
 
-    SavePanelSettings();
+    SavePanelSettings(link.settings);
     QFile file(g_app.panelSettingsPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();

@@ -10,6 +10,7 @@
 #include "AppState.h"
 #include "Application.h"
 #include "Events.h"
+#include "Link.h"
 #include "Panels.h"
 #include "Popups.h"
 
@@ -17,11 +18,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QApplication app(argc, argv);
+    Link link;
     if (LoadPanels() != 0) return 2;
     ScriptedPopups popups;
     // A port nobody listens on: the start-up connection fails at once, as without a sensor.
-    InitApplication(ParseStartOptions(
-        {QStringLiteral("kolvex-dodid"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1")}));
+    InitApplication(link,
+                    ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--tcp"),
+                                       QStringLiteral("127.0.0.1:1")}));
     FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
     std::printf("%s\n", qPrintable(g_app.projectDir));
     for (const PopupRecord& call : popups.calls())

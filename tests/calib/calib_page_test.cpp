@@ -285,7 +285,8 @@ TEST_F(CalibPage, LostFramesDoNotLowerTheMeans) {
 TEST_F(CalibPage, StatusNamesTheSensorOnceMeasuredFramesFlowAgain) {
     StartSim({QStringLiteral("delay-header:50@cmd=8")});
     BindLiveCallbacks();  // STOP
-    std::snprintf(g_link.firmwareVersion, sizeof g_link.firmwareVersion, "%s", "CS-3 FW 2.07");
+    std::snprintf(link.state.firmwareVersion, sizeof link.state.firmwareVersion, "%s",
+                  "CS-3 FW 2.07");
     SetCtrlVal(g_ui.data.status, "TIMEOUT!");
     const std::uint32_t goFramesBefore = g_goFramesShown;
     popups->AnswerConfirm(1);
@@ -303,7 +304,7 @@ TEST_F(CalibPage, ErrorRepliesAreNoMeasurements) {
     StartSim();
     Scene("0,0,0");
     DataFrame dark;
-    ASSERT_EQ(ReadDataFrame(dark), FrameRead::kFrame);
+    ASSERT_EQ(ReadDataFrame(link, dark), FrameRead::kFrame);
     Scene("1000,2000,4000");
     ASSERT_TRUE(sim.control(QStringLiteral("fault error1@cmd=8@count=1")));
     SetCtrlVal(g_ui.calib.maxDelta, 3000);
@@ -629,7 +630,7 @@ TEST_F(CalibPage, HardwareFileHoldsTheSensorsSnapshot) {
     Press(g_ui.offset.calc);
     SetWords(g_ui.calib.cfRed, g_ui.calib.cfGreen, g_ui.calib.cfBlue, {1, 1, 1});
     SetWords(g_ui.offset.editRed, g_ui.offset.editGreen, g_ui.offset.editBlue, {0, 0, 0});
-    g_link.firmwareVersion[0] = '\0';
+    link.state.firmwareVersion[0] = '\0';
     g_app.memoryTarget = kMemEeprom;
     Requests();
     popups->clear();
@@ -689,9 +690,9 @@ TEST_F(CalibPage, HardwareFileNotWrittenWhenAReadFails) {
         SimProcess::Options options;
         options.faults = {QString::fromLatin1(fault)};
         ASSERT_TRUE(faulty.start(options));
-        PointLinkAtSim(faulty.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1) << fault;
+        PointLinkAtSim(link, faulty.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1) << fault;
         popups->clear();
         CollectedLinkReports().clear();
         const QString before = Log();
@@ -701,7 +702,7 @@ TEST_F(CalibPage, HardwareFileNotWrittenWhenAReadFails) {
         EXPECT_EQ(popups->unusedAnswers(), 1u) << fault << ": no file dialog";
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("hw.ini")))) << fault;
         EXPECT_FALSE(Log().mid(before.size()).contains(QStringLiteral("SAVED"))) << fault;
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
     }
 }
 

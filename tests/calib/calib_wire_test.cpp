@@ -31,9 +31,9 @@ class CalibWire : public SimLinkFixture {
         options.trace = true;
         ASSERT_TRUE(sim.start(options));
         ASSERT_TRUE(tap.Start(sim.port()));
-        PointLinkAtSim(tap.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, tap.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 };
 
@@ -52,26 +52,26 @@ TEST_F(CalibWire, EveryRequestGoesOutByteForByte) {
     std::array<std::uint16_t, kHardwareInfoWords> info{};
     const RequestCase cases[] = {
         {"SendFactors",
-         [] {
-             return SendCalibrationWords(kCalibFactors, {2048, 1024, 512});
+         [this] {
+             return SendCalibrationWords(link, kCalibFactors, {2048, 1024, 512});
          },
          {0x55, 0x65, 0x00, 0x00, 0x06, 0x00, 0x8F, 0x32, 0x00, 0x08, 0x00, 0x04, 0x00, 0x02}},
         {"SendOffsets",
-         [] {
-             return SendCalibrationWords(kCalibOffsets, {38, 31, 44});
+         [this] {
+             return SendCalibrationWords(link, kCalibOffsets, {38, 31, 44});
          },
          {0x55, 0x65, 0x01, 0x00, 0x06, 0x00, 0xB9, 0x9C, 0x26, 0x00, 0x1F, 0x00, 0x2C, 0x00}},
         {"ReadFactors",
-         [&] { return ReadCalibration(values); },
+         [&] { return ReadCalibration(link, values); },
          {0x55, 0x66, 0x00, 0x00, 0x00, 0x00, 0xAA, 0xA6}},
         {"SelfCalibration",
-         [&] { return RequestSelfCalibration(self); },
+         [&] { return RequestSelfCalibration(link, self); },
          {0x55, 0x67, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x91}},
         {"DetectOffsets",
-         [] { return DetectOffsets(); },
+         [this] { return DetectOffsets(link); },
          {0x55, 0x64, 0x01, 0x00, 0x00, 0x00, 0xAA, 0x05}},
         {"HardwareInfo",
-         [&] { return ReadHardwareInfo(info); },
+         [&] { return ReadHardwareInfo(link, info); },
          {0x55, 0xC2, 0xAD, 0x2B, 0x00, 0x00, 0xAA, 0x1D}},
     };
     for (const RequestCase& c : cases) {
@@ -86,10 +86,10 @@ TEST_F(CalibWire, EveryRequestGoesOutByteForByte) {
 // simulated receiver (38, 31, 44).
 TEST_F(CalibWire, RepliesFillTheRecords) {
     StartSim();
-    ASSERT_EQ(SendCalibrationWords(kCalibFactors, {2000, 1500, 1000}), 1);
-    ASSERT_EQ(DetectOffsets(), 1);
+    ASSERT_EQ(SendCalibrationWords(link, kCalibFactors, {2000, 1500, 1000}), 1);
+    ASSERT_EQ(DetectOffsets(link), 1);
     CalibValues values;
-    ASSERT_EQ(ReadCalibration(values), 1);
+    ASSERT_EQ(ReadCalibration(link, values), 1);
     EXPECT_EQ(values.factors, (std::array<std::uint16_t, 3>{2000, 1500, 1000}));
     EXPECT_EQ(values.offsets, (std::array<std::uint16_t, 3>{38, 31, 44}));
 
@@ -97,7 +97,7 @@ TEST_F(CalibWire, RepliesFillTheRecords) {
     // / raw) and proposes a maximum delta of 400.
     ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1038,2031,4044 noise=0")));
     SelfCalibration self;
-    ASSERT_EQ(RequestSelfCalibration(self), 1);
+    ASSERT_EQ(RequestSelfCalibration(link, self), 1);
     EXPECT_EQ(self.factors, (std::array<std::uint16_t, 3>{2048, 1024, 512}));
     EXPECT_EQ(self.setValue, 2000);
     EXPECT_EQ(self.maxDelta, 400);
@@ -107,7 +107,7 @@ TEST_F(CalibWire, RepliesFillTheRecords) {
 TEST_F(CalibWire, ImplausibleValuesAreCountedInTheReport) {
     StartSim();
     // The sensor takes offsets up to 4095: two of these are reset.
-    EXPECT_EQ(SendCalibrationWords(kCalibOffsets, {5000, 31, 6000}), 1);
+    EXPECT_EQ(SendCalibrationWords(link, kCalibOffsets, {5000, 31, 6000}), 1);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0],
               "INFO!\n2 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND WERE SET TO DEFAULT "
@@ -119,7 +119,7 @@ TEST_F(CalibWire, ErrorReplyLeavesTheRecord) {
     StartSim({QStringLiteral("error1@cmd=102")});
     CalibValues values;
     values.factors = {1, 2, 3};
-    EXPECT_EQ(ReadCalibration(values), -1);
+    EXPECT_EQ(ReadCalibration(link, values), -1);
     EXPECT_EQ(values.factors, (std::array<std::uint16_t, 3>{1, 2, 3}));
     EXPECT_EQ(Reports().size(), 1u);
 }

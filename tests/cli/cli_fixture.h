@@ -45,6 +45,7 @@ class CliFixture : public ::testing::Test {
     SimProcess sim;
     QTemporaryDir dir;
     bool overPty = false;
+    Link link;  // the test's own, for preparing the simulator's memory
 
     void SetUp() override {
         CliTestApp();
@@ -52,9 +53,9 @@ class CliFixture : public ::testing::Test {
     }
 
     void TearDown() override {
-        CloseComPort();
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        CloseComPort(link);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
     }
 
     void StartSim(bool pty = false, const QStringList& faults = {}) {
@@ -107,11 +108,11 @@ class CliFixture : public ::testing::Test {
     // Connects the test's own link to the simulator over TCP (for preparing its memory).
     void ConnectOwnLink() {
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        g_link = LinkState{};
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        link.state = LinkState{};
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 };

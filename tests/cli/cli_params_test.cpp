@@ -102,11 +102,11 @@ TEST_F(CliFixture, ReservedWordsAreNotComparedAndSendKeepsThem) {
     StartSim();
     ConnectOwnLink();
     ParameterBlock set0;
-    ASSERT_EQ(ReadParameterBlock(set0, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, set0, 0, false), 1);
     ParameterBlock set1 = set0;
     set1.row(5, kRwReserved) = 0xBEEF;
-    ASSERT_EQ(WriteParameterBlock(set1, 1, false), 1);
-    DisconnectTcpServer();
+    ASSERT_EQ(WriteParameterBlock(link, set1, 1, false), 1);
+    DisconnectTcpServer(link);
 
     const CliResult diff = Cli({"diff", "ram:0", "ram:1"});
     EXPECT_EQ(diff.exitCode, 0);
@@ -118,7 +118,7 @@ TEST_F(CliFixture, ReservedWordsAreNotComparedAndSendKeepsThem) {
 
     ConnectOwnLink();
     ParameterBlock after;
-    ASSERT_EQ(ReadParameterBlock(after, 1, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, after, 1, false), 1);
     EXPECT_EQ(after.row(5, kRwReserved), 0xBEEF);
     EXPECT_EQ(after.general[kPwPower], 321);
 }
@@ -303,26 +303,26 @@ TEST_F(CliFixture, EepromReadsLeaveTheRamAsItWas) {
     ConnectOwnLink();
     ParameterBlock sets[2];
     for (int s = 0; s < 2; ++s) {
-        ASSERT_EQ(ReadParameterBlock(sets[s], s, false), 1);
+        ASSERT_EQ(ReadParameterBlock(link, sets[s], s, false), 1);
         sets[s].general[kPwPower] = static_cast<std::uint16_t>(321 + s);
         sets[s].row(9, kRwValue0) = static_cast<std::uint16_t>(77 + s);
-        ASSERT_EQ(WriteParameterBlock(sets[s], s, false), 1);
+        ASSERT_EQ(WriteParameterBlock(link, sets[s], s, false), 1);
     }
     const std::uint16_t factors[3] = {1100, 1200, 1300};
-    ASSERT_EQ(Request(101, 0, factors, 3).status, 1);
-    DisconnectTcpServer();
+    ASSERT_EQ(Request(link, 101, 0, factors, 3).status, 1);
+    DisconnectTcpServer(link);
     const auto ramAsBefore = [&](const char* after) {
         ConnectOwnLink();
         for (int s = 0; s < 2; ++s) {
             ParameterBlock now;
-            ASSERT_EQ(ReadParameterBlock(now, s, false), 1);
+            ASSERT_EQ(ReadParameterBlock(link, now, s, false), 1);
             EXPECT_EQ(now, sets[s]) << after << ", set " << s;
         }
-        const LinkReply calibration = Request(102, 0);
+        const LinkReply calibration = Request(link, 102, 0);
         ASSERT_TRUE(calibration.Ok());
         EXPECT_EQ(calibration.Word(0), 1100) << after;
         EXPECT_EQ(calibration.Word(2), 1300) << after;
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
     };
 
     const qsizetype before = SimRequests().size();
@@ -355,10 +355,10 @@ TEST_F(CliFixture, EepromReadThatCannotPutTheRamBackSaysSo) {
     StartSim();
     ConnectOwnLink();
     ParameterBlock set0;
-    ASSERT_EQ(ReadParameterBlock(set0, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, set0, 0, false), 1);
     set0.general[kPwPower] = 321;
-    ASSERT_EQ(WriteParameterBlock(set0, 0, false), 1);
-    DisconnectTcpServer();
+    ASSERT_EQ(WriteParameterBlock(link, set0, 0, false), 1);
+    DisconnectTcpServer(link);
     // The connection goes at the first write-back: nothing can be put back or checked.
     ASSERT_TRUE(sim.control(QStringLiteral("fault close@cmd=1@count=1")));
     const CliResult get = Cli({"get", "--memory", "eeprom", "-o", Path("e.ini")});

@@ -30,16 +30,16 @@ TEST_F(CliBesideWindow, HwfileIsTheFileTheWindowWrites) {
     StartSim();
     // Values away from the factory set, so the parameters in the file are the sensor's own.
     ParameterBlock block;
-    ASSERT_EQ(ReadParameterBlock(block, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, block, 0, false), 1);
     block.general[kPwPower] = 432;
     block.row(7, kRwValue0 + 2) = 77;
-    ASSERT_EQ(WriteParameterBlock(block, 0, false), 1);
-    ASSERT_EQ(IdentifySensor(), 1);
+    ASSERT_EQ(WriteParameterBlock(link, block, 0, false), 1);
+    ASSERT_EQ(IdentifySensor(link), 1);
 
     const QString windowFile = dir.filePath(QStringLiteral("window.ini"));
     popups->AnswerFile(windowFile, kFileSelectNew);
     GenerateHardwareFile();
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     const QByteArray expected = ReadAll(windowFile);
     ASSERT_TRUE(expected.contains("POWER = 432\r\n"));
 
@@ -53,7 +53,7 @@ TEST_F(CliBesideWindow, HwfileIsTheFileTheWindowWrites) {
 // loading it and pressing SEND, forced values included, and says what the window says.
 TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
     StartSim();
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
     const QString basePath = dir.filePath(QStringLiteral("base.ini"));
     ASSERT_EQ(Cli({"get", "-o", basePath}).exitCode, 0);
     const QByteArray base = ReadAll(basePath);
@@ -94,8 +94,8 @@ TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
         const QString path = dir.filePath(QStringLiteral("case.ini"));
         WriteAll(path, c.file);
 
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
         popups->clear();
         popups->AnswerFile(path, kFileSelectExisting);
         g_app.memoryTarget = kMemFile;
@@ -105,15 +105,15 @@ TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
         SendParameters();
         const QStringList windowSaid = PopupTexts(QStringLiteral("INFO!"));
         ParameterBlock window;
-        ASSERT_EQ(ReadParameterBlock(window, 0, false), 1);
-        DisconnectTcpServer();
+        ASSERT_EQ(ReadParameterBlock(link, window, 0, false), 1);
+        DisconnectTcpServer(link);
 
         const CliResult result = Cli({"send", path, "--set", "1"});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        ConnectTcpServer();
+        ConnectTcpServer(link);
         ParameterBlock cli;
-        ASSERT_EQ(ReadParameterBlock(cli, 1, false), 1);
-        DisconnectTcpServer();
+        ASSERT_EQ(ReadParameterBlock(link, cli, 1, false), 1);
+        DisconnectTcpServer(link);
 
         EXPECT_FALSE(CompareParameterBlocks(window, cli).Any())
             << DescribeDifference(CompareParameterBlocks(window, cli));
@@ -132,7 +132,7 @@ TEST_F(CliBesideWindow, SendSendsWhatTheWindowSends) {
 TEST_F(CliBesideWindow, SendsAFileTheWindowSaved) {
     StartSim();
     ParameterBlock block;
-    ASSERT_EQ(ReadParameterBlock(block, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, block, 0, false), 1);
     block.general[kPwGain] = 2;
     block.general[kPwAverage] = 9;
     block.row(50, kRwHold) = 1234;
@@ -143,14 +143,14 @@ TEST_F(CliBesideWindow, SendsAFileTheWindowSaved) {
     popups->AnswerFile(path, kFileSelectNew);
     g_app.memoryTarget = kMemFile;
     SendParameters();
-    DisconnectTcpServer();
+    DisconnectTcpServer(link);
 
     const CliResult result = Cli({"send", path, "--set", "1"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.err, "");
-    ConnectTcpServer();
+    ConnectTcpServer(link);
     ParameterBlock sent;
-    ASSERT_EQ(ReadParameterBlock(sent, 1, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, sent, 1, false), 1);
     EXPECT_EQ(sent.general[kPwGain], 2);
     EXPECT_EQ(sent.general[kPwAverage], 9);
     EXPECT_EQ(sent.row(50, kRwHold), 1234);

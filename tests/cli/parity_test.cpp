@@ -105,9 +105,9 @@ class Parity : public ScriptedPanelsFixture<SimLinkFixture> {
         if (HasFatalFailure()) return {};
         // The trace keeps the lines of the simulator run before this one.
         const qsizetype earlier = TracedRequests(sim, bytes).size();
-        if (!window) DisconnectTcpServer();
+        if (!window) DisconnectTcpServer(link);
         body();
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
         sim.stop();
         return TracedRequests(sim, bytes).mid(earlier);
     }
@@ -268,7 +268,7 @@ TEST_F(Parity, HardwareFileSameRequestsAndSameFile) {
         QFile::remove(windowFile);
         QFile::remove(cliFile);
         const QStringList window = Run(faults, nullptr, false, true, [&] {
-            ASSERT_EQ(IdentifySensor(), 1);
+            ASSERT_EQ(IdentifySensor(link), 1);
             popups->AnswerFile(windowFile, kFileSelectNew);
             GenerateHardwareFile();
         });

@@ -137,10 +137,10 @@ class SparkplugWatch : public CliFixture {
         ASSERT_TRUE(sim.control(QStringLiteral("in0-period 0")));
         ConnectOwnLink();
         ParameterBlock set0;
-        ASSERT_EQ(ReadParameterBlock(set0, 0, false), 1);
+        ASSERT_EQ(ReadParameterBlock(link, set0, 0, false), 1);
         set0.general[kPwIntlim] = kIntlim;
-        ASSERT_EQ(WriteParameterBlock(set0, 0, true), 1);
-        DisconnectTcpServer();
+        ASSERT_EQ(WriteParameterBlock(link, set0, 0, true), 1);
+        DisconnectTcpServer(link);
     }
 
     // The same sensor started again where it was: its port, its EEPROM (the watcher may connect

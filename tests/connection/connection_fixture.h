@@ -29,7 +29,7 @@ class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
     void SetUp() override {
         ScriptedPanelsFixture::SetUp();
         if (HasFatalFailure()) return;
-        WireSubsystems();
+        WireSubsystems(link);
         InstallLinkReportPresentation();
         BindConnectionCallbacks();
         ControlsToParameterBlock();
@@ -38,7 +38,7 @@ class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
     static QString Log() { return g_ui.conn.log->toPlainText(); }
     static void ClearLog() { g_ui.conn.log->clear(); }
     static QString Status() { return GetCtrlValText(g_ui.data.status); }
-    static QString Firmware() { return QString::fromLatin1(g_link.firmwareVersion); }
+    QString Firmware() const { return QString::fromLatin1(link.state.firmwareVersion); }
 
     // Accept, Change baud rate, Generate hardware file: dimmed or not, in that order.
     static std::array<bool, 3> ConnectionButtonsDimmed() {
@@ -81,7 +81,7 @@ class ConnectionFixture : public ScriptedPanelsFixture<SimLinkFixture> {
         ASSERT_TRUE(sim.start(options));
         FillPageForTcp(sim.port());
         PressTryToConnect();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        ASSERT_EQ(link.state.tcpConnected, 1);
         ASSERT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + Firmware() + QStringLiteral("\n\n"));
         ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
     }

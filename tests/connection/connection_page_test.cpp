@@ -29,7 +29,7 @@ TEST_F(ConnectionPageTest, EnteringAKnownAddressMovesItToTheTop) {
     EnterIpAddress(QStringLiteral("127.0.0.1"));
     EXPECT_EQ(IpHistory(), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("sensor-b"),
                                         QStringLiteral("sensor-a")}));
-    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.1");
+    EXPECT_STREQ(link.settings.ipAddress, "127.0.0.1");
     EXPECT_EQ(Combo_GetText(g_ui.conn.ipAddress), QStringLiteral("127.0.0.1"));
 }
 
@@ -43,7 +43,7 @@ TEST_F(ConnectionPageTest, TheEleventhAddressDropsTheOldest) {
     expected.removeLast();  // 127.0.0.1, the first one entered
     EXPECT_EQ(IpHistory(), expected);
     EXPECT_EQ(IpHistory().size(), 10);
-    EXPECT_STREQ(g_linkSettings.ipAddress, "127.0.0.11");
+    EXPECT_STREQ(link.settings.ipAddress, "127.0.0.11");
 }
 
 TEST_F(ConnectionPageTest, EachSettingDimsItsButtons) {
@@ -80,7 +80,7 @@ TEST_F(ConnectionPageTest, OnlyTheChosenProtocolsControlsAreShown) {
         SCOPED_TRACE(row.protocol);
         SetCtrlVal(c.protocol, row.protocol);
         FireEvent(c.protocol, EVENT_COMMIT);
-        EXPECT_EQ(g_linkSettings.protocol, row.protocol);
+        EXPECT_EQ(link.settings.protocol, row.protocol);
         for (QWidget* w : {static_cast<QWidget*>(c.comPort), static_cast<QWidget*>(c.baudRate),
                            static_cast<QWidget*>(c.changeBaud)})
             EXPECT_EQ(w->isHidden(), !row.serialShown) << w->objectName().toStdString();

@@ -20,13 +20,13 @@ constexpr const char* kErrorReply2 =
     "COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!";
 constexpr const char* kServerClosed = "SERVER HAS CLOSED CONNECTION!";
 
-QString ReplyText() {
-    const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
+QString ReplyText(Link& link) {
+    const char* text = reinterpret_cast<const char*>(link.state.frames.rxArea + kHeaderSize);
     return QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, kMaxDataBytes)));
 }
 
-int FirmwareTransaction() {
-    return Request(7, 0).status;
+int FirmwareTransaction(Link& link) {
+    return Request(link, 7, 0).status;
 }
 
 struct LinkFailureRow {
@@ -54,18 +54,18 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
     ClearLog();
     SetActiveTabPage(g_ui.main.tab, kPageParameters);
     g_run.goRunning = 1;
-    g_link.linkOk = 1;
+    link.state.linkOk = 1;
     ASSERT_TRUE(sim.control(QStringLiteral("fault %1@cmd=7@count=1").arg(row.fault)));
 
-    EXPECT_EQ(FirmwareTransaction(), row.result);
+    EXPECT_EQ(FirmwareTransaction(link), row.result);
 
     if (row.messages.empty()) {
-        EXPECT_EQ(ReplyText(), firmware);
+        EXPECT_EQ(ReplyText(link), firmware);
         EXPECT_EQ(Log(), QString());
         EXPECT_EQ(Status(), firmware);
         EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageParameters));
         EXPECT_EQ(g_run.goRunning, 1);
-        EXPECT_EQ(g_link.linkOk, 1);
+        EXPECT_EQ(link.state.linkOk, 1);
         EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
         return;
     }
@@ -78,7 +78,7 @@ TEST_P(LinkFailurePresentation, IsShownOnTheConnectionPage) {
     // The presentation leaves the run alone: a loop ends on the outcome its request returned,
     // and in the window the connection page coming to the front stops GO.
     EXPECT_EQ(g_run.goRunning, 1);
-    EXPECT_EQ(g_link.linkOk, 0);
+    EXPECT_EQ(link.state.linkOk, 0);
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
 }
 
@@ -129,8 +129,8 @@ TEST_F(ConnectionSimTest, RefusedTcpPortIsLoggedAndNoFirmwareIsRead) {
     FillPageForTcp(port);
     PressTryToConnect();
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\nFailedToConnect\n\n"));
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_EQ(g_link.tcpConnected, 0);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_EQ(link.state.tcpConnected, 0);
     EXPECT_EQ(Firmware(), QString());
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
@@ -145,7 +145,7 @@ TEST_F(ConnectionSimTest, TcpConnectionShowsTheAddressOnTheDataPanel) {
     EXPECT_EQ(GetCtrlValText(g_ui.data.ipAddress), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(g_ui.data.ipAddress->isHidden());
     EXPECT_TRUE(g_ui.data.comPort->isHidden());
-    EXPECT_EQ(g_linkSettings.tcpPort, sim.port());
+    EXPECT_EQ(link.settings.tcpPort, sim.port());
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
     EXPECT_FALSE(IsCtrlDimmed(g_ui.main.go));
 }
@@ -189,7 +189,7 @@ TEST_F(ConnectionSimTest, SilentSerialSensorTimesOutAndThePortStaysOpen) {
     PressTryToConnect();
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + QString::fromLatin1(kTimeoutText) +
                          QStringLiteral("\n\n"));
-    EXPECT_TRUE(ComPortIsOpen());
+    EXPECT_TRUE(ComPortIsOpen(link));
     EXPECT_EQ(Status(), QStringLiteral("TIMEOUT!"));
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
@@ -201,11 +201,11 @@ TEST_F(ConnectionSimTest, BaudRateIndexSevenOpensAt115200) {
     options.pty = true;
     options.baudIndex = 4;
     ASSERT_TRUE(sim.start(options));
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = sim.ptyPath();
-    g_linkSettings.baudIndex = 7;
-    OpenComPort();
-    ASSERT_EQ(g_link.openResult, 0);
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = sim.ptyPath();
+    link.settings.baudIndex = 7;
+    OpenComPort(link);
+    ASSERT_EQ(link.state.openResult, 0);
     ReadFirmwareVersion();
     ASSERT_FALSE(Firmware().isEmpty());
     EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
@@ -225,7 +225,7 @@ TEST_F(ConnectionSimTest, BaudRateChangeIsLoggedInOrderAndTheSensorAnswersAtTheN
                          QStringLiteral("\n\nATTENTION!!!   CONFIRM NEW BAUDRATE WITH EEPROM AND "
                                         "SEND!\n\n"));
     EXPECT_TRUE(sim.waitForTrace(QStringLiteral("BAUD 19200")));
-    EXPECT_EQ(g_linkSettings.baudIndex, 1);
+    EXPECT_EQ(link.settings.baudIndex, 1);
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllUsable);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
 }
@@ -273,9 +273,9 @@ TEST_F(ConnectionSimTest, UnansweredBaudRateChangeStopsAtTheOldRate) {
                          QString::fromLatin1(kTimeoutText) + QStringLiteral("\n\n"));
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
     // A later reconnect uses the new index; the port itself still runs at the old rate.
-    EXPECT_EQ(g_linkSettings.baudIndex, 2);
+    EXPECT_EQ(link.settings.baudIndex, 2);
     EXPECT_FALSE(IsCtrlDimmed(g_ui.conn.tryConnect));
-    ASSERT_TRUE(ComPortIsOpen());
+    ASSERT_TRUE(ComPortIsOpen(link));
     ClearLog();
     ReadFirmwareVersion();
     EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));
@@ -291,7 +291,7 @@ TEST_F(ConnectionSimTest, RefusedBaudRateChangeStopsAtTheOldRate) {
     EXPECT_EQ(Log(), QStringLiteral("TRY TO CHANGE BAUDRATE!\n"
                                     "INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!\n\n"));
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
-    ASSERT_TRUE(ComPortIsOpen());
+    ASSERT_TRUE(ComPortIsOpen(link));
     ClearLog();
     ReadFirmwareVersion();
     EXPECT_EQ(Log(), Firmware() + QStringLiteral("\n\n"));

@@ -27,6 +27,7 @@
 #include "DataFrame.h"
 #include "HistoryCombo.h"
 #include "IniText.h"
+#include "Link.h"
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterBlock.h"
@@ -70,7 +71,8 @@ bool SaveIni(IniText* ini, const QString& path) {
 
 bool SaveAll(const QString& folder, const ParameterBlock& block) {
     g_app.panelSettingsPath = folder + QStringLiteral("/PanelSettings.cfg");
-    SavePanelSettings();
+    LinkSettings settings;
+    SavePanelSettings(settings);
 
     IniText* parameters = Ini_New(0);
     PutParameterFileInfo(parameters);

@@ -47,16 +47,17 @@ int main(int argc, char** argv) {
     if (!edit && argc < 5) return 2;
     CatchEndSignals();
     QApplication app(argc, argv);
+    Link link;
     if (LoadPanels() != 0) return 1;
 
     if (edit) {
-        InitApplication(Options(argv[2], argv[3]));
+        InitApplication(link, Options(argv[2], argv[3]));
         g_ui.param.powerValue->setValue(640);
         g_ui.teachTable->item(3, 0)->setData(Qt::EditRole, 777);
         Print(QStringLiteral("ready"));
         if (!QuitRequested()) app.exec();
-        if (g_link.tcpConnected) DisconnectTcpServer();
-        CloseComPort();
+        if (link.state.tcpConnected) DisconnectTcpServer(link);
+        CloseComPort(link);
         DiscardPanels();
         Print(QStringLiteral("ended"));
         return 0;
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
 
     ScriptedPopups popups;
     popups.AnswerChoice(std::atoi(argv[4]));
-    InitApplication(Options(argv[2], argv[3]));
+    InitApplication(link, Options(argv[2], argv[3]));
     Print(QStringLiteral("POWER %1").arg(GetCtrlValInt(g_ui.param.power)));
     Print(QStringLiteral("ROW3 %1").arg(g_ui.teachTable->item(3, 0)->data(Qt::EditRole).toInt()));
     Print(QStringLiteral("SEND ") + g_ui.main.send->text());

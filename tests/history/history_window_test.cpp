@@ -31,23 +31,23 @@ class GoHistory : public LiveUiTest {
         LiveUiTest::SetUp();  // wires the subsystems as the program does
         ASSERT_TRUE(dir.isValid());
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        ShortenLinkWaits();
-        g_link = LinkState{};
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        ShortenLinkWaits(link);
+        link.state = LinkState{};
         SimProcess::Options options;
         options.faults = {QStringLiteral("error1@cmd=8@every=4@count=1")};
         ASSERT_TRUE(sim.start(options));
         ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 
     void TearDown() override {
         CloseWindowHistory();
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
     }
 };
 

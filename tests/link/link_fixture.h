@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the link tests: a Qt application for the event loop, clean link globals and
+// Shared set-up of the link tests: a Qt application for the event loop, a fresh link and
 // a report sink that records every message handed to it.
 
 #include <gtest/gtest.h>
@@ -24,30 +24,32 @@ inline QCoreApplication* EnsureLinkTestApp() {
 
 class LinkFixture : public ::testing::Test {
   protected:
+    Link link;
+
     void SetUp() override {
         EnsureLinkTestApp();
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        g_link = LinkState{};
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        link.state = LinkState{};
         // Set as a running operation would have them: a report clears link-OK and leaves the
         // run alone (ending it is the running loop's decision).
         g_run.goRunning = 1;
-        g_link.linkOk = 1;
+        link.state.linkOk = 1;
     }
     void TearDown() override {
-        CloseComPort();
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        CloseComPort(link);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
     }
 
     static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
-    static void ExpectReportedRunKept() {
+    void ExpectReportedRunKept() const {
         EXPECT_EQ(g_run.goRunning, 1);
-        EXPECT_EQ(g_link.linkOk, 0);
+        EXPECT_EQ(link.state.linkOk, 0);
     }
-    static void ExpectFlagsKept() {
+    void ExpectFlagsKept() const {
         EXPECT_EQ(g_run.goRunning, 1);
-        EXPECT_EQ(g_link.linkOk, 1);
+        EXPECT_EQ(link.state.linkOk, 1);
     }
 };

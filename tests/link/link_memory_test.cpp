@@ -53,13 +53,13 @@ class MemoryLinkTest : public LinkFixture {
     void SetUp() override {
         LinkFixture::SetUp();
         line.Reset();
-        SetLinkBackend(&line);
-        line.Open(g_linkSettings);
-        g_linkSettings.replyHeaderWait = kWait;
-        g_linkSettings.replyDataWait = kWait;
+        SetLinkBackend(link, &line);
+        line.Open(link.settings);
+        link.settings.replyHeaderWait = kWait;
+        link.settings.replyDataWait = kWait;
     }
     void TearDown() override {
-        SetLinkBackend(nullptr);
+        SetLinkBackend(link, nullptr);
         LinkFixture::TearDown();
     }
 
@@ -81,13 +81,13 @@ TEST_P(ReplyChunking, IsAssembledInOrderWhateverTheChunks) {
         line.Queue(reply.data() + at, size);
         at += size;
     }
-    const LinkReply got = Request(8, 0);
+    const LinkReply got = Request(link, 8, 0);
     ASSERT_EQ(got.status, 1);
     EXPECT_EQ(got.header.command, 110);
     EXPECT_EQ(got.header.length, 10);
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(got.Word(i), i + 1);
-    EXPECT_EQ(g_link.receivedCount, 18);
+    EXPECT_EQ(link.state.receivedCount, 18);
     EXPECT_EQ(line.written(), (Bytes{0x55, 0x08, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x76}));
     EXPECT_TRUE(Reports().empty());
     ExpectFlagsKept();
@@ -142,7 +142,7 @@ class MemoryFailureTable : public MemoryLinkTest, public ::testing::WithParamInt
         for (const Arrival& arrival : row.arrivals)
             line.Queue(arrival.bytes, arrival.delay);
         if (row.end != LineEnd::kStaysOpen) line.HangUp(row.end == LineEnd::kServerCloses);
-        g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};
+        link.state.frames.reply = ReplyFields{99, 1234, 0, 0x5A};
     }
 };
 
@@ -151,13 +151,13 @@ class MemoryFailureTable : public MemoryLinkTest, public ::testing::WithParamInt
 TEST_P(MemoryFailureTable, ReportsItsTextAndResult) {
     const FailureRow& row = GetParam();
     QueueRow();
-    const LinkReply reply = Request(8, 0);
+    const LinkReply reply = Request(link, 8, 0);
     EXPECT_EQ(reply.status, row.result);
     EXPECT_EQ(reply.outcome, row.outcome);
     EXPECT_EQ(Reports(), row.reports);
     ExpectReportedRunKept();
-    EXPECT_EQ(g_link.frames.reply.command, row.replyCommand);
-    EXPECT_EQ(g_link.frames.reply.parameter, row.replyParameter);
+    EXPECT_EQ(link.state.frames.reply.command, row.replyCommand);
+    EXPECT_EQ(link.state.frames.reply.parameter, row.replyParameter);
 }
 
 // A data-frame request tells a damaged reply from one that never came, and takes no words
@@ -168,7 +168,7 @@ TEST_P(MemoryFailureTable, DataFrameRequestGivesItsClassAndKeepsTheFrame) {
     DataFrame frame;
     std::fill(std::begin(frame.words), std::end(frame.words), 0x1111);
     LinkOutcome outcome = LinkOutcome::kOk;
-    EXPECT_EQ(ReadDataFrame(frame, &outcome), row.read);
+    EXPECT_EQ(ReadDataFrame(link, frame, &outcome), row.read);
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_EQ(Reports(), row.reports);
     EXPECT_EQ(g_run.goRunning, 1);
@@ -297,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the time-out text.
 TEST_F(MemoryLinkTest, RequestWithoutALineIsAPortErrorReadAsATimeOut) {
     line.Close();
-    EXPECT_EQ(SendRequest(30, 0), -1);
-    EXPECT_EQ(Request(8, 0).outcome, LinkOutcome::kPortError);
+    EXPECT_EQ(SendRequest(link, 30, 0), -1);
+    EXPECT_EQ(Request(link, 8, 0).outcome, LinkOutcome::kPortError);
     EXPECT_EQ(Reports(), (std::vector<std::string>{kTimeoutText, kTimeoutText}));
     EXPECT_TRUE(line.written().empty());
     ExpectReportedRunKept();
@@ -313,12 +313,12 @@ TEST_F(MemoryLinkTest, UnaskedFramesComeOutOneByOneUntilTheLineDies) {
     line.HangUp();
     g_run.goRunning = 1;
     for (int expectedLength : {10, 10, 0}) {
-        const LinkReply reply = ReceiveFrame(&g_run.goRunning);
+        const LinkReply reply = ReceiveFrame(link, &g_run.goRunning);
         ASSERT_EQ(reply.status, 1);
         EXPECT_EQ(reply.header.length, expectedLength);
     }
     EXPECT_TRUE(Reports().empty());
-    const LinkReply lost = ReceiveFrame(&g_run.goRunning);
+    const LinkReply lost = ReceiveFrame(link, &g_run.goRunning);
     EXPECT_EQ(lost.status, -1);
     EXPECT_EQ(lost.outcome, LinkOutcome::kPortError);
     EXPECT_EQ(Reports(), std::vector<std::string>{kPortError});
@@ -332,13 +332,13 @@ TEST_F(MemoryLinkTest, UnaskedFramesGiveTheirKinds) {
     line.Queue(kErrorReply2);
     line.Queue(Flipped(kHeader, 7));
     line.HangUp(true);
-    const LinkReply error = ReceiveFrame(&g_run.goRunning);
+    const LinkReply error = ReceiveFrame(link, &g_run.goRunning);
     EXPECT_EQ(error.status, 1);
     EXPECT_EQ(error.outcome, LinkOutcome::kErrorReply);
     EXPECT_TRUE(error.IsErrorReply());
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).outcome, LinkOutcome::kBadHeader);
-    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).outcome, LinkOutcome::kClosed);
+    EXPECT_EQ(ReceiveFrame(link, &g_run.goRunning).outcome, LinkOutcome::kBadHeader);
+    EXPECT_EQ(ReceiveFrame(link, &g_run.goRunning).outcome, LinkOutcome::kClosed);
     EXPECT_EQ(Reports(), (std::vector<std::string>{kBadHeader, kServerClosed}));
     ExpectReportedRunKept();
 }
@@ -348,7 +348,7 @@ TEST_F(MemoryLinkTest, UnaskedFramesGiveTheirKinds) {
 TEST_F(MemoryLinkTest, WaitForAnUnaskedFrameEndsWhenTheRunningFlagDrops) {
     g_run.goRunning = 1;
     QTimer::singleShot(20, [] { g_run.goRunning = 0; });
-    EXPECT_EQ(ReceiveFrame(&g_run.goRunning).status, 0);
+    EXPECT_EQ(ReceiveFrame(link, &g_run.goRunning).status, 0);
     EXPECT_TRUE(Reports().empty());
 }
 

@@ -32,10 +32,10 @@ struct PtyPair {
     bool ok() const { return master >= 0 && !slavePath.empty(); }
 };
 
-void SetHost(const char* host, const char* port) {
-    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "%s", host);
-    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%s", port);
-    g_linkSettings.protocol = kProtocolTcp;
+void SetHost(Link& link, const char* host, const char* port) {
+    std::snprintf(link.settings.ipAddress, sizeof link.settings.ipAddress, "%s", host);
+    std::snprintf(link.settings.portText, sizeof link.settings.portText, "%s", port);
+    link.settings.protocol = kProtocolTcp;
 }
 
 // A loopback port with nobody listening: taken from the system, then released.
@@ -114,41 +114,42 @@ TEST(LinkSettingsTest, ComNumberNamesTtyS) {
 using LinkReportTest = LinkFixture;
 
 TEST_F(LinkReportTest, ClearsLinkOkAndHandsTheTextToTheSink) {
-    SetLinkMessage("SOME FAILURE");
-    ReportLinkError();
+    SetLinkMessage(link, "SOME FAILURE");
+    ReportLinkError(link);
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "SOME FAILURE");
 }
 
 TEST_F(LinkReportTest, WithoutSinkOnlyClearsLinkOk) {
-    SetLinkReportSink(nullptr);
-    SetLinkMessage("SOME FAILURE");
-    ReportLinkError();
+    SetLinkReportSink(link, nullptr);
+    SetLinkMessage(link, "SOME FAILURE");
+    ReportLinkError(link);
     ExpectReportedRunKept();
     EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(LinkReportTest, LongMessageIsTruncatedToTheBuffer) {
     const std::string longText(400, 'X');
-    SetLinkMessage(longText.c_str());
-    EXPECT_EQ(std::strlen(g_link.messageText), sizeof g_link.messageText - 1);
-    EXPECT_EQ(std::string(g_link.messageText), longText.substr(0, sizeof g_link.messageText - 1));
+    SetLinkMessage(link, longText.c_str());
+    EXPECT_EQ(std::strlen(link.state.messageText), sizeof LinkState::messageText - 1);
+    EXPECT_EQ(std::string(link.state.messageText),
+              longText.substr(0, sizeof LinkState::messageText - 1));
 }
 
 TEST_F(LinkReportTest, CodecFailuresGoThroughTheReport) {
     // A header with a broken CRC byte.
     const std::uint8_t header[8] = {0x55, 0x08, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00};
-    std::memcpy(g_link.frames.rxArea, header, sizeof header);
-    const FrameCheck check = CheckReplyHeader(g_link.frames);
+    std::memcpy(link.state.frames.rxArea, header, sizeof header);
+    const FrameCheck check = CheckReplyHeader(link.state.frames);
     EXPECT_EQ(check, FrameCheck::kBadHeader);
-    ReportFrameCheck(check);
+    ReportFrameCheck(link, check);
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
-    EXPECT_STREQ(g_link.messageText, "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
+    EXPECT_STREQ(link.state.messageText, "ATTENTION! \nRECEIVED HEADER FRAME IS INCORRECT!");
     CollectedLinkReports().clear();
-    ReportFrameCheck(FrameCheck::kBadData);
+    ReportFrameCheck(link, FrameCheck::kBadData);
     EXPECT_EQ(Reports(),
               std::vector<std::string>{"ATTENTION! \nRECEIVED DATA FRAME IS INCORRECT!"});
 }
@@ -156,19 +157,19 @@ TEST_F(LinkReportTest, CodecFailuresGoThroughTheReport) {
 using SerialOpenTest = LinkFixture;
 
 TEST_F(SerialOpenTest, MissingDeviceIsNoSerialPortFound) {
-    g_linkSettings.serialDevice = QStringLiteral("/dev/ttyKOLVEX-no-such-device");
-    OpenComPort();
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_FALSE(ComPortIsOpen());
+    link.settings.serialDevice = QStringLiteral("/dev/ttyKOLVEX-no-such-device");
+    OpenComPort(link);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_FALSE(ComPortIsOpen(link));
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "No serial port found");
 }
 
 TEST_F(SerialOpenTest, ComZeroIsAnInvalidPortNumber) {
-    g_linkSettings.comPort = 0;
-    OpenComPort();
-    EXPECT_LT(g_link.openResult, 0);
+    link.settings.comPort = 0;
+    OpenComPort(link);
+    EXPECT_LT(link.state.openResult, 0);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "Invalid port number");
 }
@@ -178,10 +179,10 @@ TEST_F(SerialOpenTest, DeviceHeldByAnotherProgramCannotBeOpened) {
     ASSERT_TRUE(pty.ok());
     QSerialPort other(QString::fromStdString(pty.slavePath));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
-    g_linkSettings.serialDevice = QString::fromStdString(pty.slavePath);
-    OpenComPort();
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_FALSE(ComPortIsOpen());
+    link.settings.serialDevice = QString::fromStdString(pty.slavePath);
+    OpenComPort(link);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_FALSE(ComPortIsOpen(link));
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "Cannot open port");
@@ -190,7 +191,7 @@ TEST_F(SerialOpenTest, DeviceHeldByAnotherProgramCannotBeOpened) {
 TEST_F(SerialOpenTest, OpensAtTheIndexedBaudRateAndReopens) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    g_linkSettings.serialDevice = QString::fromStdString(pty.slavePath);
+    link.settings.serialDevice = QString::fromStdString(pty.slavePath);
     struct Case {
         std::int16_t index;
         speed_t speed;
@@ -198,10 +199,10 @@ TEST_F(SerialOpenTest, OpensAtTheIndexedBaudRateAndReopens) {
     const Case cases[] = {{0, B9600},   {1, B19200},  {2, B38400},  {3, B57600},
                           {4, B115200}, {7, B115200}, {-1, B115200}};
     for (const Case& c : cases) {
-        g_linkSettings.baudIndex = c.index;
-        OpenComPort();
-        ASSERT_EQ(g_link.openResult, 0) << "index " << c.index;
-        ASSERT_TRUE(ComPortIsOpen());
+        link.settings.baudIndex = c.index;
+        OpenComPort(link);
+        ASSERT_EQ(link.state.openResult, 0) << "index " << c.index;
+        ASSERT_TRUE(ComPortIsOpen(link));
         // The master side reads the terminal settings that the device was opened with.
         termios tio{};
         ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
@@ -212,7 +213,7 @@ TEST_F(SerialOpenTest, OpensAtTheIndexedBaudRateAndReopens) {
     EXPECT_TRUE(Reports().empty());
     // Opening is no failure, and what runs is not the port's to stop.
     EXPECT_EQ(g_run.goRunning, 1);
-    EXPECT_EQ(g_link.linkOk, 1);
+    EXPECT_EQ(link.state.linkOk, 1);
 }
 
 using TcpConnectTest = LinkFixture;
@@ -220,11 +221,11 @@ using TcpConnectTest = LinkFixture;
 TEST_F(TcpConnectTest, RefusedIsFailedToConnect) {
     const quint16 port = ClosedLoopbackPort();
     ASSERT_NE(port, 0);
-    SetHost("127.0.0.1", std::to_string(port).c_str());
-    ConnectTcpServer();
-    EXPECT_EQ(g_linkSettings.tcpPort, port);
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_EQ(g_link.tcpConnected, 0);
+    SetHost(link, "127.0.0.1", std::to_string(port).c_str());
+    ConnectTcpServer(link);
+    EXPECT_EQ(link.settings.tcpPort, port);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_EQ(link.state.tcpConnected, 0);
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "FailedToConnect");
@@ -240,10 +241,10 @@ class TcpUnknownHostTest : public LinkFixture,
 // Neither name reaches a name server: ".invalid" is reserved as never resolving, and a name
 // with an empty label is rejected by the resolver itself.
 TEST_P(TcpUnknownHostTest, IsUnableToEstablishConnection) {
-    SetHost(GetParam().host, "10001");
-    ConnectTcpServer();
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_EQ(g_link.tcpConnected, 0);
+    SetHost(link, GetParam().host, "10001");
+    ConnectTcpServer(link);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_EQ(link.state.tcpConnected, 0);
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "UnableToEstablishConnection");
@@ -257,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Names, TcpUnknownHostTest,
 TEST_F(TcpConnectTest, PortTextThatIsNoPortIsAnInvalidParameter) {
     for (const char* text : {"0", "abc", "70000", "-5"}) {
         CollectedLinkReports().clear();
-        SetHost("127.0.0.1", text);
-        ConnectTcpServer();
-        EXPECT_LT(g_link.openResult, 0) << text;
+        SetHost(link, "127.0.0.1", text);
+        ConnectTcpServer(link);
+        EXPECT_LT(link.state.openResult, 0) << text;
         ASSERT_EQ(Reports().size(), 1u) << text;
         EXPECT_EQ(Reports()[0], "InvalidParameter") << text;
     }
@@ -280,13 +281,13 @@ TEST_F(TcpConnectTest, UnansweredConnectIsTimeOutError) {
     const int filler = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-    SetHost("127.0.0.1", std::to_string(ntohs(addr.sin_port)).c_str());
-    g_linkSettings.tcpConnectWait = 0.5;  // what is reported counts here, not how long it took
-    ConnectTcpServer();
+    SetHost(link, "127.0.0.1", std::to_string(ntohs(addr.sin_port)).c_str());
+    link.settings.tcpConnectWait = 0.5;  // what is reported counts here, not how long it took
+    ConnectTcpServer(link);
     close(filler);
     close(listener);
-    EXPECT_LT(g_link.openResult, 0);
-    EXPECT_EQ(g_link.tcpConnected, 0);
+    EXPECT_LT(link.state.openResult, 0);
+    EXPECT_EQ(link.state.tcpConnected, 0);
     ExpectReportedRunKept();
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0], "TimeOutError");

@@ -34,10 +34,10 @@ class SimLinkTest : public LinkFixture {
         SimProcess::Options options;
         options.faults = faults;
         ASSERT_TRUE(sim.start(options));
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.openResult, 0);
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.openResult, 0);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 
     // Opens the simulator's pty, by its device path or by the given name for it.
@@ -45,27 +45,27 @@ class SimLinkTest : public LinkFixture {
                  const QString& device = QString()) {
         options.pty = true;
         ASSERT_TRUE(sim.start(options));
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.serialDevice = device.isEmpty() ? sim.ptyPath() : device;
-        g_linkSettings.baudIndex = baudIndex;
-        OpenComPort();
-        ASSERT_EQ(g_link.openResult, 0);
-        ASSERT_TRUE(ComPortIsOpen());
+        link.settings.protocol = kProtocolRs232;
+        link.settings.serialDevice = device.isEmpty() ? sim.ptyPath() : device;
+        link.settings.baudIndex = baudIndex;
+        OpenComPort(link);
+        ASSERT_EQ(link.state.openResult, 0);
+        ASSERT_TRUE(ComPortIsOpen(link));
         g_run.goRunning = 1;  // the open stopped GO; the transactions below run as in GO
     }
 
     // Command 7: the reply data is the firmware version text.
-    static int ReadVersion() { return Request(7, 0).status; }
-    static std::string ReplyText() {
-        const char* text = reinterpret_cast<const char*>(g_link.frames.rxArea + kHeaderSize);
+    int ReadVersion() { return Request(link, 7, 0).status; }
+    std::string ReplyText() const {
+        const char* text = reinterpret_cast<const char*>(link.state.frames.rxArea + kHeaderSize);
         return std::string(text, strnlen(text, kMaxDataBytes));
     }
     // A good version reply: a text filling the data part but its terminating zero.
-    static void ExpectVersionReply() {
+    void ExpectVersionReply() const {
         const std::string text = ReplyText();
-        EXPECT_EQ(g_link.frames.reply.command, 7);
+        EXPECT_EQ(link.state.frames.reply.command, 7);
         EXPECT_GT(text.size(), 0u);
-        EXPECT_LE(text.size(), g_link.frames.reply.length);
+        EXPECT_LE(text.size(), link.state.frames.reply.length);
         EXPECT_NE(text.find("FW"), std::string::npos) << text;
     }
 
@@ -76,11 +76,11 @@ TEST_F(SimLinkTest, TcpTransactionReadsTheReply) {
     ConnectTcp();
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
-    EXPECT_EQ(g_link.receivedCount, 8 + g_link.frames.reply.length);
+    EXPECT_EQ(link.state.receivedCount, 8 + link.state.frames.reply.length);
     // A data frame right after it: the receive area starts again at byte 0.
-    ASSERT_EQ(Request(8, 0).status, 1);
-    EXPECT_EQ(g_link.frames.reply.command, 8);
-    EXPECT_GE(g_link.frames.reply.length, 40);
+    ASSERT_EQ(Request(link, 8, 0).status, 1);
+    EXPECT_EQ(link.state.frames.reply.command, 8);
+    EXPECT_GE(link.state.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());
     ExpectFlagsKept();
 }
@@ -111,13 +111,13 @@ class TcpFailureTable : public SimLinkTest, public ::testing::WithParamInterface
 TEST_P(TcpFailureTable, ReportsItsTextAndResult) {
     const FailureRow& row = GetParam();
     ConnectTcp({QString::fromLatin1(row.fault)});
-    g_link.frames.reply = ReplyFields{99, 1234, 0, 0x5A};  // an earlier reply
+    link.state.frames.reply = ReplyFields{99, 1234, 0, 0x5A};  // an earlier reply
     EXPECT_EQ(ReadVersion(), row.result);
     EXPECT_EQ(Reports(), row.reports);
     ExpectReportedRunKept();
-    EXPECT_EQ(g_link.tcpConnected, row.staysConnected ? 1 : 0);
-    EXPECT_EQ(g_link.frames.reply.command, row.replyCommand);
-    EXPECT_EQ(g_link.frames.reply.parameter, row.replyParameter);
+    EXPECT_EQ(link.state.tcpConnected, row.staysConnected ? 1 : 0);
+    EXPECT_EQ(link.state.frames.reply.command, row.replyCommand);
+    EXPECT_EQ(link.state.frames.reply.parameter, row.replyParameter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +158,7 @@ TEST_F(SimLinkTest, RepliesAreAwaitedForTheProtocolsThreeSeconds) {
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
     const double start = Timer();
-    EXPECT_EQ(Request(8, 0).status, -1);
+    EXPECT_EQ(Request(link, 8, 0).status, -1);
     EXPECT_GE(Timer() - start, 3.0);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
 }
@@ -170,8 +170,8 @@ TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
     CollectedLinkReports().clear();
-    ConnectTcpServer();
-    ASSERT_EQ(g_link.openResult, 0);
+    ConnectTcpServer(link);
+    ASSERT_EQ(link.state.openResult, 0);
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
     EXPECT_TRUE(Reports().empty());
@@ -179,13 +179,13 @@ TEST_F(SimLinkTest, AfterAServerCloseTransactionsTimeOutUntilReconnected) {
 
 TEST_F(SimLinkTest, OversizeReplyFillsTheReceiveAreaAndNoMore) {
     ConnectTcp({QStringLiteral("oversize@count=1")});
-    g_link.frames.rxWords[0] = 0xBEEF;  // lies right behind the receive area
+    link.state.frames.rxWords[0] = 0xBEEF;  // lies right behind the receive area
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kBadHeader});
     // The announced bytes keep coming in one piece; the area takes 2048 of them.
-    EXPECT_EQ(WaitForReceivedBytes(2048, nullptr, Timer() + 3.0), 1);
-    EXPECT_EQ(g_link.receivedCount, 2048);
-    EXPECT_EQ(g_link.frames.rxWords[0], 0xBEEF);
+    EXPECT_EQ(WaitForReceivedBytes(link, 2048, nullptr, Timer() + 3.0), 1);
+    EXPECT_EQ(link.state.receivedCount, 2048);
+    EXPECT_EQ(link.state.frames.rxWords[0], 0xBEEF);
     // The next transaction starts clean: what did not fit is dropped.
     CollectedLinkReports().clear();
     ASSERT_EQ(ReadVersion(), 1);
@@ -195,10 +195,11 @@ TEST_F(SimLinkTest, OversizeReplyFillsTheReceiveAreaAndNoMore) {
 
 TEST_F(SimLinkTest, WaitForFramesEndsWhenTheRunningFlagDrops) {
     ConnectTcp();
-    g_link.receivedCount = 0;
+    link.state.receivedCount = 0;
     QTimer::singleShot(50, [] { g_run.goRunning = 0; });
-    EXPECT_EQ(WaitForReceivedBytes(8, &g_run.goRunning, std::numeric_limits<double>::infinity()),
-              0);
+    EXPECT_EQ(
+        WaitForReceivedBytes(link, 8, &g_run.goRunning, std::numeric_limits<double>::infinity()),
+        0);
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -212,15 +213,15 @@ TEST_P(UnsolicitedFrames, ArriveAndPassTheChecks) {
         OpenPty({});
     else
         ConnectTcp();
-    ASSERT_TRUE(Request(30, 1).Ok());
+    ASSERT_TRUE(Request(link, 30, 1).Ok());
     g_run.goRunning = 1;
     for (int frame = 0; frame < 2; ++frame) {
-        const LinkReply reply = ReceiveFrame(&g_run.goRunning);
+        const LinkReply reply = ReceiveFrame(link, &g_run.goRunning);
         ASSERT_EQ(reply.status, 1) << frame;
         EXPECT_EQ(reply.header.command, 8) << frame;
         EXPECT_GE(reply.header.length, 40);
     }
-    Request(30, 0);  // the stop's reply may come after frames still under way
+    Request(link, 30, 0);  // the stop's reply may come after frames still under way
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -234,20 +235,20 @@ TEST_P(UnsolicitedFrames, BackToBackFramesComeOutOneByOne) {
         OpenPty(options);
     } else {
         ASSERT_TRUE(sim.start(options));
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
-    ASSERT_TRUE(Request(30, 1).Ok());
+    ASSERT_TRUE(Request(link, 30, 1).Ok());
     g_run.goRunning = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // about 100 triggers
     for (int frame = 0; frame < 90; ++frame) {
-        const LinkReply reply = ReceiveFrame(&g_run.goRunning);
+        const LinkReply reply = ReceiveFrame(link, &g_run.goRunning);
         ASSERT_EQ(reply.status, 1) << frame;
         ASSERT_EQ(reply.header.command, 8) << frame;
         ASSERT_EQ(reply.header.length, 40) << frame;
     }
-    Request(30, 0);
+    Request(link, 30, 0);
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -260,9 +261,9 @@ TEST_F(SimLinkTest, SerialTransactionReadsTheReply) {
     OpenPty({});
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
-    ASSERT_EQ(Request(8, 0).status, 1);
-    EXPECT_EQ(g_link.frames.reply.command, 8);
-    EXPECT_GE(g_link.frames.reply.length, 40);
+    ASSERT_EQ(Request(link, 8, 0).status, 1);
+    EXPECT_EQ(link.state.frames.reply.command, 8);
+    EXPECT_GE(link.state.frames.reply.length, 40);
     EXPECT_TRUE(Reports().empty());
     ExpectFlagsKept();
 }
@@ -284,7 +285,7 @@ TEST_F(SimLinkTest, SerialSilenceTimesOutAndKeepsThePortOpen) {
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
     ExpectReportedRunKept();
-    EXPECT_TRUE(ComPortIsOpen());
+    EXPECT_TRUE(ComPortIsOpen(link));
 }
 
 TEST_F(SimLinkTest, SerialBadDataCrcIsReported) {
@@ -330,46 +331,46 @@ std::vector<bool> g_busyCalls;
 // moment for a reply that is slow or never comes; quick replies (GO's thousands a second)
 // leave the cursor alone.
 TEST_F(SimLinkTest, SlowRepliesAndConnectsTellTheBusySink) {
-    ShortenLinkWaits();
+    ShortenLinkWaits(link);
     g_busyCalls.clear();
-    SetLinkBusySink([](bool busy) { g_busyCalls.push_back(busy); });
+    SetLinkBusySink(link, [](bool busy) { g_busyCalls.push_back(busy); });
     ConnectTcp({QStringLiteral("delay-header:400@cmd=7@count=1"), QStringLiteral("silent@cmd=8")});
     EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
 
     g_busyCalls.clear();
-    ASSERT_EQ(Request(2, 0).status, 1);
+    ASSERT_EQ(Request(link, 2, 0).status, 1);
     EXPECT_TRUE(g_busyCalls.empty());
     ASSERT_EQ(ReadVersion(), 1);
     EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
 
     g_busyCalls.clear();
-    EXPECT_EQ(Request(8, 0).status, -1);
+    EXPECT_EQ(Request(link, 8, 0).status, -1);
     EXPECT_EQ(g_busyCalls, (std::vector<bool>{true, false}));
-    SetLinkBusySink(nullptr);
+    SetLinkBusySink(link, nullptr);
 }
 
 TEST_F(SimLinkTest, SerialDeviceThatVanishesFailsAndCanBeReopened) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString link = dir.filePath(QStringLiteral("sensor"));
+    const QString device = dir.filePath(QStringLiteral("sensor"));
     SimProcess::Options options;
-    options.extraArgs = {QStringLiteral("--pty"), link};
+    options.extraArgs = {QStringLiteral("--pty"), device};
     // The reply is held back long enough for the device to vanish in the middle.
     options.faults = {QStringLiteral("delay-header:2000")};
-    OpenPty(options, 4, link);
+    OpenPty(options, 4, device);
     QTimer::singleShot(300, [this] { sim.stop(); });
     EXPECT_EQ(ReadVersion(), -1);
     EXPECT_EQ(Reports(), std::vector<std::string>{kTimeoutText});
     ExpectReportedRunKept();
-    EXPECT_FALSE(ComPortIsOpen());
+    EXPECT_FALSE(ComPortIsOpen(link));
 
     // The device comes back under the same name.
     CollectedLinkReports().clear();
     options.faults.clear();
     ASSERT_TRUE(sim.start(options));
-    g_linkSettings.serialDevice = link;
-    OpenComPort();
-    ASSERT_EQ(g_link.openResult, 0);
+    link.settings.serialDevice = device;
+    OpenComPort(link);
+    ASSERT_EQ(link.state.openResult, 0);
     ASSERT_EQ(ReadVersion(), 1);
     ExpectVersionReply();
     EXPECT_TRUE(Reports().empty());

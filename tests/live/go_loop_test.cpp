@@ -46,10 +46,10 @@ class GoLoop : public LiveUiTest {
     void SetUp() override {
         LiveUiTest::SetUp();
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        ShortenLinkWaits();
-        g_link = LinkState{};
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        ShortenLinkWaits(link);
+        link.state = LinkState{};
         for (int r = 0; r < kTeachRowCount; ++r) {
             for (int c = 0; c < kTeachValueColumns; ++c)
                 SetTableCellVal(g_ui.teachTable, r, c, 1);
@@ -57,8 +57,8 @@ class GoLoop : public LiveUiTest {
     }
 
     void TearDown() override {
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
     }
 
     void StartSim(const QStringList& faults = {}) {
@@ -67,12 +67,12 @@ class GoLoop : public LiveUiTest {
         options.faults = faults;
         ASSERT_TRUE(sim.start(options));
         ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 
-    Strings Requests() { return SimRequestsSince(sim, consumed_); }
+    Strings Requests() { return SimRequestsSince(link, sim, consumed_); }
 
     // Runs step on every pass of the event loop while GO runs (inside the transactions' waits).
     static QTimer* Watch(std::function<void()> step) {
@@ -253,8 +253,8 @@ TEST_F(GoLoop, ErrorReplyToADataFrameShowsTheLastWordsOnceMoreAndEndsGo) {
 TEST_F(GoLoop, StatusShowsTheIdentificationAgainOnceFramesFlow) {
     StartSim({QStringLiteral("drop@cmd=8@count=1")});
     InstallLinkReportPresentation();
-    ASSERT_EQ(IdentifySensor(), 1);
-    const QString firmware = QString::fromLatin1(g_link.firmwareVersion);
+    ASSERT_EQ(IdentifySensor(link), 1);
+    const QString firmware = QString::fromLatin1(link.state.firmwareVersion);
     ASSERT_FALSE(firmware.isEmpty());
     SetCtrlVal(g_ui.data.status, firmware);
 

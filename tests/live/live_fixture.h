@@ -6,6 +6,7 @@
 
 #include "AppState.h"
 #include "Events.h"
+#include "Link.h"
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
@@ -13,19 +14,25 @@
 #include "Wiring.h"
 #include "platform/TestApp.h"
 
-inline void LoadLiveUi() {
+// The pages exchange over the test's own link.
+inline void LoadLiveUi(Link& link) {
     TestApp();
-    if (g_ui.mainp) return;
+    if (g_ui.mainp) {
+        WireSubsystems(link);
+        return;
+    }
     ASSERT_EQ(LoadPanels(), 0);
-    WireSubsystems();
+    WireSubsystems(link);
     BindParameterCallbacks();
     BindLiveCallbacks();
 }
 
 class LiveUiTest : public ::testing::Test {
   protected:
+    Link link;
+
     void SetUp() override {
-        LoadLiveUi();
+        LoadLiveUi(link);
         g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         g_app.memoryTarget = kMemRam;
         g_app.parameterSet = 0;

@@ -43,7 +43,7 @@ class PanelsFixture : public ScriptedPanelsFixture<SimLinkFixture> {
     void SetUp() override {
         ScriptedPanelsFixture::SetUp();
         if (HasFatalFailure()) return;
-        WireSubsystems();
+        WireSubsystems(link);
         BindParameterCallbacks();
         g_parameterBlock = DefaultParameterBlock();
         ControlsToParameterBlock();

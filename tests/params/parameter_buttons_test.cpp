@@ -43,7 +43,7 @@ ParameterBlock KnownBlock() {
 
 TEST_F(PanelsFixture, GetShowsTheSensorsParametersAndAppliesTheModeRules) {
     StartSim();
-    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    ASSERT_EQ(WriteParameterBlock(link, KnownBlock(), 0, false), 1);
     Requests();
     FireEvent(g_ui.main.get, EVENT_COMMIT);
 
@@ -67,7 +67,7 @@ TEST_F(PanelsFixture, GetShowsTheSensorsParametersAndAppliesTheModeRules) {
 
 TEST_F(PanelsFixture, ConnectionSequenceEndsWithTheSensorsParametersShown) {
     StartSim();
-    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    ASSERT_EQ(WriteParameterBlock(link, KnownBlock(), 0, false), 1);
     Requests();
     SetCtrlVal(g_ui.conn.protocol, kProtocolTcp);
     SetCtrlVal(g_ui.conn.ipAddress, "127.0.0.1");
@@ -85,18 +85,18 @@ TEST_F(PanelsFixture, ConnectionSequenceEndsWithTheSensorsParametersShown) {
 
 TEST_F(PanelsFixture, GetThenSendWithoutEditsLeavesTheSensorsBlockIdentical) {
     StartSim();
-    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    ASSERT_EQ(WriteParameterBlock(link, KnownBlock(), 0, false), 1);
     FireEvent(g_ui.main.get, EVENT_COMMIT);
     FireEvent(g_ui.main.send, EVENT_COMMIT);
     ParameterBlock after;
-    ASSERT_EQ(ReadParameterBlock(after, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, after, 0, false), 1);
     EXPECT_EQ(after, KnownBlock());
     EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(PanelsFixture, FailedGetLeavesTheControlsAlone) {
     StartSim({"bad-data-crc@cmd=2@every=3@count=1"});
-    ASSERT_EQ(WriteParameterBlock(KnownBlock(), 0, false), 1);
+    ASSERT_EQ(WriteParameterBlock(link, KnownBlock(), 0, false), 1);
     FireEvent(g_ui.main.get, EVENT_COMMIT);
     EXPECT_EQ(GetCtrlValInt(g_ui.param.power), 500);
     ASSERT_EQ(Reports().size(), 1u);

@@ -36,7 +36,7 @@ class ParameterRead : public SimFixture, public ::testing::WithParamInterface<Re
 TEST_P(ParameterRead, SendsExactlyTheReadsOfTheSet) {
     StartSim();
     ParameterBlock block;
-    EXPECT_EQ(ReadParameterBlock(block, GetParam().set, GetParam().eeprom), 1);
+    EXPECT_EQ(ReadParameterBlock(link, block, GetParam().set, GetParam().eeprom), 1);
     EXPECT_EQ(Requests(), GetParam().requests);
     EXPECT_TRUE(Reports().empty());
     // The simulator's factory reserved words (0xA500 + row) arrived with the teach rows.
@@ -73,9 +73,9 @@ class ParameterWrite : public SimFixture, public ::testing::WithParamInterface<W
 TEST_P(ParameterWrite, SendsTheThreePartsAndStoresOnlyForEeprom) {
     StartSim();
     ParameterBlock block;
-    ASSERT_EQ(ReadParameterBlock(block, GetParam().set, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, block, GetParam().set, false), 1);
     Requests();
-    EXPECT_EQ(WriteParameterBlock(block, GetParam().set, GetParam().eeprom), 1);
+    EXPECT_EQ(WriteParameterBlock(link, block, GetParam().set, GetParam().eeprom), 1);
     EXPECT_EQ(Requests(), GetParam().requests);
     EXPECT_TRUE(Reports().empty());
 }
@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, ParameterWrite,
 TEST_F(SimFixture, ReadWriteReadLeavesTheSensorBlockIdenticalReservedWordsIncluded) {
     StartSim();
     ParameterBlock first;
-    ASSERT_EQ(ReadParameterBlock(first, 0, false), 1);
-    ASSERT_EQ(WriteParameterBlock(first, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, first, 0, false), 1);
+    ASSERT_EQ(WriteParameterBlock(link, first, 0, false), 1);
     ParameterBlock second;
-    ASSERT_EQ(ReadParameterBlock(second, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, second, 0, false), 1);
     EXPECT_EQ(second, first);
     EXPECT_TRUE(Reports().empty());
 }
@@ -109,12 +109,12 @@ TEST_F(SimFixture, ReadWriteReadLeavesTheSensorBlockIdenticalReservedWordsInclud
 TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
     StartSim();
     ParameterBlock block;
-    ASSERT_EQ(ReadParameterBlock(block, 0, false), 1);
+    ASSERT_EQ(ReadParameterBlock(link, block, 0, false), 1);
     Requests();
     block.general[kPwPower] = 60000;  // above full intensity
     block.row(40, kRwGroup) = 60000;  // in the second teach half
     g_run.goRunning = 1;
-    EXPECT_EQ(WriteParameterBlock(block, 0, true), 1);
+    EXPECT_EQ(WriteParameterBlock(link, block, 0, true), 1);
     // One report for the general part, none for rows 0-31, one for rows 32-63; the EEPROM store
     // still follows. Whether the reports end a running loop is the loop's to decide.
     EXPECT_EQ(Reports(), (Strings{kRamCheck, kRamCheck}));
@@ -128,10 +128,10 @@ TEST_F(SimFixture, ImplausibleWordsAreReportedPerPartAndTheTransferGoesOn) {
 TEST_F(SimFixture, ACommandZeroReplyWithAnotherParameterIsAPlainReply) {
     StartSim({"zero-command:0@cmd=2@count=1", "zero-command:3@cmd=1@every=2@count=1"});
     ParameterBlock block;
-    EXPECT_EQ(ReadParameterBlock(block, 0, false), 1);
+    EXPECT_EQ(ReadParameterBlock(link, block, 0, false), 1);
     EXPECT_EQ(block.row(0, kRwReserved), 0xA500);
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(WriteParameterBlock(block, 0, false), 1);
+    EXPECT_EQ(WriteParameterBlock(link, block, 0, false), 1);
     EXPECT_EQ(Reports(), Strings{"INFO!\n3 PARAMETER IN RAM DID NOT PASS PLAUSIBILITY CHECK AND "
                                  "WERE SET TO DEFAULT VALUE!"});
     EXPECT_EQ(Requests(),
@@ -143,8 +143,8 @@ TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
     QTemporaryDir dir;
     const QString eeprom = dir.filePath("eeprom.bin");
     StartSim({}, eeprom);
-    ASSERT_EQ(Request(kCmdStoreEeprom, 0).status, 1);  // the factory set goes into the file
-    DisconnectTcpServer();
+    ASSERT_EQ(Request(link, kCmdStoreEeprom, 0).status, 1);  // the factory set goes into the file
+    DisconnectTcpServer(link);
     sim.stop();
 
     // Set 0 starts with POWER 500, POWER MODE 0, AVERAGE 1: make POWER 60000 in the file.
@@ -162,7 +162,7 @@ TEST_F(SimFixture, ImplausibleEepromWordsAreReportedBeforeTheReads) {
     consumed_ = 0;
     StartSim({}, eeprom);
     ParameterBlock block;
-    EXPECT_EQ(ReadParameterBlock(block, 0, true), 1);
+    EXPECT_EQ(ReadParameterBlock(link, block, 0, true), 1);
     EXPECT_EQ(Reports(), Strings{"INFO!\n1 PARAMETER FROM EEPROM DID NOT PASS PLAUSIBILITY CHECK "
                                  "AND WERE SET TO DEFAULT VALUE!"});
     EXPECT_EQ(block.general[kPwPower], 500);  // the sensor's default took its place
@@ -197,9 +197,9 @@ TEST_P(ParameterTransferFailure, StopsAtTheFailedTransaction) {
     const ParameterBlock before = block;
 
     if (c.write) {
-        EXPECT_EQ(WriteParameterBlock(block, 0, true), -1);
+        EXPECT_EQ(WriteParameterBlock(link, block, 0, true), -1);
     } else {
-        EXPECT_EQ(ReadParameterBlock(block, 0, false), -1);
+        EXPECT_EQ(ReadParameterBlock(link, block, 0, false), -1);
         // The general part arrived before the failure; the teach halves did not.
         EXPECT_NE(0, std::memcmp(block.general, before.general, sizeof block.general));
         EXPECT_EQ(0, std::memcmp(block.teach, before.teach, sizeof block.teach));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "Link.h"
 #include "ParameterControls.h"
 #include "ParameterView.h"
 #include "Wiring.h"
@@ -33,10 +34,11 @@ struct Seen {
 
 class ParameterView : public ScriptedPanelsFixture<> {
   protected:
+    Link link;
     void SetUp() override {
         ScriptedPanelsFixture::SetUp();
         if (HasFatalFailure()) return;
-        WireSubsystems();
+        WireSubsystems(link);
         BindParameterCallbacks();
         handle = ShownParameters().Listen(
             {[this](std::size_t w) { seen.words.push_back(w); },

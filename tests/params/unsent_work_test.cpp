@@ -29,7 +29,7 @@ class UnsentWork : public PanelsFixture {
         StartSim();
         ParameterBlock sensor = DefaultParameterBlock();
         sensor.general[kPwPower] = 321;
-        ASSERT_EQ(WriteParameterBlock(sensor, 0, false), 1);
+        ASSERT_EQ(WriteParameterBlock(link, sensor, 0, false), 1);
         FireEvent(g_ui.main.get, EVENT_COMMIT);  // what the sensor holds is now known
         Requests();
         popups->clear();

@@ -34,13 +34,14 @@ QCoreApplication* EnsureApp() {
 // there, as a failure, with the close as the only report and no request after it.
 TEST(TimedRecordingOnTheLink, ServerCloseBetweenRequestsEndsItAsAFailure) {
     EnsureApp();
+    Link link;
     CollectedLinkReports().clear();
-    SetLinkReportSink(&CollectLinkReport);
-    g_linkSettings = LinkSettings{};
-    g_link = LinkState{};
+    SetLinkReportSink(link, &CollectLinkReport);
+    link.settings = LinkSettings{};
+    link.state = LinkState{};
     MemoryBackend line;
-    SetLinkBackend(&line);
-    line.Open(g_linkSettings);
+    SetLinkBackend(link, &line);
+    line.Open(link.settings);
     line.Queue(kReply);
     QTimer::singleShot(50, [&line] { line.CloseByServer(); });
 
@@ -51,9 +52,9 @@ TEST(TimedRecordingOnTheLink, ServerCloseBetweenRequestsEndsItAsAFailure) {
         return true;
     };
     std::int16_t running = 1;
-    const RecordingEnd end = RunTimedRecording(0.25, 0, sink, running);
-    SetLinkBackend(nullptr);
-    SetLinkReportSink(nullptr);
+    const RecordingEnd end = RunTimedRecording(link, 0.25, 0, sink, running);
+    SetLinkBackend(link, nullptr);
+    SetLinkReportSink(link, nullptr);
 
     EXPECT_EQ(end, RecordingEnd::kLinkFailed);
     EXPECT_EQ(lines, 1);

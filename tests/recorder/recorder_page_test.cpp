@@ -702,10 +702,10 @@ TEST_F(TriggeredRecorder, SerialLineRecordsEveryFrameToo) {
     options.pty = true;
     options.trace = true;
     ASSERT_TRUE(sim.start(options));
-    g_linkSettings.protocol = kProtocolRs232;
-    g_linkSettings.serialDevice = sim.ptyPath();
-    OpenComPort();
-    ASSERT_TRUE(ComPortIsOpen());
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = sim.ptyPath();
+    OpenComPort(link);
+    ASSERT_TRUE(ComPortIsOpen(link));
     ASSERT_TRUE(sim.control(QStringLiteral("in0-period 3")));
     RecordTriggered(30);
     const std::vector<Words4> sent = TracedWords(QStringLiteral("FRM cmd=8"));

@@ -314,13 +314,13 @@ struct Operation {
 };
 
 QString IdentifiedLog() {
-    return QString::fromLatin1(g_link.firmwareVersion) + QStringLiteral("\n\n");
+    return QString::fromLatin1(g_app.link->state.firmwareVersion) + QStringLiteral("\n\n");
 }
 
 const Operation kOperations[] = {
     {"TryToConnect", kCmdFirmwareVersion, true, true, [] { SelectMemory(g_ui.main.memRam); },
      [] { FireEvent(g_ui.conn.tryConnect, EVENT_COMMIT); },
-     [] { return QString::fromLatin1(g_link.firmwareVersion); }, "TRY TO CONNECT!\n",
+     [] { return QString::fromLatin1(g_app.link->state.firmwareVersion); }, "TRY TO CONNECT!\n",
      IdentifiedLog},
     // To the rate in use: over TCP the rate means nothing to the line, and the row's
     // reconnects stay at it.
@@ -489,10 +489,10 @@ class FaultMatrix : public ReliabilityFixture, public ::testing::WithParamInterf
         s_hardwarePath = home.filePath(QStringLiteral("HardwareInitialFile.ini"));
         g_recordFilePath = home.filePath(QStringLiteral("Record.dat"));
         // The sensor holds other values than the controls show, in RAM and in EEPROM.
-        ASSERT_EQ(WriteParameterBlock(SensorBlock(), 0, true), 1);
+        ASSERT_EQ(WriteParameterBlock(link, SensorBlock(), 0, true), 1);
         ParameterBlock set1 = SensorBlock();
         set1.general[kPwTrigger] = kTrigPara;  // keeps set 1 selectable once read
-        ASSERT_EQ(WriteParameterBlock(set1, 1, true), 1);
+        ASSERT_EQ(WriteParameterBlock(link, set1, 1, true), 1);
         // A first GO run puts a frame on the displays.
         ASSERT_GE(RunGo(1), 1u);
         ASSERT_EQ(Log(), QStringLiteral("TRY TO CONNECT!\n") + Firmware() + QStringLiteral("\n\n"));
@@ -566,11 +566,11 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     const bool stoppedEarly = reported && !(errorReply && op.goesOnAfterErrorReply) &&
                               !(damagedReply && op.goesOnAfterDamagedReply);
     if ((reported && !identifiedAnyway) || junkMet) {
-        EXPECT_EQ(g_link.linkOk, 0);
+        EXPECT_EQ(link.state.linkOk, 0);
         // A calibration that went on past the failure ends in GO: once its frames flow, STATUS
         // names the sensor again.
         const bool framesFlowedAfter = op.shown == CalculationOutcome && !stoppedEarly;
-        EXPECT_EQ(Status(), framesFlowedAfter ? QString::fromLatin1(g_link.firmwareVersion)
+        EXPECT_EQ(Status(), framesFlowedAfter ? QString::fromLatin1(link.state.firmwareVersion)
                                               : QStringLiteral("TIMEOUT!"));
         EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
         EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
@@ -622,7 +622,7 @@ TEST_P(FaultMatrix, IsReportedAndRecoveredFrom) {
     // the 999 of the controls.
     if (op.shown == CalculationOutcome && stoppedEarly) {
         CalibValues held;
-        ASSERT_EQ(ReadCalibration(held), 1);
+        ASSERT_EQ(ReadCalibration(link, held), 1);
         EXPECT_EQ(held.factors, (std::array<std::uint16_t, 3>{1024, 1024, 1024}));
     }
     popups->clear();  // answers the row did not need

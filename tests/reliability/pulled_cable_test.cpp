@@ -134,7 +134,7 @@ TEST_P(PulledCable, IsReportedOnceAndTheDeviceIsFoundAgain) {
 
     EXPECT_EQ(Log(), QString::fromLatin1(c.message) + QStringLiteral("\n\n"));
     EXPECT_EQ(g_run.goRunning, 0);
-    EXPECT_EQ(g_link.linkOk, 0);
+    EXPECT_EQ(g_app.link->state.linkOk, 0);
     EXPECT_EQ(ConnectionButtonsDimmed(), kAllDimmed);
     EXPECT_EQ(GetActiveTabPage(g_ui.main.tab), static_cast<int>(kPageConnection));
     // The serial wait of one exchange is bounded by 3 s for the header and 2 s for the read.

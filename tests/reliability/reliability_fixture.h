@@ -63,7 +63,7 @@ class ReliabilityFixture : public ConnectionFixture {
         const char* name = ::ptsname(spareSerial);
         ASSERT_NE(name, nullptr);
         g_ui.conn.serialDevice->setCurrentText(QString::fromLocal8Bit(name));
-        g_linkSettings.serialDevice = QString::fromLocal8Bit(name);
+        link.settings.serialDevice = QString::fromLocal8Bit(name);
     }
 
     // Starts the simulator (TCP, or its pty at 115200 baud, reached through `ptyLink` when
@@ -81,10 +81,10 @@ class ReliabilityFixture : public ConnectionFixture {
         }
         const StartOptions start = ParseStartOptions(args);
         ASSERT_EQ(start.error, QString());
-        InitApplication(start);
+        InitApplication(link, start);
         if (!pty) GiveSpareSerialDevice();
         // The start loaded the protocol's waits; the rows use short ones (see kFaults).
-        ShortenLinkWaits();
+        ShortenLinkWaits(link);
         ASSERT_FALSE(Firmware().isEmpty());
         ASSERT_EQ(ConnectionButtonsDimmed(), kAllUsable);
     }

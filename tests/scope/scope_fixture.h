@@ -56,11 +56,11 @@ class ScopeFixture : public ScriptedPanelsFixture<SimLinkFixture> {
         options.trace = true;
         options.faults = faults;
         ASSERT_TRUE(sim.start(options));
-        g_linkSettings.protocol = kProtocolRs232;
-        g_linkSettings.serialDevice = sim.ptyPath();
-        g_linkSettings.baudIndex = 4;
-        OpenComPort();
-        ASSERT_TRUE(ComPortIsOpen());
+        link.settings.protocol = kProtocolRs232;
+        link.settings.serialDevice = sim.ptyPath();
+        link.settings.baudIndex = 4;
+        OpenComPort(link);
+        ASSERT_TRUE(ComPortIsOpen(link));
     }
 
     static void SetSettings(int mode, int preTrigger, int level, int scanRate, int recSignal) {

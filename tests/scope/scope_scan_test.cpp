@@ -129,12 +129,12 @@ TEST_P(ScopeScanTest, ClosingTheMainWindowEndsTheWait) {
     // The close saves the panel settings and so reads the connection page into the link
     // settings; this page never showed the simulator's link, which the look at the requests
     // below needs back.
-    const LinkSettings link = g_linkSettings;
+    const LinkSettings shown = link.settings;
     Scan([&guard] {
         guard.start(5000);
         FirePanelEvent(g_ui.mainp, EVENT_CLOSE);
     });
-    g_linkSettings = link;
+    link.settings = shown;
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(g_scope.scanning, 0);
     EXPECT_EQ(g_ui.scope.graph->graphCount(), 0);
@@ -169,8 +169,8 @@ TEST_P(ScopeScanTest, CycleTimeFailuresGiveZero) {
         EXPECT_EQ(g_ui.scopeSet.cycleTime->value(), 0.0);
         EXPECT_EQ(g_ui.scopeSet.scanFreq->value(), 0.0);
         EXPECT_EQ(Reports().size(), 1u);
-        CloseComPort();
-        DisconnectTcpServer();
+        CloseComPort(link);
+        DisconnectTcpServer(link);
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(ScopeFixture, TcpBadFrameEndsTheScan) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         sim.stop();
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
         CollectedLinkReports().clear();
         Start(Transport::kTcp, {QString::fromLatin1(c.fault)});
         SetSettings(0, 0, 0, 1, 0);

@@ -19,10 +19,10 @@ inline quint16 RefusedPort() {
 }
 
 // Points the link settings at a simulator on 127.0.0.1:port over TCP; connects nothing.
-inline void PointLinkAtSim(quint16 port) {
-    g_linkSettings.protocol = kProtocolTcp;
-    std::snprintf(g_linkSettings.ipAddress, sizeof g_linkSettings.ipAddress, "127.0.0.1");
-    std::snprintf(g_linkSettings.portText, sizeof g_linkSettings.portText, "%u",
+inline void PointLinkAtSim(Link& link, quint16 port) {
+    link.settings.protocol = kProtocolTcp;
+    std::snprintf(link.settings.ipAddress, sizeof link.settings.ipAddress, "127.0.0.1");
+    std::snprintf(link.settings.portText, sizeof link.settings.portText, "%u",
                   static_cast<unsigned>(port));
 }
 
@@ -34,8 +34,8 @@ inline void PointLinkAtSim(quint16 port) {
 inline constexpr double kShortHeaderWait = 1.0;
 inline constexpr double kShortDataWait = 2.0;
 
-inline void ShortenLinkWaits() {
-    g_linkSettings.replyHeaderWait = kShortHeaderWait;
-    g_linkSettings.replyDataWait = kShortDataWait;
-    g_linkSettings.tcpConnectWait = kShortHeaderWait;
+inline void ShortenLinkWaits(Link& link) {
+    link.settings.replyHeaderWait = kShortHeaderWait;
+    link.settings.replyDataWait = kShortDataWait;
+    link.settings.tcpConnectWait = kShortHeaderWait;
 }

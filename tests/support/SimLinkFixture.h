@@ -26,8 +26,9 @@
 // The requests the simulator received since the first `consumed` ones of its trace, as
 // "cmd=C par=P len=L"; `consumed` moves past them. A firmware read (command 7) closes the
 // list, and its trace line is waited for, so no request still in the trace pipe is missed.
-inline std::vector<std::string> SimRequestsSince(SimProcess& sim, std::size_t& consumed) {
-    EXPECT_EQ(Request(7, 0).status, 1);
+inline std::vector<std::string> SimRequestsSince(Link& link, SimProcess& sim,
+                                                 std::size_t& consumed) {
+    EXPECT_EQ(Request(link, 7, 0).status, 1);
     std::vector<std::string> all;
     for (int attempt = 0; attempt < 50; ++attempt) {
         all.clear();
@@ -46,25 +47,29 @@ inline std::vector<std::string> SimRequestsSince(SimProcess& sim, std::size_t& c
 
 class SimLinkFixture : public ::testing::Test {
   protected:
+    // The test's link; the window's pages exchange over it too.
+    Link link;
     SimProcess sim;
     std::size_t consumed_ = 0;  // REQ lines already handed out by Requests()
 
     void SetUp() override {
         TestApp();
+        g_app.link = &link;
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        ShortenLinkWaits();
-        g_link = LinkState{};
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        ShortenLinkWaits(link);
+        link.state = LinkState{};
         g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         g_app.memoryTarget = kMemRam;
         g_app.parameterSet = 0;
     }
 
     void TearDown() override {
-        CloseComPort();
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        CloseComPort(link);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
+        g_app.link = nullptr;
     }
 
     // Starts the simulator (with its trace, the given faults and, if named, that EEPROM file)
@@ -75,13 +80,13 @@ class SimLinkFixture : public ::testing::Test {
         options.faults = faults;
         options.eepromFile = eepromFile;
         ASSERT_TRUE(sim.start(options));
-        PointLinkAtSim(sim.port());
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        PointLinkAtSim(link, sim.port());
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
     }
 
     // The requests the simulator received since the last call, as "cmd=C par=P len=L".
-    std::vector<std::string> Requests() { return SimRequestsSince(sim, consumed_); }
+    std::vector<std::string> Requests() { return SimRequestsSince(link, sim, consumed_); }
 
     static const std::vector<std::string>& Reports() { return CollectedLinkReports(); }
 };

@@ -17,6 +17,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "IniText.h"
+#include "Link.h"
 #include "PanelControls.h"
 #include "Panels.h"
 #include "Popups.h"
@@ -54,6 +55,7 @@ QByteArray AttributesFile(const char* fileType, std::initializer_list<int> noCol
 
 class AttributesTest : public ScriptedPanelsFixture<> {
   protected:
+    Link link;
     QTemporaryDir dir;
 
     void SetUp() override {
@@ -61,7 +63,7 @@ class AttributesTest : public ScriptedPanelsFixture<> {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(dir.isValid());
         g_app.projectDir = dir.path();
-        WireSubsystems();
+        WireSubsystems(link);
         BindTableAttributeCallbacks();
         ResetRowColourList();
         ShowRowColours();

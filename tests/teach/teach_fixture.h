@@ -16,6 +16,7 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "Events.h"
+#include "Link.h"
 #include "Live.h"
 #include "Panels.h"
 #include "ParameterControls.h"
@@ -25,11 +26,15 @@
 #include "Wiring.h"
 #include "platform/TestApp.h"
 
-inline void LoadTeachUi() {
+// The pages exchange over the test's own link.
+inline void LoadTeachUi(Link& link) {
     TestApp();
-    if (g_ui.mainp) return;
+    if (g_ui.mainp) {
+        WireSubsystems(link);
+        return;
+    }
     ASSERT_EQ(LoadPanels(), 0);
-    WireSubsystems();
+    WireSubsystems(link);
     BindParameterCallbacks();
     BindLiveCallbacks();
     BindTeachCallbacks();
@@ -53,8 +58,10 @@ inline void SetModes(int calcMode, int evalMode, int powerMode) {
 
 class TeachUiTest : public ::testing::Test {
   protected:
+    Link link;
+
     void SetUp() override {
-        LoadTeachUi();
+        LoadTeachUi(link);
         g_run.goRunning = g_app.sendPending = g_app.getPending = 0;
         for (int r = 0; r < kTeachRowCount; ++r) {
             for (int c = 0; c < kTeachValueColumns; ++c)

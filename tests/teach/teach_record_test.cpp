@@ -36,11 +36,11 @@ class RecordTeach : public TeachUiTest {
     void SetUp() override {
         TeachUiTest::SetUp();
         CollectedLinkReports().clear();
-        SetLinkReportSink(&CollectLinkReport);
-        g_linkSettings = LinkSettings{};
-        g_link = LinkState{};
+        SetLinkReportSink(link, &CollectLinkReport);
+        link.settings = LinkSettings{};
+        link.state = LinkState{};
         ASSERT_TRUE(sim.start());
-        PointLinkAtSim(sim.port());
+        PointLinkAtSim(link, sim.port());
         popups.AnswerConfirm(1);
         ASSERT_TRUE(FireEvent(g_ui.teach.teachRecVal, EVENT_COMMIT));
         ASSERT_TRUE(FireEvent(g_ui.tp2.reset, EVENT_COMMIT));
@@ -48,15 +48,15 @@ class RecordTeach : public TeachUiTest {
     }
 
     void TearDown() override {
-        DisconnectTcpServer();
-        SetLinkReportSink(nullptr);
+        DisconnectTcpServer(link);
+        SetLinkReportSink(link, nullptr);
     }
 
     // Records with the scene's exact raw RGB until the simulator closes the connection on the
     // (records + 1)-th data-frame request.
     void Record(const char* rgb, int records) {
-        ConnectTcpServer();
-        ASSERT_EQ(g_link.tcpConnected, 1);
+        ConnectTcpServer(link);
+        ASSERT_EQ(link.state.tcpConnected, 1);
         ASSERT_TRUE(sim.control(QStringLiteral("scene exact %1 noise=0").arg(rgb)));
         ASSERT_TRUE(
             sim.control(QStringLiteral("fault close@cmd=8@every=%1@count=1").arg(records + 1)));
@@ -64,7 +64,7 @@ class RecordTeach : public TeachUiTest {
         ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
         EXPECT_EQ(g_run.goRunning, 0);
         EXPECT_GT(LinkReportCount(), reports);  // the closed connection ended it
-        DisconnectTcpServer();
+        DisconnectTcpServer(link);
     }
 
     static int Counter() { return GetCtrlValInt(g_ui.tp2.counter); }
@@ -172,7 +172,7 @@ TEST_F(RecordTeach, ResetAsksFirst) {
 
 TEST_F(RecordTeach, StopsByItselfAt60000Records) {
     SetCtrlVal(g_ui.tp2.counter, kMaxTeachRecords - 2);
-    ConnectTcpServer();
+    ConnectTcpServer(link);
     ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
     const std::size_t reports = LinkReportCount();
     ASSERT_TRUE(FireEvent(g_ui.tp2.start, EVENT_COMMIT));
@@ -189,7 +189,7 @@ TEST_F(RecordTeach, StopsByItselfAt60000Records) {
 }
 
 TEST_F(RecordTeach, CloseEndsTheRecordingAndShowsTheDataPanel) {
-    ConnectTcpServer();
+    ConnectTcpServer(link);
     ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=0")));
     // The close button is pressed while the third data-frame reply is held back.
     ASSERT_TRUE(sim.control(QStringLiteral("fault delay-header:200@cmd=8@every=3@count=1")));
