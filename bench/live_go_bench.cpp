@@ -478,7 +478,7 @@ bool BenchHistory(Link& link, int rounds, double seconds) {
         }
     }
     delete parties;
-    CloseComPort();
+    CloseComPort(link);
     store.Commit();
     std::int64_t kept = 0;
     for (const HistorySession& session : store.Sessions())

@@ -19,9 +19,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (LoadPanels() != 0) return 1;
     const QString home = QString::fromLocal8Bit(argv[1]);
-    InitApplication(ParseStartOptions(
-        {QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home, QStringLiteral("--serial"),
-         QString::fromLocal8Bit(argv[2]), QStringLiteral("--baud"), QStringLiteral("4")}));
+    Link link;
+    InitApplication(
+        link, ParseStartOptions({QStringLiteral("kolvex-dodid"), QStringLiteral("--home"), home,
+                                 QStringLiteral("--serial"), QString::fromLocal8Bit(argv[2]),
+                                 QStringLiteral("--baud"), QStringLiteral("4")}));
     OpenWindowHistory(home);
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [] {
