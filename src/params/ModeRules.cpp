@@ -14,11 +14,13 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "ModeEffect.h"
+#include "ModeRules.h"
 #include "Panels.h"
-#include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
-#include "UnsentWork.h"
+
+GraphActions g_graphActions;
 
 namespace {
 
@@ -181,7 +183,7 @@ void DrawForcedValues(const ParameterBlock& block) {
     ParameterPageUi& p = g_ui.param;
     const std::uint16_t* w = block.general;
     SetIfChanged(p.powerMode, w[kPwPowerMode]);
-    if (GetCtrlValInt(p.power) != w[kPwPower]) SetPowerControl(w[kPwPower]);
+    if (GetCtrlValInt(p.power) != w[kPwPower]) ShowPower(w[kPwPower]);
     SetIfChanged(p.exteach, w[kPwExteach]);
     SetIfChanged(g_ui.groupHold.colorGroup, w[kPwColorGroup]);
     SetIfChanged(p.maxVecNo, w[kPwMaxVecNo]);
@@ -288,7 +290,6 @@ void ApplyModeRules() {
     ApplyCoordinateCaptionRule(calc);
     ApplyTeachCaptionRule(eval, calc);
     ApplyTeachPanelCaptions();
-    RefreshUnsentMarker();  // forced values are changes too
     if (g_graphActions.showOverlaps) g_graphActions.showOverlaps();
 }
 
