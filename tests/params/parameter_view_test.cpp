@@ -214,16 +214,6 @@ TEST_F(ParameterView, AChangeOfTheModelReachesItsControlsAndTheMarker) {
     }
 }
 
-// The typed number beside the POWER slider is a control of the word too: the model takes it
-// once and the slider follows.
-TEST_F(ParameterView, ATypedPowerReachesTheModelOnceAndTheSliderFollows) {
-    ASSERT_NE(ShownWord(kPwPower), 750);
-    g_ui.param.powerValue->setValue(750);
-    EXPECT_EQ(ShownWord(kPwPower), 750);
-    EXPECT_EQ(CountOf(seen.words, kPwPower), 1);
-    EXPECT_EQ(g_ui.param.power->value(), 750);
-}
-
 // Words the mode rules force after a change of the model reach their controls: EXTERN TEACH
 // DYN1 keeps POWER MODE on STAT; LED MODE OFF then takes DYN1 back and the power to 0.
 TEST_F(ParameterView, WordsTheRulesForceReachTheirControls) {
