@@ -14,7 +14,7 @@ namespace {
 
 bool InTable(const QModelIndex& index) {
     return index.isValid() && index.row() >= 0 && index.row() < static_cast<int>(kTeachRows) &&
-           index.column() >= 0 && index.column() < static_cast<int>(kTeachValuesPerRow);
+           index.column() >= 0 && index.column() <= kTeachColorColumn;
 }
 
 // The items of the teach table follow the model's cells from..to. Backgrounds and tips are no
@@ -29,9 +29,12 @@ void WriteCells(const TeachTableModel& model, const QModelIndex& from, const QMo
             if (!item) continue;
             const QModelIndex index = model.index(r, c);
             const QVariant colour = model.data(index, Qt::BackgroundRole);
+            // A colour cell no row colour was given for keeps the colour it was built with.
+            if (c == kTeachColorColumn && !colour.isValid()) continue;
             const QBrush brush = colour.isValid() ? QBrush(colour.value<QColor>()) : QBrush();
-            const QString tip = model.data(index, Qt::ToolTipRole).toString();
             if (item->background() != brush) item->setBackground(brush);
+            if (c == kTeachColorColumn) continue;  // a colour and nothing else
+            const QString tip = model.data(index, Qt::ToolTipRole).toString();
             if (item->toolTip() != tip) item->setToolTip(tip);
         }
     }
@@ -60,12 +63,17 @@ int TeachTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TeachTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(kTeachValuesPerRow);
+    return parent.isValid() ? 0 : kTeachColorColumn + 1;
 }
 
 QVariant TeachTableModel::data(const QModelIndex& index, int role) const {
     if (!InTable(index)) return {};
     const auto row = static_cast<std::size_t>(index.row());
+    if (index.column() == kTeachColorColumn) {
+        const std::optional<std::uint32_t>& colour = rowColours_[row];
+        if (role == Qt::BackgroundRole && colour) return ColorFromRgb(*colour);
+        return {};
+    }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -92,6 +100,18 @@ void TeachTableModel::MarkOverlaps(const std::array<bool, kTeachRows>& marked,
 
 bool TeachTableModel::Marked(int row) const {
     return row >= 0 && row < static_cast<int>(kTeachRows) && marked_[static_cast<std::size_t>(row)];
+}
+
+void TeachTableModel::SetRowColour(int row, std::uint32_t rgb) {
+    if (row < 0 || row >= static_cast<int>(kTeachRows)) return;
+    rowColours_[static_cast<std::size_t>(row)] = rgb;
+    const QModelIndex cell = index(row, kTeachColorColumn);
+    emit dataChanged(cell, cell, {Qt::BackgroundRole});
+}
+
+std::optional<std::uint32_t> TeachTableModel::RowColour(int row) const {
+    if (row < 0 || row >= static_cast<int>(kTeachRows)) return std::nullopt;
+    return rowColours_[static_cast<std::size_t>(row)];
 }
 
 TeachTableModel& ShownTeachTable() {

@@ -1,6 +1,6 @@
-// The teach table as a Qt model over a parameter model: the teach values as they change, and
-// the value cells' backgrounds and tips as layers, the resting light grey of rows 3..63 and the
-// marking of overlapping rows, that never reset each other.
+// The teach table as a Qt model over a parameter model: the teach values as they change, the
+// row colours, and the value cells' backgrounds and tips as layers, the resting light grey of
+// rows 3..63 and the marking of overlapping rows, that never reset each other.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(TeachTableModel, MarkingsShowOverTheRestingColourAndGiveWayToIt) {
     ParameterModel parameters;
     TeachTableModel table(parameters);
     ASSERT_EQ(table.rowCount(), 64);
-    ASSERT_EQ(table.columnCount(), 5);
+    ASSERT_EQ(table.columnCount(), 6);  // five values and the row's colour cell
 
     // Rows 0..2 on the table's own background, rows 3..63 on light grey.
     const Rest resting[] = {
@@ -92,6 +92,34 @@ TEST(TeachTableModel, FollowsTheTeachValuesOfTheParameterModel) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(table.data(table.index(64, 0), Qt::DisplayRole).isValid());
     EXPECT_FALSE(table.data(table.index(0, 5), Qt::DisplayRole).isValid());
+}
+
+// The colour cell shows the row colour it was given, announced for that one cell, and takes no
+// part in the layers of the value cells: no grey, no marking, no tip.
+TEST(TeachTableModel, TheColourCellShowsTheRowColourAlone) {
+    ParameterModel parameters;
+    TeachTableModel table(parameters);
+    EXPECT_FALSE(table.data(table.index(7, 5), Qt::BackgroundRole).isValid());  // none given yet
+
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+    table.SetRowColour(7, 0x123456);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), table.index(7, 5));
+    EXPECT_EQ(changed[0][1].toModelIndex(), table.index(7, 5));
+    EXPECT_EQ(Background(table, 7, 5), 0x123456u);
+    EXPECT_EQ(Background(table, 7, 4), kGrey);  // the row's value cells keep resting on grey
+
+    std::array<QString, kTeachRows> tips;
+    tips[7] = QStringLiteral("OVERLAPS ROW 8 BY 1");
+    table.MarkOverlaps(Rows({7, 8}), tips);
+    EXPECT_EQ(Background(table, 7, 5), 0x123456u);
+    EXPECT_EQ(Background(table, 7, 0), kMarked);
+    EXPECT_EQ(table.data(table.index(7, 5), Qt::ToolTipRole).toString(), QString());
+
+    table.SetRowColour(64, 0xFF0000);  // out of range: nothing
+    table.SetRowColour(-1, 0xFF0000);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(Background(table, 7, 0), kMarked);
 }
 
 }  // namespace
