@@ -2,12 +2,15 @@
 // words and 64 rows of group, hold and five teach values: 465 widget reads, as SEND did before
 // the window kept a parameter model) and taken from the window's parameter model as SEND does
 // now; and a parameter model's answer to one edit (the value stored, the mode rules run, the
-// listeners told, the difference to the sensor's block found). Mean of many calls, five times;
-// medians and spreads.
+// listeners told, the difference to the sensor's block found); and the binder between the window's
+// model and its controls both ways: a typed POWER taken into the model with the slider following
+// it, and a word the program sets in the model reaching its control. Mean of many calls, five
+// times; medians and spreads.
 //
 // Usage: model_bench [--runs N]
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -119,6 +122,23 @@ int main(int argc, char** argv) {
         model.SetCell(40, kRwValue0 + 2, static_cast<std::uint16_t>(++value % 500));
     });
     PrintSeries("model's answer to a teach-cell edit", edit, 1e6, "us");
+
+    // The binder, on the real panels: the window's model with the SEND button's marker listening.
+    ParameterModel& shown = ShownParameters();
+    QSpinBox* powerValue = g_ui.param.powerValue;
+    int typed = 0;
+    const std::vector<double> typedPower = TimeCalls(runs, 2000, [&] {
+        powerValue->setValue(100 + (++typed % 800));
+        checksum += GetCtrlValInt(g_ui.param.power);
+    });
+    PrintSeries("typed POWER, model and slider", typedPower, 1e6, "us");
+
+    int average = 0;
+    const std::vector<double> wordToControl = TimeCalls(runs, 2000, [&] {
+        shown.SetWord(kPwAverage, static_cast<std::uint16_t>(1 + (++average % 200)));
+        checksum += GetCtrlValInt(g_ui.param.average);
+    });
+    PrintSeries("model word to its control", wordToControl, 1e6, "us");
     std::printf("(checksum %u, %zu announcements)\n", checksum, told);
     DiscardPanels();
     return 0;

@@ -31,6 +31,7 @@
 #include "Popups.h"
 #include "RecorderFile.h"
 #include "TableAttributes.h"
+#include "TeachTableModel.h"
 
 namespace {
 
@@ -166,17 +167,6 @@ void ShowSensorId(const QString& text) {
     if (g_ui.grpBig.sensorId) SetCtrlVal(g_ui.grpBig.sensorId, text);
 }
 
-void GreyUnusedValueCells() {
-    QTableWidget* table = g_ui.teachTable;
-    if (!table) return;
-    for (int r = kFirstGreyTeachRow; r < kRowColourCount && r < table->rowCount(); ++r) {
-        for (int c = 0; c < kTeachValueColumns; ++c) {
-            QTableWidgetItem* item = table->item(r, c);
-            if (item) item->setBackground(ColorFromRgb(kGreyTeachCell));
-        }
-    }
-}
-
 void PutText(IniText* ini, const char* section, const char* key, const QString& text) {
     Ini_PutString(ini, section, key, text.toUtf8().constData());
 }
@@ -210,7 +200,7 @@ void LoadPanelSettings() {
     if (g_ui.recorder.filePath) SetCtrlVal(g_ui.recorder.filePath, g_recordFilePath);
     ShowSensorId(sensorId);
     ShowRowColours();
-    GreyUnusedValueCells();
+    ShowTeachTableColours();  // the value cells of rows 3..63 rest on grey
 }
 
 void KeepLinkSettingsInRange(LinkSettings& settings, int maxComPort) {

@@ -6,7 +6,8 @@
 #include "Controls.h"
 #include "Link.h"
 #include "Live.h"
-#include "LiveInternal.h"
+#include "LiveDisplays.h"
+#include "LiveHold.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterTransfer.h"
@@ -185,22 +186,4 @@ void ShowLinkWorking() {
     if (!status || status->text() != QLatin1String(kStatusTimeout)) return;
     SetCtrlVal(status, QString::fromLatin1(g_app.link->state.firmwareVersion));
     status->setCursorPosition(0);  // a text longer than the field shows its start
-}
-
-void WriteRawRgbDisplays() {
-    const CalibrationPageUi& c = g_ui.calib;
-    if (!c.rawRed) return;  // panels not loaded
-    const int raw[3] = {g_dataFrame.words[kDwRawRed], g_dataFrame.words[kDwRawGreen],
-                        g_dataFrame.words[kDwRawBlue]};
-    ShowValue(c.rawRed, raw[0]);
-    ShowValue(c.rawGreen, raw[1]);
-    ShowValue(c.rawBlue, raw[2]);
-    ShowValue(c.rawBarRed, raw[0]);
-    ShowValue(c.rawBarGreen, raw[1]);
-    ShowValue(c.rawBarBlue, raw[2]);
-    ShowValue(c.rawDelta, static_cast<int>(g_rawSpread));
-    // The calibrated values beside the raw ones, so the effect of the factors shows at once.
-    ShowValue(c.barRed, g_dataFrame.words[kDwRed]);
-    ShowValue(c.barGreen, g_dataFrame.words[kDwGreen]);
-    ShowValue(c.barBlue, g_dataFrame.words[kDwBlue]);
 }

@@ -12,7 +12,7 @@
 #include "Controls.h"
 #include "Events.h"
 #include "Live.h"
-#include "LiveInternal.h"
+#include "LiveDisplays.h"
 #include "Panels.h"
 #include "ParameterControls.h"
 #include "ParameterView.h"

@@ -17,7 +17,8 @@
 #include "Controls.h"
 #include "GraphCursors.h"
 #include "Live.h"
-#include "LiveInternal.h"
+#include "LiveDisplays.h"
+#include "LiveHold.h"
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterControls.h"
@@ -25,7 +26,6 @@
 
 GraphHistory g_graphHistory;
 std::uint32_t g_currentColor = 0;
-bool g_liveDisplaysHeld = false;
 
 namespace {
 
@@ -115,50 +115,6 @@ class PaintQueue : public QObject {
     QTimer timer_;
     std::array<QPointer<QCustomPlot>, 32> waiting_;
 };
-
-// The values owed by held displays that were out of sight at a flush (see OweDisplayValue).
-class OwedDisplays : public QObject {
-  public:
-    void Owe(QWidget* display, int value) {
-        if (!watched_.contains(display)) {
-            watched_.insert(display);
-            display->installEventFilter(this);
-            // A pointer of a deleted display may come back as another widget's.
-            connect(display, &QObject::destroyed, this, [this, display] {
-                watched_.remove(display);
-                owed_.remove(display);
-            });
-        }
-        owed_.insert(display, value);
-    }
-    void WriteAll() {
-        const QHash<QWidget*, int> owed = std::exchange(owed_, {});
-        for (auto it = owed.begin(); it != owed.end(); ++it)
-            WriteDisplay(it.key(), it.value());
-    }
-
-  protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Show) return false;
-        auto* display = static_cast<QWidget*>(object);
-        const auto it = owed_.constFind(display);
-        if (it != owed_.constEnd()) {
-            const int value = it.value();
-            owed_.erase(it);
-            WriteDisplay(display, value);
-        }
-        return false;
-    }
-
-  private:
-    QSet<QWidget*> watched_;
-    QHash<QWidget*, int> owed_;
-};
-
-OwedDisplays& TheOwedDisplays() {
-    static OwedDisplays* owed = new OwedDisplays;
-    return *owed;
-}
 
 PaintQueue& ThePaintQueue() {
     static PaintQueue* queue = new PaintQueue;
@@ -372,6 +328,24 @@ void ShowRawRgb() {
     }
 }
 
+void WriteRawRgbDisplays() {
+    const CalibrationPageUi& c = g_ui.calib;
+    if (!c.rawRed) return;  // panels not loaded
+    const int raw[3] = {g_dataFrame.words[kDwRawRed], g_dataFrame.words[kDwRawGreen],
+                        g_dataFrame.words[kDwRawBlue]};
+    ShowValue(c.rawRed, raw[0]);
+    ShowValue(c.rawGreen, raw[1]);
+    ShowValue(c.rawBlue, raw[2]);
+    ShowValue(c.rawBarRed, raw[0]);
+    ShowValue(c.rawBarGreen, raw[1]);
+    ShowValue(c.rawBarBlue, raw[2]);
+    ShowValue(c.rawDelta, static_cast<int>(g_rawSpread));
+    // The calibrated values beside the raw ones, so the effect of the factors shows at once.
+    ShowValue(c.barRed, g_dataFrame.words[kDwRed]);
+    ShowValue(c.barGreen, g_dataFrame.words[kDwGreen]);
+    ShowValue(c.barBlue, g_dataFrame.words[kDwBlue]);
+}
+
 void FlushLiveDisplays() {
     if (g_held.displays) WriteLiveDisplays();
     if (g_held.rawRgb) {
@@ -382,13 +356,21 @@ void FlushLiveDisplays() {
     ThePaintQueue().Flush();
 }
 
-void OweDisplayValue(QWidget* display, int value) {
-    TheOwedDisplays().Owe(display, value);
+void WriteOwedDisplays() {
+    WriteOwedValues();
+    RedrawGraphsOutOfSight();
 }
 
-void WriteOwedDisplays() {
-    TheOwedDisplays().WriteAll();
-    RedrawGraphsOutOfSight();
+namespace {
+constexpr const char* kAutoscaleProperty = "kolvexAutoscale";
+}  // namespace
+
+void SetAxisAutoscale(QCPAxis* axis, bool autoscale) {
+    axis->setProperty(kAutoscaleProperty, autoscale);
+}
+
+bool IsAxisAutoscaled(const QCPAxis* axis) {
+    return axis->property(kAutoscaleProperty).toBool();
 }
 
 void KeepXyGraphsSquare() {

@@ -9,7 +9,7 @@
 
 #include "Controls.h"
 #include "Live.h"
-#include "LiveInternal.h"
+#include "LiveHold.h"
 #include "PanelControls.h"
 #include "Panels.h"
 #include "ParameterView.h"
@@ -25,10 +25,6 @@ std::uint32_t TeachTableRowColor(int row) {
 }
 
 constexpr std::uint32_t kBandColor = 0x408080;
-
-int CalculationMode() {
-    return ShownWord(kPwCalcMode);
-}
 
 std::array<int, 5> TeachRow(int row) {
     std::array<int, 5> values = {};
@@ -115,7 +111,7 @@ void PlotTaughtRegions() {
     PlotSelectedIntensityBand();
     const DataPanelUi& d = g_ui.data;
     if (!d.graph2dXy || !g_ui.teachTable) return;
-    const int mode = CalculationMode();
+    const int mode = ShownWord(kPwCalcMode);
     QCustomPlot* plots[4] = {d.graph2dXy, d.graph3dXy, d.graph3dXi, d.graph3dYi};
     TeachValues rows = {};
     for (int r = 0; r < kTeachRowCount; ++r) {
@@ -143,7 +139,7 @@ void PlotSelectedIntensityBand() {
     QCustomPlot* plot = g_ui.data.graph2dInt;
     if (!plot || !g_ui.teachTable || !g_ui.teach.rowNo) return;
     const int n = std::clamp(GetCtrlValInt(g_ui.teach.rowNo), 0, kTeachRowCount - 1);
-    const IntensityBand band = IntensityBandOfRow(TeachRow(n), CalculationMode());
+    const IntensityBand band = IntensityBandOfRow(TeachRow(n), ShownWord(kPwCalcMode));
     if (g_band.plot != plot) {
         g_band.plot = plot;
         g_band.rect = new QCPItemRect(plot);
@@ -215,18 +211,6 @@ void UpdateSignalGraphPanel() {
         QueuePlotPaint(plot);
     }
     ++s.n;
-}
-
-namespace {
-constexpr const char* kAutoscaleProperty = "kolvexAutoscale";
-}  // namespace
-
-void SetAxisAutoscale(QCPAxis* axis, bool autoscale) {
-    axis->setProperty(kAutoscaleProperty, autoscale);
-}
-
-bool IsAxisAutoscaled(const QCPAxis* axis) {
-    return axis->property(kAutoscaleProperty).toBool();
 }
 
 void ApplyCoordinateChartRanges(bool siMode) {

@@ -22,13 +22,13 @@
 #include "ParameterTransfer.h"
 #include "ParameterView.h"
 #include "TeachOverlap.h"
+#include "TeachTableModel.h"
 
 namespace {
 
 constexpr std::uint32_t kSharedOutline = 0xD00000;
 constexpr int kSharedFillAlpha = 80;
-constexpr std::uint32_t kOverlapCell = 0xFFC870;  // value cells of an overlapping row
-constexpr std::uint32_t kNoRowPoint = 0x808080;   // replayed lines without a colour
+constexpr std::uint32_t kNoRowPoint = 0x808080;  // replayed lines without a colour
 // Enough lenses for the eye to find every overlap of a sensible table; a table of 64 equal
 // rows shows its first pairs.
 constexpr std::size_t kMaxLensesPerPlot = 64;
@@ -129,7 +129,6 @@ QString PairText(const RowOverlap& o) {
 }
 
 void MarkOverlappingRows(const std::vector<RowOverlap>& overlaps) {
-    QTableWidget* table = g_ui.teachTable;
     const std::array<bool, kTeachRows> overlapping = OverlappingRows(overlaps);
     // Each row's tip names the rows it overlaps, the first few of them.
     std::array<QString, kTeachRows> tips;
@@ -151,21 +150,7 @@ void MarkOverlappingRows(const std::vector<RowOverlap>& overlaps) {
                        QLatin1String(" MORE ROWS");
         }
     }
-    // Backgrounds and tips are no edits: the table's change signal must not run.
-    const QSignalBlocker block(table);
-    for (int r = 0; r < kTeachRowCount && r < table->rowCount(); ++r) {
-        const auto row = static_cast<std::size_t>(r);
-        const QBrush brush = overlapping[row]          ? QBrush(ColorFromRgb(kOverlapCell))
-                             : r >= kFirstGreyTeachRow ? QBrush(ColorFromRgb(kGreyTeachCell))
-                                                       : QBrush();
-        const QString& tip = tips[row];
-        for (int c = 0; c < kTeachValueColumns; ++c) {
-            QTableWidgetItem* item = table->item(r, c);
-            if (!item) continue;
-            if (item->background() != brush) item->setBackground(brush);
-            if (item->toolTip() != tip) item->setToolTip(tip);
-        }
-    }
+    ShownTeachTable().MarkOverlaps(overlapping, tips);
     if (QLabel* label = g_ui.teach.overlaps) {
         QString text;
         if (!overlaps.empty()) {

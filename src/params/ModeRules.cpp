@@ -14,11 +14,13 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "ModeEffect.h"
+#include "ModeRules.h"
 #include "Panels.h"
-#include "ParameterControls.h"
 #include "ParameterTransfer.h"
+#include "ParameterView.h"
 #include "Popups.h"
-#include "UnsentWork.h"
+
+GraphActions g_graphActions;
 
 namespace {
 
@@ -148,30 +150,6 @@ void ApplyTriggerListRule(std::uint16_t externTeach) {
 
 namespace {
 
-// The words the rules test and force, read from the controls that show them.
-ParameterBlock CaptureRuleWords() {
-    ParameterBlock block = g_parameterBlock;
-    ParameterPageUi& p = g_ui.param;
-    std::uint16_t* w = block.general;
-    auto word = [](QWidget* control) { return static_cast<std::uint16_t>(GetCtrlValInt(control)); };
-    w[kPwPower] = word(p.power);
-    w[kPwPowerMode] = word(p.powerMode);
-    w[kPwEvalMode] = word(p.evalMode);
-    w[kPwIntlim] = word(p.intlim);
-    w[kPwMaxVecNo] = word(p.maxVecNo);
-    w[kPwDigOutmode] = word(p.digOutmode);
-    w[kPwTrigger] = word(p.trigger);
-    w[kPwExteach] = word(p.exteach);
-    w[kPwCalcMode] = word(p.calcMode);
-    w[kPwColorGroup] = word(g_ui.groupHold.colorGroup);
-    w[kPwLedMode] = word(p.ledMode);
-    for (int r = 0; r < static_cast<int>(kTeachRows); ++r) {
-        block.row(r, kRwGroup) =
-            static_cast<std::uint16_t>(GetTableCellValInt(g_ui.groupHold.groupTable, r, 0));
-    }
-    return block;
-}
-
 void SetIfChanged(QWidget* control, std::uint16_t value) {
     if (GetCtrlValInt(control) != value) Force(control, value);
 }
@@ -181,7 +159,7 @@ void DrawForcedValues(const ParameterBlock& block) {
     ParameterPageUi& p = g_ui.param;
     const std::uint16_t* w = block.general;
     SetIfChanged(p.powerMode, w[kPwPowerMode]);
-    if (GetCtrlValInt(p.power) != w[kPwPower]) SetPowerControl(w[kPwPower]);
+    if (GetCtrlValInt(p.power) != w[kPwPower]) ShowPower(w[kPwPower]);
     SetIfChanged(p.exteach, w[kPwExteach]);
     SetIfChanged(g_ui.groupHold.colorGroup, w[kPwColorGroup]);
     SetIfChanged(p.maxVecNo, w[kPwMaxVecNo]);
@@ -271,7 +249,17 @@ void DrawLimits(const ModeEffect& e, std::uint16_t maxVecNo) {
 }  // namespace
 
 void ApplyModeRules() {
-    ParameterBlock block = CaptureRuleWords();
+    // The model holds what every control shows, the operator's last edit included: the rules
+    // test the words there, whichever control or program path wrote them.
+    ParameterBlock block = g_parameterBlock;
+    const ParameterBlock& shown = ShownParameters().Block();
+    for (std::size_t w :
+         {kPwPower, kPwPowerMode, kPwEvalMode, kPwIntlim, kPwMaxVecNo, kPwDigOutmode, kPwTrigger,
+          kPwExteach, kPwCalcMode, kPwColorGroup, kPwLedMode}) {
+        block.general[w] = shown.general[w];
+    }
+    for (std::size_t r = 0; r < kTeachRows; ++r)
+        block.row(r, kRwGroup) = shown.row(r, kRwGroup);
     const ModeEffect effect = ApplyModeRulesToBlock(block, g_app.parameterSet);
     // The words the rules test reach the block now, with the values they end with; forced
     // POWER, INTLIM and group values reach it with the next capture of the controls.
@@ -288,7 +276,6 @@ void ApplyModeRules() {
     ApplyCoordinateCaptionRule(calc);
     ApplyTeachCaptionRule(eval, calc);
     ApplyTeachPanelCaptions();
-    RefreshUnsentMarker();  // forced values are changes too
     if (g_graphActions.showOverlaps) g_graphActions.showOverlaps();
 }
 

@@ -26,8 +26,6 @@
 #include "RunState.h"
 #include "UnsentWork.h"
 
-GraphActions g_graphActions;
-
 namespace {
 
 constexpr const char* kHelpPower =
@@ -38,66 +36,13 @@ constexpr const char* kHelpSelectMem =
 constexpr const char* kHelpSelectParaSet = "Select parameter set which should be transfered.";
 constexpr const char* kFollowProperty = "kolvexSelectorFollowed";
 
-// A ring shows only values it has an item for; any other value leaves it as it was.
-void SetWord(QWidget* control, std::uint16_t value) {
-    if (auto* ring = qobject_cast<QComboBox*>(control)) {
-        if (ring->findData(static_cast<int>(value)) < 0) return;
-    }
-    SetCtrlVal(control, static_cast<int>(value));
-}
-
 void RunHook(void (*hook)()) {
     if (hook) hook();
 }
 
 }  // namespace
 
-void SetPowerControl(std::uint16_t power) {
-    // The readout follows the slider only on operator input; a programmatic value sets both.
-    SetCtrlVal(g_ui.param.power, static_cast<int>(power));
-    SetCtrlVal(g_ui.param.powerValue, static_cast<int>(power));
-}
-
-void ControlsToParameterBlock() {
-    TakeShownParameters(g_parameterBlock);
-    RefreshUnsentMarker(g_parameterBlock);
-}
-
-void ParameterBlockToControls() {
-    const GroupHoldPageUi& g = g_ui.groupHold;
-    const ParameterBlock& b = g_parameterBlock;
-    SetWord(g_ui.param.exteach, b.general[kPwExteach]);
-    ApplyTriggerListRule(b.general[kPwExteach]);
-    const std::array<QWidget*, kGeneralWords> controls = GeneralWordControls();
-    for (std::size_t w = 0; w < kGeneralWords; ++w) {
-        if (w == kPwPower)
-            SetPowerControl(b.general[w]);
-        else if (w == kPwHoldFail)
-            SetTableCellVal(g.holdTable, 0, 0, static_cast<int>(b.general[w]));
-        else
-            SetWord(controls[w], b.general[w]);
-    }
-    for (int n = 0; n < static_cast<int>(kTeachRows); ++n) {
-        SetTableCellVal(g.groupTable, n, 0, static_cast<int>(b.row(n, kRwGroup)));
-        SetTableCellVal(g.holdTable, n + 1, 0, static_cast<int>(b.row(n, kRwHold)));
-        for (int c = 0; c < static_cast<int>(kTeachValuesPerRow); ++c) {
-            SetTableCellVal(g_ui.teachTable, n, c, static_cast<int>(b.row(n, kRwValue0 + c)));
-        }
-    }
-    RefreshUnsentMarker();
-}
-
 namespace {
-
-// A typed power moves the slider as the operator's hand would; the readout follows every move
-// of the slider by itself.
-void TypePower() {
-    QWidget* slider = g_ui.param.power;
-    const int value = GetCtrlValInt(g_ui.param.powerValue);
-    if (value == GetCtrlValInt(slider)) return;
-    SetCtrlVal(slider, value);
-    if (FireEvent(slider, EVENT_VAL_CHANGED)) FireEvent(slider, EVENT_COMMIT);
-}
 
 void ChangeCalculationMode() {
     // The block still holds the mode of the last rule run or capture: the one before this edit.
@@ -171,8 +116,8 @@ void BindParameterCallbacks() {
     BindPage(
         g_ui.main.pages[kPageParameters],
         {
-            HelpRow(p.power, kHelpPower),
-            CommandRow(p.powerValue, kHelpPower, &TypePower),
+            // A typed power goes to the model, and the slider follows it as a move by hand.
+            HelpRow({p.power, p.powerValue}, kHelpPower),
             CommandRow(
                 p.powerMode,
                 "Select the operating mode of the transmitter unit. \n\nSTAT: Transmitter power is "

@@ -4,7 +4,8 @@
 #include <QDir>
 
 #include "AppState.h"
-#include "ParameterControls.h"
+#include "ModeRules.h"
+#include "ParameterBlockControls.h"
 #include "ParameterFile.h"
 #include "ParameterFileDialogs.h"
 #include "ParameterTransfer.h"

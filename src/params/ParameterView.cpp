@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <vector>
 
 #include "Controls.h"
 #include "Panels.h"
@@ -25,6 +26,11 @@ ParameterModel& Model() {
 // The control the binding was made for; a new set of panels is bound anew.
 const QWidget* g_boundTo = nullptr;
 
+// The control whose own change signal (the operator's hand) is being taken into the model, and
+// its word, while it is; null while a change comes from the program.
+const QWidget* g_operatorSource = nullptr;
+std::size_t g_operatorWord = 0;
+
 std::uint16_t Word(const QWidget* control) {
     return static_cast<std::uint16_t>(GetCtrlValInt(control));
 }
@@ -33,10 +39,56 @@ std::uint16_t Cell(const QTableWidget* table, int row, int column) {
     return static_cast<std::uint16_t>(GetTableCellValInt(table, row, column));
 }
 
+// Every control that shows the word: POWER has the slider and the number beside it.
+std::vector<QWidget*> ViewsOf(std::size_t word) {
+    if (word == kPwHoldFail) return {};  // a table cell, bound with its table
+    std::vector<QWidget*> views{GeneralWordControls()[word]};
+    if (word == kPwPower) views.push_back(g_ui.param.powerValue);
+    return views;
+}
+
 void MirrorWord(std::size_t word) {
     const std::uint16_t value = word == kPwHoldFail ? Cell(g_ui.groupHold.holdTable, 0, 0)
                                                     : Word(GeneralWordControls()[word]);
     Model().ShowWord(word, value);
+}
+
+// A control's value, written into the model: by the operator when it is the control's own
+// change signal, so that the word's other controls follow as the operator's hand would move them.
+void TakeFromControl(QWidget* control, std::size_t word, bool byOperator) {
+    const QWidget* outerSource = g_operatorSource;
+    const std::size_t outerWord = g_operatorWord;
+    g_operatorSource = byOperator ? control : nullptr;
+    g_operatorWord = word;
+    Model().ShowWord(word, Word(control));
+    g_operatorSource = outerSource;
+    g_operatorWord = outerWord;
+}
+
+// The word's other controls follow the model. After an operator's edit they move with their
+// signals on, so whatever is bound to them runs as on a move of their own; after a change by the
+// program they are written quietly, as the program writes every control.
+void ShowInViews(std::size_t word) {
+    const int value = Model().Word(word);
+    const QWidget* source = word == g_operatorWord ? g_operatorSource : nullptr;
+    for (QWidget* view : ViewsOf(word)) {
+        if (!view || view == source || GetCtrlValInt(view) == value) continue;
+        if (auto* ring = qobject_cast<QComboBox*>(view)) {
+            // A ring shows only values it has an item for.
+            if (ring->findData(value) < 0) continue;
+        }
+        if (!source) {
+            SetCtrlVal(view, value);
+        } else if (auto* slider = qobject_cast<QAbstractSlider*>(view)) {
+            slider->setValue(value);
+        } else if (auto* spin = qobject_cast<QSpinBox*>(view)) {
+            spin->setValue(value);
+        } else if (auto* ring = qobject_cast<QComboBox*>(view)) {
+            ring->setCurrentIndex(ring->findData(value));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(view)) {
+            button->setChecked(value != 0);
+        }
+    }
 }
 
 void MirrorCell(const QTableWidget* table, int row, int column) {
@@ -62,16 +114,16 @@ void MirrorCell(const QTableWidget* table, int row, int column) {
 void MirrorControl(QWidget* control, std::size_t word) {
     if (!control || control->property(kMirrorProperty).toBool()) return;
     control->setProperty(kMirrorProperty, true);
-    const auto mirror = [word] { MirrorWord(word); };
+    const auto byOperator = [control, word] { TakeFromControl(control, word, true); };
     if (auto* spin = qobject_cast<QSpinBox*>(control))
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, mirror);
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, byOperator);
     else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
-        QObject::connect(slider, &QAbstractSlider::valueChanged, slider, mirror);
+        QObject::connect(slider, &QAbstractSlider::valueChanged, slider, byOperator);
     else if (auto* ring = qobject_cast<QComboBox*>(control))
-        QObject::connect(ring, &QComboBox::currentIndexChanged, ring, mirror);
+        QObject::connect(ring, &QComboBox::currentIndexChanged, ring, byOperator);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        QObject::connect(button, &QAbstractButton::toggled, button, mirror);
-    WatchControlWrites(control, mirror);
+        QObject::connect(button, &QAbstractButton::toggled, button, byOperator);
+    WatchControlWrites(control, [control, word] { TakeFromControl(control, word, false); });
 }
 
 // A table's cells change through its item model, whose signals stay on while the table's own
@@ -101,9 +153,12 @@ void Bind() {
     g_boundTo = g_ui.param.power;
     if (!g_boundTo) return;
     QObject::connect(g_ui.param.power, &QObject::destroyed, [] { g_boundTo = nullptr; });
-    const std::array<QWidget*, kGeneralWords> controls = GeneralWordControls();
-    for (std::size_t w = 0; w < kGeneralWords; ++w)
-        MirrorControl(controls[w], w);
+    static const int listening = Model().Listen({&ShowInViews, {}, {}, {}});
+    (void)listening;
+    for (std::size_t w = 0; w < kGeneralWords; ++w) {
+        for (QWidget* view : ViewsOf(w))
+            MirrorControl(view, w);
+    }
     const GroupHoldPageUi& g = g_ui.groupHold;
     for (QTableWidget* table : {g_ui.teachTable, g.groupTable, g.holdTable})
         MirrorTable(table);
@@ -142,4 +197,10 @@ void TakeShownParameters(ParameterBlock& block) {
             if (w != kRwReserved) block.row(r, w) = shown.row(r, w);
         }
     }
+}
+
+void ShowPower(std::uint16_t power) {
+    ParameterModel& model = ShownParameters();
+    model.ShowWord(kPwPower, power);
+    ShowInViews(kPwPower);  // also when the model held it already but a control did not
 }

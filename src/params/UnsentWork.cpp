@@ -1,17 +1,12 @@
 #include "UnsentWork.h"
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTableWidget>
 
 #include "IniText.h"
+#include "ModeRules.h"
 #include "Panels.h"
-#include "ParameterControls.h"
+#include "ParameterBlockControls.h"
 #include "ParameterFile.h"
 #include "ParameterTransfer.h"
 #include "ParameterView.h"
@@ -22,7 +17,6 @@ namespace {
 constexpr const char* kSendCaption = "SEND";
 constexpr const char* kUnsentMark = " *";
 constexpr const char* kSendShortcutTip = "F9";
-constexpr const char* kWatchProperty = "kolvexUnsentWatch";
 
 // The sensor's block is the window's parameter model's: what the controls show is unsent
 // where the two differ.
@@ -32,11 +26,6 @@ bool SensorKnown() {
 
 const ParameterBlock& SensorBlock() {
     return ShownParameters().SensorBlock();
-}
-
-BlockDifference Difference(const ParameterBlock& shown) {
-    if (!SensorKnown()) return {};
-    return CompareParameterBlocks(shown, SensorBlock());
 }
 
 BlockDifference ControlsDifference() {
@@ -58,12 +47,6 @@ void ShowMarker(const BlockDifference& difference) {
     if (send->toolTip() != tip) send->setToolTip(tip);
 }
 
-template <class Sender, class Signal>
-void Watch(Sender* sender, Signal signal) {
-    if (!sender) return;
-    QObject::connect(sender, signal, sender, [] { RefreshUnsentMarker(); });
-}
-
 }  // namespace
 
 void RememberSensorBlock(const ParameterBlock& block) {
@@ -82,10 +65,6 @@ QString UnsentWorkDescription() {
 
 void RefreshUnsentMarker() {
     ShowMarker(ControlsDifference());
-}
-
-void RefreshUnsentMarker(const ParameterBlock& shown) {
-    ShowMarker(Difference(shown));
 }
 
 bool ConfirmDiscardUnsentWork(DiscardReason reason) {
@@ -185,21 +164,10 @@ void OfferKeptUnsentWork(const QString& path, bool sensorRead) {
 }
 
 void WatchForUnsentWork() {
+    // The marker follows the model, whatever changed it: an edit in a control, a quiet write by
+    // the program, a forced value of the mode rules, a remembered block.
+    static const int listening = ShownParameters().Listen(
+        {{}, {}, {}, [](const BlockDifference&) { RefreshUnsentMarker(); }});
+    (void)listening;
     ForgetSensorBlock();
-    const ParameterPageUi& p = g_ui.param;
-    // Connect once per control, however often the callbacks are bound.
-    if (!p.power || p.power->property(kWatchProperty).toBool()) return;
-    p.power->setProperty(kWatchProperty, true);
-    Watch(p.power, &QAbstractSlider::valueChanged);
-    // The POWER number moves the slider with the slider's signals blocked: watched itself.
-    for (QSpinBox* spin :
-         {p.powerValue, p.average, p.integral, p.intlim, p.maxVecNo, p.dynWinLo, p.dynWinHi})
-        Watch(spin, &QSpinBox::valueChanged);
-    for (QComboBox* ring : {p.powerMode, p.ledMode, p.gain, p.digOutmode, p.evalMode, p.calcMode,
-                            p.exteach, p.trigger})
-        Watch(ring, &QComboBox::currentIndexChanged);
-    Watch(g_ui.groupHold.colorGroup, &QAbstractButton::toggled);
-    for (QTableWidget* table :
-         {g_ui.teachTable, g_ui.groupHold.groupTable, g_ui.groupHold.holdTable})
-        Watch(table, &QTableWidget::itemChanged);
 }

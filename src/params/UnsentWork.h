@@ -18,10 +18,9 @@ void ForgetSensorBlock();
 // "teach rows: 3-5" lines; empty when nothing does or nothing is remembered.
 QString UnsentWorkDescription();
 
-// Shows on the SEND button whether the controls (or shown, the block just captured from them)
-// differ from the remembered block: a marker in its caption and a tool tip naming what differs.
+// Shows on the SEND button whether the controls differ from the remembered block: a marker in
+// its caption and a tool tip naming what differs.
 void RefreshUnsentMarker();
-void RefreshUnsentMarker(const ParameterBlock& shown);
 
 // Why unsent work would be lost.
 enum class DiscardReason { Connect, Close };

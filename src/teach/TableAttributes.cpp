@@ -23,6 +23,7 @@
 #include "ParameterFile.h"
 #include "ParameterFileDialogs.h"
 #include "Popups.h"
+#include "TeachTableModel.h"
 
 std::array<std::int32_t, kRowColourCount> g_rowColours = {};
 QString g_tableAttributesPath;
@@ -87,7 +88,7 @@ void ResetRowColourList() {
 
 void SetRowCellColours(int row, std::int32_t colour) {
     if (row < 0 || row >= kRowColourCount) return;
-    SetCellBackground(g_ui.teachTable, row, kTeachColorColumn, colour);
+    ShownTeachTable().SetRowColour(row, static_cast<std::uint32_t>(colour));
     SetCellBackground(g_ui.attr.table, row, 1, colour);
     SetCellBackground(g_ui.groupHold.groupTable, row, 1, colour);
     SetCellBackground(g_ui.groupHold.holdTable, row + 1, 1, colour);

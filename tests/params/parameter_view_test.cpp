@@ -8,6 +8,8 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -19,6 +21,7 @@
 #include "Link.h"
 #include "ParameterControls.h"
 #include "ParameterView.h"
+#include "UnsentWork.h"
 #include "Wiring.h"
 #include "support/ScriptedPanelsFixture.h"
 
@@ -176,6 +179,61 @@ TEST_F(ParameterView, QuietWritesReachTheModel) {
     EXPECT_EQ(taken.general[kPwCalcMode], kCalcSi3d);
     EXPECT_EQ(taken.row(40, kRwValue0 + 2), 777);
     EXPECT_EQ(taken.row(40, kRwReserved), 99);  // reserved words are the caller's
+}
+
+QString SendCaption() {
+    return g_ui.main.send->text();
+}
+
+struct ModelCase {
+    const char* name;
+    std::size_t word;
+    int value;
+    std::function<bool()> shown;  // every control of the word shows value
+};
+
+const ModelCase kModelCases[] = {
+    {"slider and its number", kPwPower, 640,
+     [] { return g_ui.param.power->value() == 640 && g_ui.param.powerValue->value() == 640; }},
+    {"ring", kPwGain, 3, [] { return GetCtrlValInt(g_ui.param.gain) == 3; }},
+    {"number", kPwAverage, 7, [] { return g_ui.param.average->value() == 7; }},
+    {"switch", kPwColorGroup, 1, [] { return g_ui.groupHold.colorGroup->isChecked(); }},
+};
+
+// The model is the truth: a word it takes from the program is shown by every control of the
+// word, once announced, and turns the SEND button's unsent marker on.
+TEST_F(ParameterView, AChangeOfTheModelReachesItsControlsAndTheMarker) {
+    for (const ModelCase& c : kModelCases) {
+        SCOPED_TRACE(c.name);
+        RememberSensorBlock(ShownParameters().Block());
+        ASSERT_EQ(SendCaption(), QStringLiteral("SEND"));
+        seen = {};
+        ASSERT_FALSE(c.shown());
+        EXPECT_TRUE(ShownParameters().SetWord(c.word, static_cast<std::uint16_t>(c.value)));
+        EXPECT_TRUE(c.shown());
+        EXPECT_EQ(CountOf(seen.words, c.word), 1);
+        EXPECT_EQ(SendCaption(), QStringLiteral("SEND *"));
+    }
+}
+
+// Words the mode rules force after a change of the model reach their controls: EXTERN TEACH
+// DYN1 keeps POWER MODE on STAT; LED MODE OFF then takes DYN1 back and the power to 0.
+TEST_F(ParameterView, WordsTheRulesForceReachTheirControls) {
+    ParameterModel& model = ShownParameters();
+    ASSERT_TRUE(model.SetWord(kPwPower, 500));
+    ASSERT_TRUE(model.SetWord(kPwPowerMode, kPowerDyn));
+    ASSERT_EQ(GetCtrlValInt(g_ui.param.powerMode), kPowerDyn);
+
+    EXPECT_TRUE(model.SetWord(kPwExteach, kExtDyn1));
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.exteach), kExtDyn1);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.powerMode), kPowerStat);
+    EXPECT_EQ(g_ui.param.power->value(), 500);
+
+    EXPECT_TRUE(model.SetWord(kPwLedMode, kLedOff));
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.ledMode), kLedOff);
+    EXPECT_EQ(GetCtrlValInt(g_ui.param.exteach), kExtOff);
+    EXPECT_EQ(g_ui.param.power->value(), 0);
+    EXPECT_EQ(g_ui.param.powerValue->value(), 0);
 }
 
 // Panels built anew start from their own controls, not from what the last panels showed.

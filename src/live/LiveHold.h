@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the live display files.
+// The live displays held while a loop shows frames faster than a screen can, and the values
+// that displays out of sight owe.
 
 #include <QWidget>
 
@@ -17,9 +18,8 @@ extern bool g_liveDisplaysHeld;
 // it owed before a direct write could reach it) or by WriteOwedDisplays. Most displays are out
 // of sight at any time, and writing one lays its text out anew.
 void OweDisplayValue(QWidget* display, int value);
-// Writes every value still owed and draws the graphs passed over; the loop that held the
-// displays calls it when it lets go.
-void WriteOwedDisplays();
+// Writes every value still owed.
+void WriteOwedValues();
 
 // Writes a display only when its value changes: an unchanged display costs no text
 // formatting and no repaint.
@@ -36,12 +36,3 @@ inline void ShowValue(QWidget* display, int value) {
     }
     WriteDisplay(display, value);
 }
-
-// Writes every held display, the raw RGB displays, the graphs and the queued plot paints.
-void FlushLiveDisplays();
-// The raw RGB displays of the white calibration page from g_dataFrame and g_rawSpread.
-void WriteRawRgbDisplays();
-
-// The XY graphs of the 2D and 3D pages keep one unit the same number of pixels on both axes as
-// their plot areas change size. Once per set of panels; a second call changes nothing.
-void KeepXyGraphsSquare();
