@@ -7,6 +7,7 @@
 #include "Live.h"
 #include "PanelSettings.h"
 #include "ParameterControls.h"
+#include "StatsWindow.h"
 #include "TableAttributes.h"
 #include "UnsentWork.h"
 #include "WindowHistory.h"
@@ -21,6 +22,8 @@ void WireSubsystems() {
     // GO's and the recordings' frames go to the history (once the program's start opened it).
     g_frameReadActions.frameRead = &KeepFrameInHistory;
     g_frameReadActions.ended = &EndRunInHistory;
+    // GO's frames to the statistics window, while it is open.
+    g_frameReadActions.goFrame = &FollowGoFrame;
 
     // The window reads the parameters once the sensor has identified itself.
     g_connectionActions.afterIdentification = &GetParameters;

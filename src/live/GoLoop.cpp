@@ -145,6 +145,12 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
             g_frameReadActions.frameRead(item.frame);
             return true;
         });
+    // GO's own frames only: CALCULATE's are of the white target.
+    if (g_frameReadActions.goFrame && &policy == &kGoAcquisition)
+        sinks.frames.push_back([](const AcquiredFrame& item) {
+            g_frameReadActions.goFrame(item.frame, item.index);
+            return true;
+        });
     // An error reply completes the exchange too (already reported): the words of the last good
     // frame are shown once more before the run ends.
     sinks.pass = [](const AcquisitionPass& pass) {

@@ -30,6 +30,9 @@ extern void (*g_goFrameShownHook)();
 struct FrameReadActions {
     void (*frameRead)(const DataFrame& frame) = nullptr;
     void (*ended)() = nullptr;
+    // GO's good frames alone, each with its number in the run (0 opens a run): the statistics
+    // that follow GO.
+    void (*goFrame)(const DataFrame& frame, std::uint64_t index) = nullptr;
 };
 extern FrameReadActions g_frameReadActions;
 // Strip-chart histories of the last 100 frames.
