@@ -65,9 +65,10 @@ struct StatsWindowUi {
     QPlainTextEdit* events = nullptr;
 };
 
-// While GO runs the window is redrawn at this pace, not per frame: an operator reads a table of
-// figures no faster, and a redraw (the table and three plots) costs some milliseconds.
-constexpr int kLiveRedrawMs = 1000;
+// While GO runs the window is redrawn at this pace, not per frame: figures over hundreds of frames
+// change slowly, and a redraw (the table and three plots, painted) costs some milliseconds of
+// processor time, which GO's own pace must not be charged much for.
+constexpr int kLiveRedrawMs = 2000;
 
 StatsWindowUi g_stats;
 // The statistics shown, kept for redrawing the charts when another row or axis is chosen.
@@ -235,31 +236,52 @@ void DrawCharts() {
     DrawChart(g_stats.range, true);
 }
 
+// The table's titles and cells; cells whose text and marking are as before are left alone, and
+// the columns are fitted to their contents only when the table's shape or titles changed, so a
+// redraw while GO runs costs little more than the figures that changed.
 void FillTable() {
     QTableWidget* t = g_stats.table;
-    t->clear();
-    t->setRowCount(0);
-    if (!g_shown) return;
+    if (!g_shown) {
+        t->clear();
+        t->setRowCount(0);
+        return;
+    }
     const StatsSession& s = *g_shown;
     const std::vector<std::string> titles = StatsColumnTitles(s);
-    t->setColumnCount(static_cast<int>(titles.size()));
     QStringList headers;
     for (const std::string& title : titles)
         headers << QString::fromStdString(title).toUpper();
-    t->setHorizontalHeaderLabels(headers);
-    t->setRowCount(static_cast<int>(s.rows.size()));
-    for (int r = 0; r < static_cast<int>(s.rows.size()); ++r) {
+    const int rows = static_cast<int>(s.rows.size());
+    bool reshaped = t->columnCount() != headers.size() || t->rowCount() != rows;
+    for (int c = 0; !reshaped && c < headers.size(); ++c) {
+        const QTableWidgetItem* h = t->horizontalHeaderItem(c);
+        reshaped = !h || h->text() != headers[c];
+    }
+    if (reshaped) {
+        t->clear();
+        t->setColumnCount(static_cast<int>(headers.size()));
+        t->setHorizontalHeaderLabels(headers);
+        t->setRowCount(rows);
+    }
+    const QBrush none;
+    const QBrush marked(ColorFromRgb(kAlarmRow));
+    for (int r = 0; r < rows; ++r) {
         const std::vector<std::string> figures = StatsRowFigures(s, r);
         const RowStats& rs = s.rows[static_cast<std::size_t>(r)];
-        const bool alarm = rs.capabilityAlarm.on || rs.ruleAlarm.on;
+        const QBrush& background = rs.capabilityAlarm.on || rs.ruleAlarm.on ? marked : none;
         for (int c = 0; c < static_cast<int>(figures.size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(figures[c]));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (alarm) item->setBackground(ColorFromRgb(kAlarmRow));
-            t->setItem(r, c, item);
+            const QString text = QString::fromStdString(figures[c]);
+            QTableWidgetItem* item = t->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                t->setItem(r, c, item);
+            }
+            if (item->text() != text) item->setText(text);
+            if (item->background() != background) item->setBackground(background);
         }
     }
-    t->resizeColumnsToContents();
+    if (reshaped) t->resizeColumnsToContents();
 }
 
 void ShowStatistics() {

@@ -5,7 +5,7 @@
 // the colour plane, the X-bar and R charts of a chosen row and axis, and the run-rule points
 // and alarm changes. The figures are those kolvex-cli stats prints for the same file and table,
 // from the same core. While the window is open it follows GO: each run's frames, classified with
-// the table shown when the run started, redrawn about once a second.
+// the table shown when the run started, redrawn every two seconds.
 
 #include <cstdint>
 
