@@ -1,5 +1,7 @@
 #include "StatsRecord.h"
 
+#include "TeachEvaluate.h"
+
 namespace {
 
 void HandOver(RecordStats& rs) {
@@ -45,7 +47,7 @@ ClassifiedPoint ClassifyFrame(const EvaluationTable& table, const DataFrame& fra
     m.coords = {frame.words[kDwXs], frame.words[kDwYi], frame.words[kDwIntM]};
     m.intensity = frame.words[kDwIntM];
     m.rgb = {frame.words[kDwRed], frame.words[kDwGreen], frame.words[kDwBlue]};
-    return {m.coords, Classify(table, m).color};
+    return {m.coords, Evaluate(table, m).color};
 }
 
 void AddStatsDataFrame(StatsSession& session, const DataFrame& frame) {
