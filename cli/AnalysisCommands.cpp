@@ -2,6 +2,7 @@
 // against another parameter set, and the statistics of each row over a record file, with the
 // window's classification, replay and statistics code.
 
+#include <QDateTime>
 #include <QSaveFile>
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "HistoryExport.h"
+#include "HistoryStore.h"
 #include "Link.h"
 #include "RecordReplay.h"
 #include "StatsFile.h"
@@ -97,6 +100,10 @@ struct StatsOptions {
     std::string record;
     std::string params;  // --params FILE
     std::string from;    // --from ram:N|eeprom:N
+    // --history: the stored frames from fromTime to toTime (--from and --to as history export
+    // takes them) of one sensor, from the history in store (empty: the user's).
+    bool history = false;
+    std::string fromTime, toTime, sensor, store;
     std::string format = "table";
     StatsConfig config;
     FileReadOptions fileOptions;
@@ -109,7 +116,17 @@ bool ParseStatsOptions(const std::vector<std::string>& args, StatsOptions& optio
         if (arg == "--params") {
             if (!TakeValue(args, i, options.params)) return false;
         } else if (arg == "--from") {
-            if (!TakeValue(args, i, options.from)) return false;
+            // A parameter set in the sensor or, for the history, a time: the two never look
+            // alike (a time is a date, "now" or a span back).
+            if (!TakeValue(args, i, value)) return false;
+            (value.starts_with("ram:") || value.starts_with("eeprom:") ? options.from
+                                                                       : options.fromTime) = value;
+        } else if (arg == "--to") {
+            if (!TakeValue(args, i, options.toTime)) return false;
+        } else if (arg == "--sensor") {
+            if (!TakeValue(args, i, options.sensor)) return false;
+        } else if (arg == "--store") {
+            if (!TakeValue(args, i, options.store)) return false;
         } else if (arg == "--format") {
             if (!TakeValue(args, i, options.format)) return false;
             if (options.format != "table" && options.format != "csv" && options.format != "json") {
@@ -141,10 +158,7 @@ bool ParseStatsOptions(const std::vector<std::string>& args, StatsOptions& optio
                 return false;
             }
         } else if (arg == "--history") {
-            CliError(
-                "--history needs the history store, which this build does not have: "
-                "give a RECORD file");
-            return false;
+            options.history = true;
         } else if (arg == "--force") {
             options.fileOptions.force = true;
         } else if (arg == "--accept-defaults") {
@@ -160,7 +174,31 @@ bool ParseStatsOptions(const std::vector<std::string>& args, StatsOptions& optio
         CliError(problem);
         return false;
     }
-    return RecordAndParameterSetNamed(options.record, options.params, options.from);
+    if (!options.history) {
+        if (!options.fromTime.empty() || !options.toTime.empty() || !options.sensor.empty() ||
+            !options.store.empty()) {
+            CliError("--from TIME, --to, --sensor and --store go with --history");
+            return false;
+        }
+        return RecordAndParameterSetNamed(options.record, options.params, options.from);
+    }
+    if (!options.record.empty()) {
+        CliError("give a RECORD file or --history, not both");
+        return false;
+    }
+    if (options.fromTime.empty() || options.toTime.empty()) {
+        CliError("--history needs --from TIME and --to TIME");
+        return false;
+    }
+    if (options.params.empty() == options.from.empty()) {
+        CliError("name the parameter set once: --params FILE or --from ram:N|eeprom:N");
+        return false;
+    }
+    if (!options.from.empty() && !ParseBlockOperand(options.from).sensor) {
+        CliError("--from takes ram:0, ram:1, eeprom:0 or eeprom:1, not '" + options.from + "'");
+        return false;
+    }
+    return true;
 }
 
 struct FileCloser {
@@ -304,9 +342,93 @@ int RunReplay(const CliCommandLine& line) {
     return kExitOk;
 }
 
+namespace {
+
+int PrintStats(const StatsOptions& options, const StatsSession& stats) {
+    const std::string text = options.format == "csv"    ? StatsCsvText(stats)
+                             : options.format == "json" ? StatsJsonText(stats)
+                                                        : StatsTableText(stats);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        CliError("standard output: cannot be written");
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+// The statistics of one sensor's stored frames over a range of time, each frame classified as
+// the frame's record line would be.
+int RunHistoryStats(const CliCommandLine& line, const StatsOptions& options) {
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    std::int64_t from = 0, to = 0;
+    if (!ParseHistoryTime(options.fromTime, now, from)) {
+        CliError("--from: '" + options.fromTime + "' is no time (2026-12-13T09:30:00, now, -8h)");
+        return kExitUsage;
+    }
+    if (!ParseHistoryTime(options.toTime, now, to)) {
+        CliError("--to: '" + options.toTime + "' is no time (2026-12-13T09:30:00, now, -8h)");
+        return kExitUsage;
+    }
+    if (to < from) {
+        CliError("--to is before --from");
+        return kExitUsage;
+    }
+    HistoryStore store;
+    const bool opened = store.Open(options.store.empty() ? DefaultHistoryFolder()
+                                                         : QString::fromStdString(options.store));
+    if (const QString setAside = store.TakeSetAsideMessage(); !setAside.isEmpty())
+        CliError(setAside.toStdString());
+    if (!opened) {
+        CliError("the history cannot be opened: " + store.error().toStdString());
+        return kExitFile;
+    }
+    // Statistics of two sensors' frames mixed would describe neither line.
+    if (options.sensor.empty()) {
+        const std::vector<std::string> sensors = store.SensorsIn(from, to);
+        if (sensors.size() > 1) {
+            std::string names;
+            for (const std::string& s : sensors)
+                names += (names.empty() ? "" : ", ") + s;
+            CliError("statistics are of one sensor's frames; the range holds " + names +
+                     ": name one with --sensor");
+            return kExitUsage;
+        }
+    }
+    BlockOperand source;
+    if (options.params.empty())
+        source = ParseBlockOperand(options.from);
+    else
+        source.path = options.params;
+    ParameterBlock block;
+    Link link;
+    if (const int code = ReadEvaluatedBlock(link, line, source, block, options.fileOptions);
+        code != kExitOk)
+        return code;
+    NoteEvaluation(block, true);
+    if (IsThresholdMode(block.general[kPwEvalMode]))
+        CliError("a threshold mode compares RED, GREEN, BLUE with thresholds: no rows");
+
+    StatsSession stats = StartFrameStats(PrepareEvaluation(block), options.config);
+    const bool read = store.ReadRange(
+        from, to, options.sensor,
+        [&stats](const std::string&, const HistoryFrame* frames, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                AddStatsDataFrame(stats, frames[i].frame);
+            return true;
+        });
+    if (!read) {
+        CliError("the history cannot be read: " + store.error().toStdString());
+        return kExitFile;
+    }
+    return PrintStats(options, stats);
+}
+
+}  // namespace
+
 int RunStats(const CliCommandLine& line) {
     StatsOptions options;
     if (!ParseStatsOptions(line.args, options)) return kExitUsage;
+    if (options.history) return RunHistoryStats(line, options);
     FileHandle in;
     ParameterBlock block;
     if (const int code = OpenRecordToEvaluate(line, options.record, options.params, options.from,
@@ -336,13 +458,5 @@ int RunStats(const CliCommandLine& line) {
                  (malformed == 1 ? " line that is not a data line, left out"
                                  : " lines that are not data lines, left out"));
     }
-    const std::string text = options.format == "csv"    ? StatsCsvText(stats.stats)
-                             : options.format == "json" ? StatsJsonText(stats.stats)
-                                                        : StatsTableText(stats.stats);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        CliError("standard output: cannot be written");
-        return kExitFile;
-    }
-    return kExitOk;
+    return PrintStats(options, stats.stats);
 }

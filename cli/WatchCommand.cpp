@@ -21,6 +21,7 @@
 
 #include "Acquisition.h"
 #include "AcquisitionPolicies.h"
+#include "AlarmTopics.h"
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
@@ -38,6 +39,7 @@
 
 const char* const kWatchHelp =
     "usage: kolvex-cli LINK watch [--interval S] [--count N] [--history]\n"
+    "           [--stats (--params FILE | --stats-from ram:N|eeprom:N)]\n"
     "           [--mqtt HOST:PORT[,HOST:PORT...]\n"
     "            [--topic PREFIX] [--qos 0|1] | [--sparkplug GROUP/EDGE_NODE]\n"
     "            [--client-id ID]\n"
@@ -54,6 +56,12 @@ const char* const kWatchHelp =
     "                 (also its last will, published by the broker if it dies)\n"
     "  PREFIX/info    retained: the firmware text, the program version and the number\n"
     "                 of frames dropped so far\n"
+    "  PREFIX/alarms/ROW  with --stats, retained, per evaluated teach row: its alarm\n"
+    "                 state as kolvex-cli stats judges it over the frames so far, each\n"
+    "                 frame classified with the parameter set FILE or the sensor's set\n"
+    "                 read at the start: {\"row\",\"alarm\",\"capabilityAlarm\",\n"
+    "                 \"runRuleAlarm\",\"capability\",\"frames\",\"subgroups\"}, published\n"
+    "                 at the start and whenever the row's alarms change\n"
     "A damaged reply or an error reply loses that one measurement, counted as dropped.\n"
     "A silent sensor is asked again every second. A closed sensor link or a lost broker\n"
     "is tried again after 1 s, backing off to 10 s. Frames the broker cannot take are\n"
@@ -367,8 +375,8 @@ class ServiceNotifier {
 
 class Watcher {
   public:
-    Watcher(const CliCommandLine& line, const WatchOptions& options)
-        : line_(line), options_(options) {}
+    Watcher(const CliCommandLine& line, const WatchOptions& options, AlarmTopics* alarms)
+        : line_(line), options_(options), alarms_(alarms) {}
 
     int Run();
 
@@ -413,6 +421,7 @@ class Watcher {
     const CliCommandLine& line_;
     const WatchOptions& options_;
     Link link_;
+    AlarmTopics* alarms_;  // set: the rows' alarm states are published too
     std::unique_ptr<MqttPublisher> broker_;
     std::unique_ptr<SparkplugEdge> edge_;  // set: Sparkplug B in place of the JSON topics
     std::string device_;                   // the sensor's name as a Sparkplug device
@@ -449,7 +458,9 @@ int Watcher::Run() {
         } else {
             // A broker that restarted without its store has lost the retained topics. Before
             // the first try at the sensor there is nothing to say yet.
+            if (alarms_) alarms_->Attach(*broker_, options_.topic);
             broker_->onConnected = [this] {
+                if (alarms_) alarms_->PublishAll();
                 if (!status_) return;
                 PublishInfo();
                 PublishStatus();
@@ -534,6 +545,7 @@ bool Watcher::TakeFrame(const AcquiredFrame& item) {
         if (historySensor_.empty()) historySensor_ = HistorySensorName(link_.settings);
         history_.Append(historySensor_, item.wallMs, item.monotonic, item.frame);
     }
+    if (alarms_) alarms_->Frame(item.frame);
     return Emit(item.frame, item.wallMs);
 }
 
@@ -1076,9 +1088,21 @@ void Fleet::PublishInfo(FleetSensor& sensor) {
 
 }  // namespace
 
-int RunWatch(const CliCommandLine& line) {
+int RunWatch(const CliCommandLine& commandLine) {
+    CliCommandLine line = commandLine;
+    AlarmTopicOptions alarmOptions;
+    if (!TakeAlarmTopicOptions(line.args, alarmOptions)) return kExitUsage;
     WatchOptions options;
     if (!ParseWatchOptions(line, options)) return kExitUsage;
+    if (alarmOptions.wanted && (!options.mqtt || !options.sparkplugGroup.empty())) {
+        CliError("--stats publishes alarm topics: it needs --mqtt without --sparkplug");
+        return kExitUsage;
+    }
+    // The rows' statistics are of one sensor's frames against one parameter set.
+    if (alarmOptions.wanted && line.sensors.size() > 1) {
+        CliError("--stats watches one sensor");
+        return kExitUsage;
+    }
     // Every message from here on is a line of the watcher's log.
     SetMessageTimeStamps(true);
     if (!options.passwordFile.empty()) {
@@ -1103,11 +1127,17 @@ int RunWatch(const CliCommandLine& line) {
 #ifdef SIGPIPE
     if (options.mqtt) std::signal(SIGPIPE, SIG_IGN);
 #endif
+    std::unique_ptr<AlarmTopics> alarms;
+    if (alarmOptions.wanted) {
+        int code = kExitOk;
+        alarms = AlarmTopics::Start(line, alarmOptions, &code);
+        if (!alarms) return code;
+    }
     WatchInterrupts();
     if (line.sensors.size() > 1) {
         Fleet fleet(line, options);
         return fleet.Run();
     }
-    Watcher watcher(line, options);
+    Watcher watcher(line, options, alarms.get());
     return watcher.Run();
 }

@@ -169,6 +169,8 @@ const CommandEntry kCommands[] = {
     {"history", &RunHistory, false, kHistoryHelp},
     {"stats", &RunStats, false,
      "usage: kolvex-cli [LINK] stats RECORD (--params FILE | --from ram:N|eeprom:N)\n"
+     "       kolvex-cli [LINK] stats --history --from TIME --to TIME [--sensor S]\n"
+     "             [--store DIR] (--params FILE | --from ram:N|eeprom:N)\n"
      "                               [--format table|csv|json] [--subgroup N]\n"
      "                               [--baseline K|FIRST-LAST] [--capability C]\n"
      "                               [--force] [--accept-defaults]\n"
@@ -189,11 +191,15 @@ const CommandEntry kCommands[] = {
      "A figure that cannot be had is '-' (null in JSON); a spread of 0 gives 'inf'.\n"
      "MIN DIST bounds a row by its intensity band only; the threshold modes have no\n"
      "rows. Lines that are not data lines are counted on standard error and left out.\n"
-     "--history RANGE is not available in this build (usage error).\n"
+     "--history takes the frames the history kept from TIME to TIME (both included; the\n"
+     "times as history export takes them) in place of RECORD, each frame classified as\n"
+     "its record line would be; one sensor's frames: name it with --sensor when the\n"
+     "range holds several.\n"
      "A parameter FILE of another type or program version is read only with --force,\n"
      "one with items missing or out of range only with --accept-defaults.\n"
      "Exit status: 0 written, 1 link or sensor failure, 2 usage error, 3 RECORD is not\n"
-     "a record file or cannot be read, or FILE rejected.\n"},
+     "a record file or cannot be read, the history cannot be opened or read, or FILE\n"
+     "rejected.\n"},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {

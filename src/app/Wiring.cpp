@@ -9,6 +9,7 @@
 #include "PanelSettings.h"
 #include "Panels.h"
 #include "ParameterControls.h"
+#include "StatsWindow.h"
 #include "TableAttributes.h"
 #include "UnsentWork.h"
 #include "WindowHistory.h"
@@ -28,6 +29,8 @@ void WireSubsystems(Link& link) {
         if (!parties) parties = new FrameParties(g_ui.mainp);
         parties->frameRead = {&KeepFrameInHistory};
         parties->ended = {&EndRunInHistory};
+        // GO's frames to the statistics window, while it is open.
+        parties->goFrame = {&FollowGoFrame};
     }
 
     // The window reads the parameters once the sensor has identified itself.

@@ -148,6 +148,12 @@ void RunGoLoop(const AcquisitionPolicy& policy) {
             if (parties) parties->Frame(item.frame);
             return true;
         });
+    // GO's own frames only: CALCULATE's are of the white target.
+    if (parties && !parties->goFrame.empty() && &policy == &kGoAcquisition)
+        sinks.frames.push_back([&parties](const AcquiredFrame& item) {
+            if (parties) parties->GoFrame(item.frame, item.index);
+            return true;
+        });
     // An error reply completes the exchange too (already reported): the words of the last good
     // frame are shown once more before the run ends.
     sinks.pass = [](const AcquisitionPass& pass) {
@@ -168,6 +174,11 @@ FrameParties::FrameParties(QObject* owner) : QObject(owner) {
 void FrameParties::Frame(const DataFrame& frame) const {
     for (const auto& party : frameRead)
         party(frame);
+}
+
+void FrameParties::GoFrame(const DataFrame& frame, std::uint64_t index) const {
+    for (const auto& party : goFrame)
+        party(frame, index);
 }
 
 void FrameParties::End() const {

@@ -35,8 +35,12 @@ class FrameParties : public QObject {
     explicit FrameParties(QObject* owner);
     std::vector<std::function<void(const DataFrame& frame)>> frameRead;
     std::vector<std::function<void()>> ended;
+    // GO's good frames alone, each with its number in the run (0 opens a run): the statistics
+    // that follow GO.
+    std::vector<std::function<void(const DataFrame& frame, std::uint64_t index)>> goFrame;
 
     void Frame(const DataFrame& frame) const;
+    void GoFrame(const DataFrame& frame, std::uint64_t index) const;
     void End() const;
 };
 // The window's parties (the main panel's), nullptr when it has none.

@@ -1,4 +1,4 @@
-#include "TeachClassify.h"
+#include "TeachEvaluate.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,11 +26,6 @@ std::int32_t BandDistance(const EvaluatedRow& row, std::uint16_t intensity) {
 bool InRegion(const EvaluatedRow& row, const Measurement& m, bool threeD, std::int64_t d2) {
     if (d2 > Square(row.tol)) return false;
     return threeD || BandDistance(row, m.intensity) <= row.intensityTol;
-}
-
-std::int16_t DeltaC(std::int64_t d2) {
-    const long d = std::lround(std::sqrt(static_cast<double>(d2)));
-    return static_cast<std::int16_t>(std::min<long>(d, 32767));
 }
 
 // The row ranges [lo, hi] (clamped to the 16-bit values a measurement can take) in at most 64
@@ -80,12 +75,12 @@ std::uint64_t CandidateRows(const EvaluationTable& t, const Measurement& m) {
     return t.index.first.At(m.coords[0]) & t.index.second.At(m.coords[1]) & inBand;
 }
 
-Classification RowHit(const EvaluationTable& t, int row, std::int64_t d2) {
-    Classification c;
-    c.color = static_cast<std::uint16_t>(row);
-    c.group = t.rows[static_cast<std::size_t>(row)].group;
-    c.deltaC = DeltaC(d2);
-    return c;
+Evaluation RowHit(const EvaluationTable& t, int row, std::int64_t d2) {
+    Evaluation e;
+    e.color = static_cast<std::uint16_t>(row);
+    e.group = t.rows[static_cast<std::size_t>(row)].group;
+    e.d2 = d2;
+    return e;
 }
 
 }  // namespace
@@ -143,57 +138,83 @@ void IndexEvaluation(EvaluationTable& t) {
     t.index.built = true;
 }
 
-Classification Classify(const EvaluationTable& t, const Measurement& m) {
-    Classification none;
+Evaluation Evaluate(const EvaluationTable& t, const Measurement& m) {
+    Evaluation none;
     if (m.intensity < t.intlim) return none;
     if (IsThresholdMode(t.evalMode)) {
         // Outputs as COL bits: bit 0 OUT0, bit 1 OUT1.
         const std::size_t first = t.evalMode == kEvalThdGreenBlue ? 1 : 0;
         const std::size_t second = t.evalMode == kEvalThdRedGreen ? 1 : 2;
-        Classification c;
-        c.color = static_cast<std::uint16_t>((m.rgb[first] > t.thresholds[0] ? 1 : 0) +
+        Evaluation e;
+        e.color = static_cast<std::uint16_t>((m.rgb[first] > t.thresholds[0] ? 1 : 0) +
                                              (m.rgb[second] > t.thresholds[1] ? 2 : 0));
-        return c;
+        return e;
     }
     const bool threeD = t.ThreeD();
     if (t.evalMode == kEvalCol2) {
-        Classification c;
-        c.color = 0;
+        Evaluation e;
+        e.color = 0;
         for (int r = 0; r < std::min(t.rowCount, 2); ++r) {
             const EvaluatedRow& row = t.rows[static_cast<std::size_t>(r)];
             const std::int64_t d2 = SquaredDistance(row, m, threeD);
             if (!InRegion(row, m, threeD, d2)) continue;
-            if (c.color == 0) c.deltaC = DeltaC(d2);
-            c.color = static_cast<std::uint16_t>(c.color | (1u << r));
+            if (e.color == 0) e.d2 = d2;
+            e.color = static_cast<std::uint16_t>(e.color | (1u << r));
         }
-        return c;
+        return e;
     }
 
+    const std::uint64_t rows = CandidateRows(t, m);
     int best = -1;
     std::int64_t bestD2 = std::numeric_limits<std::int64_t>::max();
-    for (std::uint64_t rows = CandidateRows(t, m); rows != 0; rows &= rows - 1) {
-        const int r = std::countr_zero(rows);
-        const EvaluatedRow& row = t.rows[static_cast<std::size_t>(r)];
-        const std::int64_t d2 = SquaredDistance(row, m, threeD);
-        bool candidate = false;
-        if (t.evalMode == kEvalFirstHit) {
+    if (t.evalMode == kEvalFirstHit) {
+        for (std::uint64_t left = rows; left != 0; left &= left - 1) {
+            const int r = std::countr_zero(left);
+            const EvaluatedRow& row = t.rows[static_cast<std::size_t>(r)];
+            const std::int64_t d2 = SquaredDistance(row, m, threeD);
             if (InRegion(row, m, threeD, d2)) return RowHit(t, r, d2);
-        } else if (t.evalMode == kEvalMinDist) {
-            candidate = threeD || BandDistance(row, m.intensity) <= row.intensityTol;
-        } else {
-            candidate = InRegion(row, m, threeD, d2);
         }
-        if (candidate && d2 < bestD2) {
+        if (t.rowCount > 0)
+            none.d2 = SquaredDistance(t.rows[static_cast<std::size_t>(t.rowCount - 1)], m, threeD);
+        return none;
+    }
+    const bool minDist = t.evalMode == kEvalMinDist;
+    for (std::uint64_t left = rows; left != 0; left &= left - 1) {
+        const int r = std::countr_zero(left);
+        const EvaluatedRow& row = t.rows[static_cast<std::size_t>(r)];
+        // The band first: it rejects without the squared distance.
+        if (!threeD && BandDistance(row, m.intensity) > row.intensityTol) continue;
+        const std::int64_t d2 = SquaredDistance(row, m, threeD);
+        if (!minDist && d2 > Square(row.tol)) continue;
+        if (d2 < bestD2) {
             bestD2 = d2;
             best = r;
         }
     }
     if (best >= 0) return RowHit(t, best, bestD2);
-    if (t.evalMode == kEvalFirstHit && t.rowCount > 0) {
-        none.deltaC =
-            DeltaC(SquaredDistance(t.rows[static_cast<std::size_t>(t.rowCount - 1)], m, threeD));
-    }
     return none;
+}
+
+std::int16_t DeltaCOf(std::int64_t d2) {
+    if (d2 < 0) return -1;
+    // sqrt is exact to the last bit here and a root never lies within 1e-6 of a half, so
+    // adding a half and cutting rounds as lround would.
+    const auto d = static_cast<std::int64_t>(std::sqrt(static_cast<double>(d2)) + 0.5);
+    return static_cast<std::int16_t>(std::min<std::int64_t>(d, 32767));
+}
+
+bool DeltaCIs(std::int64_t d2, std::int16_t deltaC) {
+    if (d2 < 0 || deltaC < 0) return d2 < 0 && deltaC == -1;
+    // The squares whose root rounds to k > 0 lie in (k^2 - k, k^2 + k], to 0 only 0; 32767
+    // holds everything above.
+    const std::int64_t k = deltaC;
+    if (k > 0 && d2 <= k * k - k) return false;
+    return k == 32767 || d2 <= k * k + k;
+}
+
+Classification Classify(const EvaluationTable& t, const Measurement& m) {
+    const Evaluation e = Evaluate(t, m);
+    return {e.color, e.group, DeltaCOf(e.d2)};
 }
 
 bool RowAccepts(const EvaluatedRow& row, const Measurement& m, std::uint16_t evalMode,

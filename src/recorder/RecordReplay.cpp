@@ -7,6 +7,7 @@
 
 #include "DataFrame.h"
 #include "RecorderFile.h"
+#include "TeachEvaluate.h"
 
 namespace {
 
@@ -82,6 +83,24 @@ bool SkipNumber(const char*& p, const char* end, const char* readable) {
     return ReadNumber(p, end, readable, ignored);
 }
 
+// The first tab in [p, end), nullptr when there is none. Eight bytes are looked at together where
+// they may be read (up to readable): a byte that was a tab is zero after the exclusive or, and the
+// lowest zero byte is found exactly (a borrow only reaches the bytes above it).
+const char* FindTab(const char* p, const char* end, const char* readable) {
+    for (; readable - p >= 8 && p < end; p += 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, p, 8);
+        const std::uint64_t x = bytes ^ 0x0909090909090909;
+        const std::uint64_t zero = (x - 0x0101010101010101) & ~x & 0x8080808080808080;
+        if (zero != 0) {
+            const char* tab = p + std::countr_zero(zero) / 8;
+            return tab < end ? tab : nullptr;
+        }
+    }
+    if (p >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+}
+
 // content: the line without its CR LF, in memory readable up to readable. True when it has
 // the thirteen fields of a data line: the date and the time (any text), then eleven numbers,
 // each within 0..65535 (delta C within -32768..32767).
@@ -89,9 +108,9 @@ bool ParseDataLine(std::string_view content, const char* readable, bool rgbNeede
     const char* p = content.data();
     const char* const end = p + content.size();
     for (std::size_t column = 0; column < kRecordFirstWordColumn; ++column) {
-        const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
+        const char* tab = FindTab(p, end, readable);
         if (!tab) return false;
-        p = static_cast<const char*>(tab) + 1;
+        p = tab + 1;
     }
     for (std::size_t w = 0; w <= kDwTemp; ++w) {
         const bool deltaC = w == kDwDeltaC;
@@ -123,7 +142,8 @@ void ReplayDataLine(RecordReplay& r, std::string_view line, std::string_view con
     m.coords = {d.words[kDwXs], d.words[kDwYi], d.words[kDwIntM]};
     m.intensity = d.words[kDwIntM];
     m.rgb = {d.words[kDwRed], d.words[kDwGreen], d.words[kDwBlue]};
-    const Classification now = Classify(r.table, m);
+    // Delta C is compared on the squared distance: its root is taken only for a line written anew.
+    const Evaluation now = Evaluate(r.table, m);
     const Classification was{d.words[kDwColor], d.words[kDwGroup],
                              static_cast<std::int16_t>(d.words[kDwDeltaC])};
     ReplayTally& t = r.tally;
@@ -131,7 +151,7 @@ void ReplayDataLine(RecordReplay& r, std::string_view line, std::string_view con
     Count(t.before, was.color);
     Count(t.after, now.color);
     if (r.points) r.points->push_back({m.coords, now.color});
-    if (now == was) {
+    if (now.color == was.color && now.group == was.group && DeltaCIs(now.d2, was.deltaC)) {
         if (r.textWanted) out += line;
         return;
     }
@@ -146,7 +166,7 @@ void ReplayDataLine(RecordReplay& r, std::string_view line, std::string_view con
         resultsSize = static_cast<std::size_t>(end - results.data());
         if (tab) results[resultsSize++] = '\t';
     };
-    put(now.deltaC, true);
+    put(DeltaCOf(now.d2), true);
     put(now.color, true);
     put(now.group, false);
     const std::size_t tail = line.size() - d.resultsEnd;

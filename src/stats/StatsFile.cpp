@@ -285,3 +285,9 @@ bool ParseBaseline(std::string_view text, StatsConfig& config) {
     config.baselineCount = last - first + 1;
     return true;
 }
+
+std::string BaselineText(const StatsConfig& config) {
+    if (config.baselineFirst == 0) return std::to_string(config.baselineCount);
+    return std::to_string(config.baselineFirst + 1) + "-" +
+           std::to_string(config.baselineFirst + config.baselineCount);
+}

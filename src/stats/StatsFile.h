@@ -37,3 +37,7 @@ std::string StatsJsonText(const StatsSession& session);
 // both included). Sets config.baselineFirst and baselineCount; false when the text is neither.
 // Whether the result is usable is StatsConfigProblem's to say.
 bool ParseBaseline(std::string_view text, StatsConfig& config);
+
+// The baseline as ParseBaseline takes it: "K" when it starts at the first subgroup, otherwise
+// "FIRST-LAST".
+std::string BaselineText(const StatsConfig& config);

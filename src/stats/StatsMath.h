@@ -32,6 +32,10 @@ inline constexpr std::size_t kChartSubgroupsKept = 2000;
 // Run-rule and alarm events kept per session for the report; the rest are only counted.
 inline constexpr std::size_t kStatsEventsKept = 1000;
 
+// Capability thresholds an operator may set.
+inline constexpr double kCapabilityThresholdMin = 0.01;
+inline constexpr double kCapabilityThresholdMax = 10.0;
+
 struct StatsConfig {
     int subgroupSize = 5;    // frames per subgroup, kSubgroupSizeMin..kSubgroupSizeMax
     int baselineFirst = 0;   // first subgroup of the baseline

@@ -1,5 +1,7 @@
 #include "StatsRecord.h"
 
+#include "TeachEvaluate.h"
+
 namespace {
 
 void HandOver(RecordStats& rs) {
@@ -32,4 +34,23 @@ bool FinishRecordStats(RecordStats& rs) {
     rs.replay.points = nullptr;
     HandOver(rs);
     return ok;
+}
+
+StatsSession StartFrameStats(const EvaluationTable& table, const StatsConfig& config) {
+    StatsSession session = StartStats(table, config);
+    IndexEvaluation(session.table);
+    return session;
+}
+
+ClassifiedPoint ClassifyFrame(const EvaluationTable& table, const DataFrame& frame) {
+    Measurement m;
+    m.coords = {frame.words[kDwXs], frame.words[kDwYi], frame.words[kDwIntM]};
+    m.intensity = frame.words[kDwIntM];
+    m.rgb = {frame.words[kDwRed], frame.words[kDwGreen], frame.words[kDwBlue]};
+    return {m.coords, Evaluate(table, m).color};
+}
+
+void AddStatsDataFrame(StatsSession& session, const DataFrame& frame) {
+    const ClassifiedPoint p = ClassifyFrame(session.table, frame);
+    AddStatsFrame(session, p.coords, p.color);
 }

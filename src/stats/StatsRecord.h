@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DataFrame.h"
 #include "RecordReplay.h"
 #include "StatsMath.h"
 
@@ -24,3 +25,11 @@ bool FeedRecordStats(RecordStats& stats, std::string_view piece);
 
 // Ends the text; false when it is not a record file (also when it ends before the titles).
 bool FinishRecordStats(RecordStats& stats);
+
+// Statistics of frames as the sensor sends them (GO, the history): each frame classified against
+// the session's table from its own words, as the replay classifies the frame's record line, so a
+// run of frames and the record file of the same frames give the same figures.
+StatsSession StartFrameStats(const EvaluationTable& table, const StatsConfig& config);
+void AddStatsDataFrame(StatsSession& session, const DataFrame& frame);
+// The frame's coordinates and the COLOR table gives it, as AddStatsDataFrame takes them.
+ClassifiedPoint ClassifyFrame(const EvaluationTable& table, const DataFrame& frame);

@@ -2,15 +2,19 @@
 
 #include <qcustomplot.h>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +52,9 @@ struct StatsWindowUi {
     QPointer<QWidget> panel;
     QPushButton* recordFile = nullptr;
     QPushButton* close = nullptr;
+    QSpinBox* subgroup = nullptr;
+    QLineEdit* baseline = nullptr;
+    QDoubleSpinBox* capability = nullptr;
     QLabel* summary = nullptr;
     QTableWidget* table = nullptr;
     QCustomPlot* plane = nullptr;
@@ -58,10 +65,36 @@ struct StatsWindowUi {
     QPlainTextEdit* events = nullptr;
 };
 
+// While GO runs the window is redrawn at this pace, not per frame: figures over hundreds of frames
+// change slowly, and a redraw (the table and three plots, painted) costs some milliseconds of
+// processor time, which GO's own pace must not be charged much for.
+constexpr int kLiveRedrawMs = 2000;
+
 StatsWindowUi g_stats;
 // The statistics shown, kept for redrawing the charts when another row or axis is chosen.
 std::optional<StatsSession> g_shown;
 QString g_statsFilePath;
+// The subgroup size, baseline and capability threshold the window's controls set; every source
+// shown (a record file, GO) is taken with them.
+StatsConfig g_config;
+
+// Where the statistics shown come from, for the summary: the record file's path or GO.
+QString g_shownFrom;
+
+// Whether GO's frames go into the window: a run of GO starts following with its first frame
+// while the window is shown (the statistics start anew then), and the whole run is followed from
+// there, shown or not; a record file chosen stops it until the next run.
+enum class Following { kNo, kFromNextFrame, kYes };
+Following g_following = Following::kNo;
+// The classified frames of the followed run, so that new settings are applied to all of them.
+// Past kLiveFramesKept (some 5 hours of the serial line's pace, 32 MB) no more are kept, and new
+// settings then apply from the next frame on.
+constexpr std::size_t kLiveFramesKept = 4'000'000;
+std::vector<ClassifiedPoint> g_liveFrames;
+bool g_liveFramesComplete = true;
+// Frames came since the last redraw; the redraw timer runs while they come and the window shows.
+bool g_liveChanged = false;
+QTimer* g_liveRedraw = nullptr;
 
 constexpr const char* kPanel = "STATP";
 
@@ -203,37 +236,58 @@ void DrawCharts() {
     DrawChart(g_stats.range, true);
 }
 
+// The table's titles and cells; cells whose text and marking are as before are left alone, and
+// the columns are fitted to their contents only when the table's shape or titles changed, so a
+// redraw while GO runs costs little more than the figures that changed.
 void FillTable() {
     QTableWidget* t = g_stats.table;
-    t->clear();
-    t->setRowCount(0);
-    if (!g_shown) return;
+    if (!g_shown) {
+        t->clear();
+        t->setRowCount(0);
+        return;
+    }
     const StatsSession& s = *g_shown;
     const std::vector<std::string> titles = StatsColumnTitles(s);
-    t->setColumnCount(static_cast<int>(titles.size()));
     QStringList headers;
     for (const std::string& title : titles)
         headers << QString::fromStdString(title).toUpper();
-    t->setHorizontalHeaderLabels(headers);
-    t->setRowCount(static_cast<int>(s.rows.size()));
-    for (int r = 0; r < static_cast<int>(s.rows.size()); ++r) {
+    const int rows = static_cast<int>(s.rows.size());
+    bool reshaped = t->columnCount() != headers.size() || t->rowCount() != rows;
+    for (int c = 0; !reshaped && c < headers.size(); ++c) {
+        const QTableWidgetItem* h = t->horizontalHeaderItem(c);
+        reshaped = !h || h->text() != headers[c];
+    }
+    if (reshaped) {
+        t->clear();
+        t->setColumnCount(static_cast<int>(headers.size()));
+        t->setHorizontalHeaderLabels(headers);
+        t->setRowCount(rows);
+    }
+    const QBrush none;
+    const QBrush marked(ColorFromRgb(kAlarmRow));
+    for (int r = 0; r < rows; ++r) {
         const std::vector<std::string> figures = StatsRowFigures(s, r);
         const RowStats& rs = s.rows[static_cast<std::size_t>(r)];
-        const bool alarm = rs.capabilityAlarm.on || rs.ruleAlarm.on;
+        const QBrush& background = rs.capabilityAlarm.on || rs.ruleAlarm.on ? marked : none;
         for (int c = 0; c < static_cast<int>(figures.size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(figures[c]));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (alarm) item->setBackground(ColorFromRgb(kAlarmRow));
-            t->setItem(r, c, item);
+            const QString text = QString::fromStdString(figures[c]);
+            QTableWidgetItem* item = t->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                t->setItem(r, c, item);
+            }
+            if (item->text() != text) item->setText(text);
+            if (item->background() != background) item->setBackground(background);
         }
     }
-    t->resizeColumnsToContents();
+    if (reshaped) t->resizeColumnsToContents();
 }
 
 void ShowStatistics() {
     if (!g_stats.panel) return;
     g_stats.summary->setText(g_shown ? QString::fromStdString(StatsHeading(*g_shown)) +
-                                           QStringLiteral("\n") + g_statsFilePath
+                                           QStringLiteral("\n") + g_shownFrom
                                      : QString());
     FillTable();
     if (g_shown) {
@@ -248,13 +302,9 @@ void ShowStatistics() {
     DrawCharts();
 }
 
-// RECORD FILE: a record file classified with the table shown, its statistics in the window.
-void ChooseRecordFile() {
-    QFile file;
-    QString chosen;
-    if (!OpenChosenRecordFile(g_statsFilePath, file, chosen)) return;
-    const ParameterBlock shown = ShownParameterBlock();
-    RecordStats stats = StartRecordStats(PrepareEvaluation(shown), StatsConfig{});
+// The statistics of an open record file against table; nothing when it is not a record file.
+std::optional<StatsSession> ReadRecordStats(QFile& file, const EvaluationTable& table) {
+    RecordStats stats = StartRecordStats(table, g_config);
     bool recordFile = true;
     ShowBusyCursor(true);
     while (recordFile) {
@@ -264,13 +314,81 @@ void ChooseRecordFile() {
     }
     if (recordFile) recordFile = FinishRecordStats(stats);
     ShowBusyCursor(false);
-    if (!recordFile) {
+    if (!recordFile) return std::nullopt;
+    return std::move(stats.stats);
+}
+
+// RECORD FILE: a record file classified with the table shown, its statistics in the window.
+void ChooseRecordFile() {
+    QFile file;
+    QString chosen;
+    if (!OpenChosenRecordFile(g_statsFilePath, file, chosen)) return;
+    std::optional<StatsSession> stats =
+        ReadRecordStats(file, PrepareEvaluation(ShownParameterBlock()));
+    if (!stats) {
         MessagePopup(QStringLiteral("ATTENTION!"),
                      QStringLiteral("Selected file is not a record file! \n") + chosen);
         return;
     }
-    g_shown = std::move(stats.stats);
+    g_shown = std::move(stats);
     g_statsFilePath = chosen;
+    g_shownFrom = chosen;
+    g_following = Following::kNo;
+    g_liveFrames.clear();
+    ShowStatistics();
+}
+
+// The controls' settings in place of the shown ones, taken at once: a record file is read again
+// and GO's frames are taken again, with the table they were classified with.
+void ApplySettings() {
+    StatsConfig config = g_config;
+    config.subgroupSize = g_stats.subgroup->value();
+    config.capabilityThreshold = g_stats.capability->value();
+    const QString baseline = g_stats.baseline->text().trimmed();
+    std::string problem;
+    if (!ParseBaseline(baseline.toStdString(), config))
+        problem = "The baseline is K (the first K subgroups) or FIRST-LAST (subgroups from 1).";
+    else
+        problem = StatsConfigProblem(config);
+    if (!problem.empty()) {
+        MessagePopup(QStringLiteral("ATTENTION!"),
+                     QString::fromStdString(problem) + QStringLiteral("\n") + baseline);
+        g_stats.baseline->setText(QString::fromStdString(BaselineText(g_config)));
+        return;
+    }
+    g_config = config;
+    g_stats.baseline->setText(QString::fromStdString(BaselineText(g_config)));
+    if (!g_shown) return;
+    if (g_following == Following::kYes) {
+        g_shown = StartFrameStats(g_shown->table, g_config);
+        if (g_liveFramesComplete) {
+            for (const ClassifiedPoint& p : g_liveFrames)
+                AddStatsFrame(*g_shown, p.coords, p.color);
+        } else {
+            g_liveFrames.clear();  // the frames from the next one on are all kept again
+            g_liveFramesComplete = true;
+        }
+        ShowStatistics();
+        return;
+    }
+    QFile file(g_shownFrom);
+    std::optional<StatsSession> stats;
+    if (file.open(QIODevice::ReadOnly)) stats = ReadRecordStats(file, g_shown->table);
+    if (!stats) {
+        MessagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("Selected file is not a record file! \n") + g_shownFrom);
+        return;
+    }
+    g_shown = std::move(stats);
+    ShowStatistics();
+}
+
+void RedrawLive() {
+    if (!g_liveChanged || !g_stats.panel->isVisible()) {
+        g_liveRedraw->stop();
+        return;
+    }
+    g_liveChanged = false;
     ShowStatistics();
 }
 
@@ -290,6 +408,17 @@ void BuildWindow() {
                                QStringLiteral("RECORD FILE"));
     g_stats.close =
         Named(new QPushButton(QStringLiteral("CLOSE"), w), "CLOSE", QStringLiteral("CLOSE"));
+    g_stats.subgroup = Named(new QSpinBox(w), "SUBGROUP", QStringLiteral("SUBGROUP SIZE"));
+    g_stats.subgroup->setRange(kSubgroupSizeMin, kSubgroupSizeMax);
+    g_stats.subgroup->setValue(g_config.subgroupSize);
+    g_stats.baseline = Named(new QLineEdit(w), "BASELINE", QStringLiteral("BASELINE"));
+    g_stats.baseline->setText(QString::fromStdString(BaselineText(g_config)));
+    g_stats.capability =
+        Named(new QDoubleSpinBox(w), "CAPABILITY", QStringLiteral("CAPABILITY THRESHOLD"));
+    g_stats.capability->setDecimals(2);
+    g_stats.capability->setRange(kCapabilityThresholdMin, kCapabilityThresholdMax);
+    g_stats.capability->setSingleStep(0.01);
+    g_stats.capability->setValue(g_config.capabilityThreshold);
     g_stats.summary = Named(new QLabel(w), "SUMMARY", QStringLiteral("STATISTICS SUMMARY"));
     g_stats.summary->setWordWrap(true);
     g_stats.table = Named(new QTableWidget(0, 0, w), "TABLE", QStringLiteral("ROW STATISTICS"));
@@ -306,10 +435,20 @@ void BuildWindow() {
     g_stats.events->setReadOnly(true);
     g_stats.events->setMaximumHeight(90);
 
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(new QLabel(QStringLiteral("SUBGROUP"), w));
+    settings->addWidget(g_stats.subgroup);
+    settings->addWidget(new QLabel(QStringLiteral("BASELINE"), w));
+    settings->addWidget(g_stats.baseline);
+    settings->addWidget(new QLabel(QStringLiteral("CAPABILITY"), w));
+    settings->addWidget(g_stats.capability);
+    settings->addStretch(1);
+
     auto* grid = new QGridLayout(w);
     grid->addWidget(g_stats.recordFile, 0, 0);
     grid->addWidget(g_stats.summary, 0, 1, 1, 4);
     grid->addWidget(g_stats.close, 0, 5);
+    grid->addLayout(settings, 6, 0, 1, 6);
     grid->addWidget(g_stats.table, 1, 0, 1, 6);
     grid->addWidget(g_stats.plane, 2, 0, 3, 2);
     grid->addWidget(new QLabel(QStringLiteral("ROW"), w), 2, 2);
@@ -330,13 +469,43 @@ void BuildWindow() {
                                "every row are shown.",
                                &ChooseRecordFile),
                     CommandRow(g_stats.close, "Close the statistics.", &CloseStatisticsWindow),
+                    CommandRow({g_stats.subgroup, g_stats.baseline, g_stats.capability},
+                               "Frames per subgroup of the X-bar and R charts, the baseline "
+                               "\ntheir limits come from (K: the first K subgroups, FIRST-LAST: "
+                               "\nsubgroups FIRST to LAST, from 1) and the capability under "
+                               "\nwhich a row's alarm is raised. Taken at once.",
+                               &ApplySettings),
                     CommandRow({g_stats.row, g_stats.axis},
                                "Row and axis of the X-bar and R charts.", &DrawCharts),
                 });
+    g_liveRedraw = new QTimer(w);
+    g_liveRedraw->setInterval(kLiveRedrawMs);
+    QObject::connect(g_liveRedraw, &QTimer::timeout, &RedrawLive);
     ShowStatistics();
 }
 
 }  // namespace
+
+void FollowGoFrame(const DataFrame& frame, std::uint64_t index) {
+    if (index == 0) g_following = Following::kFromNextFrame;
+    if (g_following == Following::kNo || !g_stats.panel) return;
+    if (g_following == Following::kFromNextFrame) {
+        if (!g_stats.panel->isVisible()) return;
+        g_shown = StartFrameStats(PrepareEvaluation(ShownParameterBlock()), g_config);
+        g_shownFrom = QStringLiteral("GO");
+        g_following = Following::kYes;
+        g_liveFrames.clear();
+        g_liveFramesComplete = true;
+    }
+    const ClassifiedPoint p = ClassifyFrame(g_shown->table, frame);
+    AddStatsFrame(*g_shown, p.coords, p.color);
+    if (g_liveFrames.size() < kLiveFramesKept)
+        g_liveFrames.push_back(p);
+    else
+        g_liveFramesComplete = false;
+    g_liveChanged = true;
+    if (!g_liveRedraw->isActive() && g_stats.panel->isVisible()) g_liveRedraw->start();
+}
 
 void OpenStatisticsWindow() {
     if (!g_stats.panel) {
@@ -345,6 +514,11 @@ void OpenStatisticsWindow() {
     }
     g_stats.panel->show();
     g_stats.panel->raise();
+    // Frames GO brought while the window was hidden.
+    if (g_liveChanged) {
+        g_liveChanged = false;
+        ShowStatistics();
+    }
 }
 
 QWidget* StatisticsWindow() {

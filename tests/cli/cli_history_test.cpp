@@ -5,6 +5,7 @@
 
 #include "HistoryStore.h"
 #include "IniText.h"
+#include "ParameterBlock.h"
 #include "ParameterFile.h"
 #include "cli/cli_fixture.h"
 
@@ -174,6 +175,96 @@ TEST_F(CliHistory, WrongCommandLinesAndUnwritableFiles) {
         EXPECT_EQ(r.exitCode, c.exit) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message))
             << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
+// stats --history: one sensor's stored frames over a range, classified as their record lines
+// would be. Line 1 keeps the frames whose statistics are worked out by hand below (and one frame
+// before the range), line 2 a frame in the range that --sensor leaves out.
+TEST_F(CliHistory, StatsOfAStoredRangeOfOneSensor) {
+    const auto frame = [](std::uint16_t x, std::uint16_t y, std::uint16_t intensity) {
+        DataFrame f = Words(1, 0);
+        f.words[kDwXs] = x;
+        f.words[kDwYi] = y;
+        f.words[kDwIntM] = intensity;
+        return f;
+    };
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.Open(Store()));
+        ASSERT_TRUE(store.SetRetention({0, 0}));
+        store.Append("line 1", kT0 - 1000, 9.0, frame(1000, 1000, 2000));
+        const std::uint16_t xyi[5][3] = {{1020, 998, 2048},
+                                         {1028, 1002, 2052},
+                                         {5000, 5000, 2000},
+                                         {1020, 1002, 2052},
+                                         {1028, 998, 2048}};
+        for (int i = 0; i < 5; ++i) {
+            store.Append("line 1", kT0 + 100 * i, 10.0 + 0.1 * i,
+                         frame(xyi[i][0], xyi[i][1], xyi[i][2]));
+        }
+        store.Append("line 2", kT0 + 50, 10.05, frame(1024, 1000, 2050));
+    }
+    // BEST HIT, X Y INT 2D: row 0 (1000, 1000) CTO 40, INT 2000 +- 100; row 1 (3000, 3000)
+    // CTO 50, INT 2000 +- 100.
+    ParameterBlock block = DefaultParameterBlock();
+    block.general[kPwEvalMode] = kEvalBestHit;
+    block.general[kPwCalcMode] = kCalcXy2d;
+    block.general[kPwMaxVecNo] = 2;
+    const std::uint16_t rows[2][5] = {{1000, 1000, 40, 2000, 100}, {3000, 3000, 50, 2000, 100}};
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t w = 0; w < 5; ++w)
+            block.row(r, w) = rows[r][w];
+    }
+    IniText* ini = Ini_New(0);
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini, block);
+    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
+    Ini_Dispose(ini);
+
+    const QStringList range = {
+        "stats", "--history",           "--store", Store(), "--from", "2023-11-14T22:13:20Z",
+        "--to",  "2023-11-14T22:13:21Z"};
+    const QStringList params = {"--params", Path("p.ini"), "--subgroup", "2", "--baseline", "1"};
+    const CliResult r = Run(range + QStringList{"--sensor", "line 1", "--format", "csv"} + params);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Row 0 over its four frames: mean (1024, 1000, 2050); X +-4 (variance 64 / 3, sd 4.62),
+    // Y and INT +-2 (sd 2.31), no covariance: ellipse 4.62 by 2.31 at 0 degrees. Margin
+    // 40 - 24 = 16, band 100 - 50 = 50. Capability X 16 / 13.86 = 1.15, Y 40 / 6.93 = 5.77,
+    // INT 50 / 6.93 = 7.22, circle (towards X) 1.15. Two subgroups of 2. Row 1: no frames.
+    EXPECT_EQ(r.out,
+              "row,frames,mean X,mean Y,mean INT,sd X,sd Y,sd INT,major,minor,angle,margin,"
+              "INT margin,cap X,cap Y,cap INT,cap circle,subgroups,alarms\n"
+              "0,4,1024.00,1000.00,2050.00,4.62,2.31,2.31,4.62,2.31,0.0,16.00,50.00,1.15,5.77,"
+              "7.22,1.15,2,-\n"
+              "1,0,-,-,-,-,-,-,-,-,-,-,-,-,-,-,-,0,-\n");
+    // The five frames of line 1 in the range, one of them in no row.
+    const CliResult json =
+        Run(range + QStringList{"--sensor", "line 1", "--format", "json"} + params);
+    EXPECT_TRUE(json.out.startsWith("{\"frames\":5,\"unclassified\":1,")) << json.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int exit;
+        const char* message;
+    } cases[] = {
+        {range + params, 2, "the range holds line 1, line 2: name one with --sensor"},
+        {QStringList{"stats", "--history", "--store", Store(), "--from", "-1h"} + params, 2,
+         "--history needs --from TIME and --to TIME"},
+        {QStringList{"stats", "--history", "--from", "yesterday", "--to", "now"} + params, 2,
+         "--from: 'yesterday' is no time"},
+        {QStringList{"stats", "--history", "--from", "now", "--to", "-1h"} + params, 2,
+         "--to is before --from"},
+        {range + QStringList{"--sensor", "line 1"}, 2, "name the parameter set once"},
+        {range + QStringList{Path("p.ini")} + params, 2, "give a RECORD file or --history"},
+        {QStringList{"stats", Path("p.ini"), "--to", "now"} + params, 2,
+         "--from TIME, --to, --sensor and --store go with --history"},
+    };
+    for (const Case& c : cases) {
+        const CliResult e = Run(c.args);
+        EXPECT_EQ(e.exitCode, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(e.err.contains(c.message))
+            << c.args.join(' ').toStdString() << ": " << e.err.toStdString();
     }
 }
 

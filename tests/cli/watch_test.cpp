@@ -10,11 +10,17 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "IniText.h"
+#include "ParameterFile.h"
 #include "cli/cli_fixture.h"
 #include "support/LineProcess.h"
 #include "support/MqttBroker.h"
@@ -230,12 +236,109 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--mqtt", "127.0.0.1:1883", "--tls-cert", "c.crt", "--tls-key", "c.key"},
                   2,
                   "--tls-cert needs --tls-ca"},
+        UsageCase{"StatsWithoutBroker",
+                  {"--stats", "--params", "p.ini"},
+                  2,
+                  "--stats publishes alarm topics: it needs --mqtt without --sparkplug"},
+        UsageCase{
+            "StatsWithSparkplug",
+            {"--mqtt", "127.0.0.1:1883", "--sparkplug", "g/n", "--stats", "--params", "p.ini"},
+            2,
+            "--stats publishes alarm topics: it needs --mqtt without --sparkplug"},
+        UsageCase{"ParamsWithoutStats",
+                  {"--mqtt", "127.0.0.1:1883", "--params", "p.ini"},
+                  2,
+                  "--params, --stats-from, --force and --accept-defaults go with --stats"},
+        UsageCase{"StatsWithoutParameterSet",
+                  {"--mqtt", "127.0.0.1:1883", "--stats"},
+                  2,
+                  "--stats needs the parameter set once"},
+        UsageCase{"StatsFromAFile",
+                  {"--mqtt", "127.0.0.1:1883", "--stats", "--stats-from", "p.ini"},
+                  2,
+                  "--stats-from takes ram:0, ram:1, eeprom:0 or eeprom:1, not 'p.ini'"},
+        UsageCase{"MissingParameterFile",
+                  {"--mqtt", "127.0.0.1:1883", "--stats", "--params", "/nonexistent/p.ini"},
+                  3,
+                  "/nonexistent/p.ini: cannot be read"},
         UsageCase{"MissingClientKey",
                   {"--mqtt", "127.0.0.1:1883", "--tls-ca", "/dev/null", "--tls-cert", "/dev/null",
                    "--tls-key", "/nonexistent/client.key"},
                   3,
                   "/nonexistent/client.key: cannot be read"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// With --stats, each evaluated row's alarm state is a retained topic: both rows at the start,
+// and row 0's again when its capability alarm is raised. Row 0 is taught on the centre of the
+// sensor's noisy cloud with its tolerance about the cloud's spread, so the frames it takes fill
+// its circle: their margin to it is far less than three of their standard deviations.
+TEST_F(Watch, StatsPublishTheRowsAlarmStatesRetained) {
+    StartSensor();
+    ASSERT_TRUE(sim.control(QStringLiteral("scene exact 1000,1200,900 noise=400")));
+    // The cloud: 40 frames as the watcher writes them.
+    constexpr int kSamples = 40;
+    const CliResult sample = Cli({"watch", "--count", QString::number(kSamples)});
+    ASSERT_EQ(sample.exitCode, 0) << sample.err.toStdString();
+    const QList<QByteArray> lines = sample.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), kSamples);
+    double sum[3] = {}, squares[3] = {};
+    for (const QByteArray& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const double v[3] = {o["x"].toDouble(), o["y"].toDouble(), o["int"].toDouble()};
+        for (int a = 0; a < 3; ++a) {
+            sum[a] += v[a];
+            squares[a] += v[a] * v[a];
+        }
+    }
+    double mean[3], sd[3];
+    for (int a = 0; a < 3; ++a) {
+        mean[a] = sum[a] / kSamples;
+        sd[a] = std::sqrt(std::max(0.0, squares[a] / kSamples - mean[a] * mean[a]));
+    }
+    ASSERT_GE(std::min(sd[0], sd[1]), 2.0) << "the scene's noise gives too small a cloud";
+    ParameterBlock block = DefaultParameterBlock();
+    block.general[kPwEvalMode] = kEvalBestHit;
+    block.general[kPwCalcMode] = kCalcXy2d;
+    block.general[kPwMaxVecNo] = 2;
+    block.general[kPwIntlim] = 0;
+    const auto word = [](double v) { return static_cast<std::uint16_t>(std::lround(v)); };
+    const std::uint16_t rows[2][5] = {{word(mean[0]), word(mean[1]), word(std::hypot(sd[0], sd[1])),
+                                       word(mean[2]), word(6 * sd[2] + 50)},
+                                      {100, 100, 10, 100, 10}};
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t w = 0; w < 5; ++w)
+            block.row(r, w) = rows[r][w];
+    }
+    IniText* ini = Ini_New(0);
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini, block);
+    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
+    Ini_Dispose(ini);
+
+    ASSERT_TRUE(broker.start());
+    ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
+    StartWatcher(MqttArgs() + QStringList{"--stats", "--params", Path("p.ini")});
+    const QString row1 = QStringLiteral(
+        "{\"row\":1,\"alarm\":false,\"capabilityAlarm\":false,\"runRuleAlarm\":false,"
+        "\"capability\":null,\"frames\":0,\"subgroups\":0}");
+    const auto said = [this](int row, const QString& payloadStart) {
+        return QRegularExpression(QStringLiteral("^0 %1 ").arg(QRegularExpression::escape(
+                                      Prefix() + "/alarms/" + QString::number(row))) +
+                                  QRegularExpression::escape(payloadStart));
+    };
+    EXPECT_GE(subscriber.waitFor(said(1, row1), kWaitMs), 0)
+        << subscriber.messages().join('\n').toStdString();
+    const int quiet = subscriber.waitFor(
+        said(0, QStringLiteral("{\"row\":0,\"alarm\":false,\"capabilityAlarm\":false,")), kWaitMs);
+    EXPECT_GE(quiet, 0) << subscriber.messages().join('\n').toStdString();
+    const QString raised = QStringLiteral("{\"row\":0,\"alarm\":true,\"capabilityAlarm\":true,");
+    EXPECT_GT(subscriber.waitFor(said(0, raised), kWaitMs, quiet + 1), quiet)
+        << subscriber.messages().join('\n').toStdString();
+    // A subscriber that comes later is told every row's state at once.
+    EXPECT_TRUE(
+        Retained(QStringLiteral("alarms/0")).startsWith("1 " + Prefix() + "/alarms/0 " + raised));
+    EXPECT_EQ(Retained(QStringLiteral("alarms/1")), "1 " + Prefix() + "/alarms/1 " + row1);
+}
 
 TEST_F(Watch, PublishesValuesAndRetainsStatusAndInfo) {
     ASSERT_GE(StartWatching(), 0);

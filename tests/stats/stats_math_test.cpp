@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StatsAlarms.h"
 #include "StatsFile.h"
 #include "StatsMath.h"
 #include "StatsRecord.h"
@@ -552,6 +553,51 @@ TEST(StatsRecordFile, LinesAreClassifiedAgainAndCountedWhateverThePieces) {
     RecordStats notRecord = StartRecordStats(Table(kEvalFirstHit, kCalcXy2d), StatsConfig{});
     EXPECT_FALSE(FeedRecordStats(notRecord, "[GENERAL]\r\nPOWER=500\r\n") &&
                  FinishRecordStats(notRecord));
+}
+
+// The row states a watcher publishes: said when an alarm is raised and when it clears, never in
+// between, with the figures of that moment.
+TEST(StatsRowAlarms, StateIsSaidWhenItChangesAndOnlyThen) {
+    // A baseline longer than the frames here: no limits, so no run rule; the capability alarm
+    // alone changes.
+    StatsConfig config;
+    config.baselineCount = kBaselineCountMax;
+    RowAlarms alarms(Table(kEvalBestHit, kCalcXy2d), config);
+    ASSERT_EQ(alarms.Rows(), 2);
+    EXPECT_EQ(alarms.RowJson(1),
+              "{\"row\":1,\"alarm\":false,\"capabilityAlarm\":false,\"runRuleAlarm\":false,"
+              "\"capability\":null,\"frames\":0,\"subgroups\":0}");
+    const auto frame = [](std::uint16_t x) {
+        DataFrame f;
+        f.words[kDwXs] = x;
+        f.words[kDwYi] = 1000;
+        f.words[kDwIntM] = 2000;
+        return f;
+    };
+    // Frames 1..30: X 1016 and 1032 by turns (mean 1024, variance 30 * 64 / 29, sd 8.14),
+    // margin 40 - 24 = 16: capability 16 / 24.41 = 0.66, judged first at the 30th frame (the
+    // sixth subgroup's close): raised. Then X 1023 and 1025 by turns: the variance
+    // (1920 + k) / (29 + k) after k of them falls, and the alarm clears at 1.33 + 0.1 = 1.43:
+    // at 145 frames 2035 / 144, sd 3.759, 1.42 (held); at 150 frames 2040 / 149, sd 3.700,
+    // 1.44 (cleared).
+    std::vector<int> saidAt;
+    std::vector<std::string> said;
+    for (int n = 1; n <= 200; ++n) {
+        const std::uint16_t x = n <= 30 ? (n % 2 ? 1016 : 1032) : (n % 2 ? 1023 : 1025);
+        const std::vector<int>& changed = alarms.AddFrame(frame(x));
+        if (changed.empty()) continue;
+        EXPECT_EQ(changed, std::vector<int>{0}) << n;
+        saidAt.push_back(n);
+        said.push_back(alarms.RowJson(0));
+    }
+    EXPECT_EQ(saidAt, (std::vector<int>{30, 150}));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0],
+              "{\"row\":0,\"alarm\":true,\"capabilityAlarm\":true,\"runRuleAlarm\":false,"
+              "\"capability\":0.66,\"frames\":30,\"subgroups\":6}");
+    EXPECT_EQ(said[1],
+              "{\"row\":0,\"alarm\":false,\"capabilityAlarm\":false,\"runRuleAlarm\":false,"
+              "\"capability\":1.44,\"frames\":150,\"subgroups\":30}");
 }
 
 }  // namespace

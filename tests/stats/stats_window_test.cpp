@@ -5,7 +5,10 @@
 // the comments.
 
 #include <qcustomplot.h>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -172,6 +175,65 @@ TEST_F(StatsWindowTest, ChartOfARowMarksThePointARuleFiredOnAndTheRow) {
     EXPECT_TRUE(Find<QPlainTextEdit>("STATP.EVENTS")
                     ->toPlainText()
                     .startsWith(QStringLiteral("row 0 subgroup 21 X X-bar: beyond the limits\n")));
+}
+
+// The subgroup size, baseline and capability threshold are taken at once: the file shown is read
+// again with them; a baseline that is neither K nor FIRST-LAST is refused and the last one stays.
+TEST_F(StatsWindowTest, SettingsAreTakenAtOnce) {
+    // Thirty lines in row 0, X alternately 1016 and 1032 (mean 1024, variance 30 * 64 / 29,
+    // sd 8.14), Y 1000, INT 2000. Margin 40 - 24 = 16, capability towards X 16 / 24.41 = 0.66;
+    // the band's spread is 0. Judged at the 30th line: below 1.33 (the alarm), above 0.5 + 0.1.
+    QByteArray lines;
+    for (int i = 0; i < 30; ++i)
+        lines += Line(i % 2 ? 1032 : 1016, 1000, 2000);
+    OpenStatisticsWindow();
+    ShowFile(Write("rec.dat", kHeader + lines));
+    auto* table = Find<QTableWidget>("STATP.TABLE");
+    auto* summary = Find<QLabel>("STATP.SUMMARY");
+    const int subgroups = table->columnCount() - 2;
+    const int alarms = table->columnCount() - 1;
+    EXPECT_EQ(table->item(0, subgroups)->text(), QStringLiteral("6"));
+    EXPECT_EQ(table->item(0, alarms)->text(), QStringLiteral("capability"));
+    EXPECT_EQ(table->item(0, 16)->text(), QStringLiteral("0.66"));
+    EXPECT_TRUE(
+        summary->text().contains(QStringLiteral("subgroups of 5, baseline subgroups 1..20")));
+
+    auto* subgroup = Find<QSpinBox>("STATP.SUBGROUP");
+    SetCtrlVal(subgroup, 3);
+    ASSERT_TRUE(FireEvent(subgroup, EVENT_COMMIT));
+    EXPECT_EQ(table->item(0, subgroups)->text(), QStringLiteral("10"));
+
+    auto* capability = Find<QDoubleSpinBox>("STATP.CAPABILITY");
+    capability->setValue(0.5);
+    ASSERT_TRUE(FireEvent(capability, EVENT_COMMIT));
+    EXPECT_EQ(table->item(0, alarms)->text(), QStringLiteral("-"));
+    EXPECT_EQ(table->item(0, 0)->background().style(), Qt::NoBrush);
+
+    auto* baseline = Find<QLineEdit>("STATP.BASELINE");
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* heading;
+        bool refused;
+    } cases[] = {
+        {"2-4", "2-4", "subgroups of 3, baseline subgroups 2..4", false},
+        {"7", "7", "subgroups of 3, baseline subgroups 1..7", false},
+        {"5-3", "7", "subgroups of 3, baseline subgroups 1..7", true},
+        {"0", "7", "subgroups of 3, baseline subgroups 1..7", true},
+        {"x", "7", "subgroups of 3, baseline subgroups 1..7", true},
+    };
+    for (const auto& c : cases) {
+        const std::size_t popupsBefore = popups.calls().size();
+        SetCtrlVal(baseline, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(FireEvent(baseline, EVENT_COMMIT));
+        EXPECT_EQ(baseline->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_TRUE(summary->text().contains(QString::fromLatin1(c.heading)))
+            << c.typed << ": " << summary->text().toStdString();
+        ASSERT_EQ(popups.calls().size(), popupsBefore + (c.refused ? 1 : 0)) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(popups.calls().back().title, QStringLiteral("ATTENTION!"));
+        }
+    }
 }
 
 }  // namespace

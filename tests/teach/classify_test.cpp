@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TeachClassify.h"
+#include "TeachEvaluate.h"
 
 namespace {
 
@@ -255,6 +256,36 @@ TEST(Classify, AnIndexChangesNoAnswer) {
             }
         }
     }
+}
+
+// Delta C is the root rounded to the nearest integer: 2 -> 1.414 -> 1, 3 -> 1.732 -> 2,
+// 6 -> 2.449 -> 2, 7 -> 2.646 -> 3, 12 -> 3.464 -> 3, 13 -> 3.606 -> 4; 32767^2 + 32767
+// (1073709056) lies just below 32767.5, one more just above, and both give the top 32767, as does
+// the farthest 3D distance 3 * 65535^2 (113511.9). The comparison on the square agrees with it and
+// with no neighbour.
+TEST(DeltaC, RootRoundedAndComparedOnTheSquare) {
+    const std::pair<std::int64_t, std::int16_t> cases[] = {{-1, -1},
+                                                           {0, 0},
+                                                           {1, 1},
+                                                           {2, 1},
+                                                           {3, 2},
+                                                           {6, 2},
+                                                           {7, 3},
+                                                           {12, 3},
+                                                           {13, 4},
+                                                           {1073709056, 32767},
+                                                           {1073709057, 32767},
+                                                           {12884508675LL, 32767}};
+    for (const auto& [d2, deltaC] : cases) {
+        EXPECT_EQ(DeltaCOf(d2), deltaC) << d2;
+        EXPECT_TRUE(DeltaCIs(d2, deltaC)) << d2;
+        EXPECT_FALSE(DeltaCIs(d2, static_cast<std::int16_t>(deltaC - 1))) << d2;
+        if (deltaC < 32767) {
+            EXPECT_FALSE(DeltaCIs(d2, static_cast<std::int16_t>(deltaC + 1))) << d2;
+        }
+    }
+    EXPECT_FALSE(DeltaCIs(-1, 0));
+    EXPECT_FALSE(DeltaCIs(0, -1));
 }
 
 TEST(CeilSqrt, SmallestRootNotBelow) {
