@@ -278,8 +278,7 @@ PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH="" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$qt;$deps" "${host_qt[@]}" \
   -DKOLVEX_BENCH=OFF -DKOLVEX_TESTS="$tests"
-targets=(kolvex-dodid kolvex-cli)
-grep -q '^kolvex-sim:' <(cmake --build "$build" --target help) && targets+=(kolvex-sim)
+targets=(kolvex-dodid kolvex-cli kolvex-sim)
 quiet "$work/kolvex-build.log" nice -n 19 cmake --build "$build" --parallel "$jobs" \
   --target "${targets[@]}"
 if [ "$tests" = ON ]; then
@@ -288,7 +287,7 @@ if [ "$tests" = ON ]; then
   # the rest do. ctest runs them under wine through the toolchain's emulator.
   nice -n 19 cmake --build "$build" --parallel "$jobs" -- -k 0 >"$work/kolvex-tests-build.log" 2>&1 ||
     echo "windows.sh: some tests do not build for Windows, see $work/kolvex-tests-build.log" >&2
-  echo "windows.sh: run them with: ctest --test-dir $build -L core" >&2
+  echo "windows.sh: run them with scripts/windows-check.sh (or ctest --test-dir $build -L core)" >&2
 fi
 
 # --- Beside the programs: every DLL they load ------------------------------------------
@@ -297,12 +296,7 @@ stage_dir="$cache/stage"
 rm -rf "$stage_dir"
 mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/imageformats"
 cp "$build/src/app/kolvex-dodid.exe" "$build/src/app/logoBV.bmp" "$build/cli/kolvex-cli.exe" \
-  "$stage_dir/"
-if [ -f "$build/sim/kolvex-sim.exe" ]; then
-  cp "$build/sim/kolvex-sim.exe" "$stage_dir/"
-else
-  echo "windows.sh: kolvex-sim.exe is not built for Windows; the installer holds the other two" >&2
-fi
+  "$build/sim/kolvex-sim.exe" "$stage_dir/"
 cp "$qt/bin/"Qt6{Core,Gui,Widgets,Network,PrintSupport,SerialPort}.dll "$stage_dir/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
