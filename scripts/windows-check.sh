@@ -137,9 +137,8 @@ if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
   fi
   command -v import >/dev/null && import -window root "$shot" && echo "   screenshot: $shot"
   check "kolvex-dodid.exe shows its main window" test "$window_status" = 0
-  # The window ends with its server; a new one for the tests.
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -p
+  # The window stays open until the end: stopping the wine server here and starting another
+  # left the next program waiting on the prefix (the tests' first one timed out).
 else
   echo "   (no X display (xvfb-run) or no xdotool: skipped)"
 fi
