@@ -12,8 +12,12 @@ function(kolvex_add_gtest)
   if(NOT ARG_TIER MATCHES "^(core|sim|gui|slow)$")
     message(FATAL_ERROR "kolvex_add_gtest(${ARG_NAME}): TIER must be core, sim, gui or slow")
   endif()
-  # Without the simulator (the Windows build) only the core tier can run.
+  # Without the simulator only the core tier can run. On Windows the sim tier runs against
+  # kolvex-sim.exe; the window's tests and the slow ones stay with the Linux build.
   if(NOT TARGET kolvex-sim AND NOT ARG_TIER STREQUAL "core")
+    return()
+  endif()
+  if(WIN32 AND NOT ARG_TIER MATCHES "^(core|sim)$")
     return()
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -22,13 +26,19 @@ function(kolvex_add_gtest)
   # Compiled as a unity build (KolvexBuildSpeed.cmake).
   set_target_properties(${ARG_NAME} PROPERTIES KOLVEX_TEST ON)
   include(GoogleTest)
+  # A Windows test under wine starts the simulator by its Windows path: wine shows the host's
+  # root as drive Z:.
+  set(kolvex_sim_drive "")
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(kolvex_sim_drive "Z:")
+  endif()
   if(TARGET kolvex-sim)
     gtest_discover_tests(${ARG_NAME}
       DISCOVERY_MODE PRE_TEST
       # Two single-valued properties: a ";" inside ENVIRONMENT would be split into two
       # properties.
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                 ENVIRONMENT_MODIFICATION "KOLVEX_SIM=set:$<TARGET_FILE:kolvex-sim>"
+                 ENVIRONMENT_MODIFICATION "KOLVEX_SIM=set:${kolvex_sim_drive}$<TARGET_FILE:kolvex-sim>"
                  LABELS ${ARG_TIER}
                  TIMEOUT 120)
     # Integration tests start the simulator; make sure it is built with them.

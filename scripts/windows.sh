@@ -198,6 +198,30 @@ Cflags: -I\${prefix}/include
 EOF
 fi
 
+# --- SQLite (the history's store) ----------------------------------------------------------
+if [ ! -f "$deps/lib/libsqlite3.dll.a" ]; then
+  stage "SQLite (cross)"
+  sqlite="$(source_tree sqlite3 'sqlite3-3*')"
+  need_source sqlite3 "$sqlite"
+  command -v tclsh >/dev/null || die "the SQLite amalgamation needs tclsh (apt-get install tcl)"
+  rm -rf "$work/sqlite"
+  mkdir -p "$work/sqlite" "$deps/include" "$deps/lib" "$deps/bin"
+  # The source package is SQLite's full tree; its host build writes the single-file
+  # amalgamation, which the cross compiler then turns into one DLL with its import library.
+  (
+    cd "$work/sqlite"
+    quiet "$work/sqlite-configure.log" nice -n 19 "$sqlite/configure" --disable-tcl
+    quiet "$work/sqlite-amalgamation.log" nice -n 19 make sqlite3.c
+    quiet "$work/sqlite-build.log" nice -n 19 "$triple-gcc-posix" -O2 -shared \
+      -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS5 \
+      -DSQLITE_ENABLE_RTREE -o libsqlite3-0.dll sqlite3.c \
+      -Wl,--out-implib,libsqlite3.dll.a
+  )
+  cp "$work/sqlite/sqlite3.h" "$deps/include/"
+  cp "$work/sqlite/libsqlite3-0.dll" "$deps/bin/"
+  cp "$work/sqlite/libsqlite3.dll.a" "$deps/lib/"
+fi
+
 # --- QCustomPlot -------------------------------------------------------------------------
 if [ ! -f "$deps/lib/cmake/QCustomPlotQt6/QCustomPlotQt6Config.cmake" ]; then
   stage "QCustomPlot (cross)"
@@ -254,8 +278,7 @@ PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH="" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$qt;$deps" "${host_qt[@]}" \
   -DKOLVEX_BENCH=OFF -DKOLVEX_TESTS="$tests"
-targets=(kolvex-dodid kolvex-cli)
-grep -q '^kolvex-sim:' <(cmake --build "$build" --target help) && targets+=(kolvex-sim)
+targets=(kolvex-dodid kolvex-cli kolvex-sim)
 quiet "$work/kolvex-build.log" nice -n 19 cmake --build "$build" --parallel "$jobs" \
   --target "${targets[@]}"
 if [ "$tests" = ON ]; then
@@ -264,7 +287,7 @@ if [ "$tests" = ON ]; then
   # the rest do. ctest runs them under wine through the toolchain's emulator.
   nice -n 19 cmake --build "$build" --parallel "$jobs" -- -k 0 >"$work/kolvex-tests-build.log" 2>&1 ||
     echo "windows.sh: some tests do not build for Windows, see $work/kolvex-tests-build.log" >&2
-  echo "windows.sh: run them with: ctest --test-dir $build -L core" >&2
+  echo "windows.sh: run them with scripts/windows-check.sh (or ctest --test-dir $build -L core)" >&2
 fi
 
 # --- Beside the programs: every DLL they load ------------------------------------------
@@ -273,19 +296,15 @@ stage_dir="$cache/stage"
 rm -rf "$stage_dir"
 mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/imageformats"
 cp "$build/src/app/kolvex-dodid.exe" "$build/src/app/logoBV.bmp" "$build/cli/kolvex-cli.exe" \
-  "$stage_dir/"
-if [ -f "$build/sim/kolvex-sim.exe" ]; then
-  cp "$build/sim/kolvex-sim.exe" "$stage_dir/"
-else
-  echo "windows.sh: kolvex-sim.exe is not built for Windows; the installer holds the other two" >&2
-fi
+  "$build/sim/kolvex-sim.exe" "$stage_dir/"
 cp "$qt/bin/"Qt6{Core,Gui,Widgets,Network,PrintSupport,SerialPort}.dll "$stage_dir/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
 cp "$qt/plugins/imageformats/"*.dll "$stage_dir/imageformats/"
 cp "$deps/bin/libQCustomPlotQt6.dll" "$deps/bin/libmosquitto.dll" "$stage_dir/" 2>/dev/null ||
   cp "$deps/bin/"*QCustomPlotQt6*.dll "$deps/bin/libmosquitto.dll" "$stage_dir/"
-cp "$deps/bin/"libcrypto-3-x64.dll "$deps/bin/"libssl-3-x64.dll "$stage_dir/"
+cp "$deps/bin/"libcrypto-3-x64.dll "$deps/bin/"libssl-3-x64.dll "$deps/bin/libsqlite3-0.dll" \
+  "$stage_dir/"
 for runtime in libstdc++-6.dll libgcc_s_seh-1.dll; do
   cp "$gcc_dir/$runtime" "$stage_dir/"
 done

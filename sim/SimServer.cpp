@@ -1,5 +1,14 @@
 #include "SimServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// After winsock2.h, which must come first.
+#include <io.h>
+#include <windows.h>
+
+#include <thread>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +20,7 @@
 #include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +41,90 @@ namespace {
 constexpr double kSpinLead = 0.0001;
 // Trace text kept for a reader that has fallen behind; beyond it lines are counted, not kept.
 constexpr std::size_t kMaxPendingTrace = std::size_t{64} << 20;
+
+#ifdef _WIN32
+
+// The console's Ctrl+C, Ctrl+Break and close events arrive on a thread of their own.
+SimServer* g_stopServer = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    if (g_stopServer) g_stopServer->Stop();
+    return TRUE;
+}
+
+SOCKET Native(SimSocket s) {
+    return static_cast<SOCKET>(s);
+}
+
+void SetNonBlocking(SimSocket s) {
+    u_long on = 1;
+    ioctlsocket(Native(s), FIONBIO, &on);
+}
+
+void CloseSocket(SimSocket s) {
+    closesocket(Native(s));
+}
+
+// Whether the last socket call failed only because it would have had to wait.
+bool SocketWouldBlock() {
+    const int e = WSAGetLastError();
+    return e == WSAEWOULDBLOCK || e == WSAEINTR;
+}
+
+std::string SocketErrorText() {
+    return "Winsock error " + std::to_string(WSAGetLastError());
+}
+
+void StartWinsock() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+
+// Two connected loopback sockets: what a pipe is to poll() on POSIX, for WSAPoll, which
+// watches sockets only. ends[0] reads, ends[1] writes. The accepted end must be the one this
+// function connected, not some other local program that raced to the port.
+bool LoopbackPair(SimSocket ends[2]) {
+    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof addr;
+    SOCKET writer = INVALID_SOCKET, reader = INVALID_SOCKET;
+    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              listen(listener, 1) == 0 &&
+              getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    if (ok) {
+        writer = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        ok = writer != INVALID_SOCKET &&
+             connect(writer, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    if (ok) {
+        reader = accept(listener, nullptr, nullptr);
+        sockaddr_in mine{}, peer{};
+        int mineLen = sizeof mine, peerLen = sizeof peer;
+        ok = reader != INVALID_SOCKET &&
+             getsockname(writer, reinterpret_cast<sockaddr*>(&mine), &mineLen) == 0 &&
+             getpeername(reader, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 &&
+             mine.sin_port == peer.sin_port;
+    }
+    closesocket(listener);
+    if (!ok) {
+        if (writer != INVALID_SOCKET) closesocket(writer);
+        if (reader != INVALID_SOCKET) closesocket(reader);
+        return false;
+    }
+    const int one = 1;
+    setsockopt(writer, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    ends[0] = static_cast<SimSocket>(reader);
+    ends[1] = static_cast<SimSocket>(writer);
+    return true;
+}
+
+#else
 
 volatile std::sig_atomic_t g_signalWakeFd = -1;
 
@@ -59,6 +153,8 @@ speed_t SpeedOfIndex(int index) {
             return B115200;
     }
 }
+
+#endif
 
 std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
     std::string text;
@@ -102,14 +198,49 @@ SimServer::SimServer(SimDevice& device, const ServerOptions& options)
     };
     epoch_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#ifdef _WIN32
+    StartWinsock();
+    if (LoopbackPair(wake_)) {
+        SetNonBlocking(wake_[0]);
+        SetNonBlocking(wake_[1]);
+    }
+    // A console or a pipe cannot be polled with the sockets: a reader of its own hands the
+    // control bytes on through a loopback socket. It blocks in the read for the rest of the
+    // process, so it owns its end and closes it itself when the control file ends.
+    SimSocket control[2] = {-1, -1};
+    if (options_.controlFd >= 0 && LoopbackPair(control)) {
+        SetNonBlocking(control[0]);
+        controlSocket_ = control[0];
+        std::thread([fd = options_.controlFd, out = control[1]] {
+            char buffer[1024];
+            for (;;) {
+                const int n = _read(fd, buffer, sizeof buffer);
+                if (n <= 0 || send(Native(out), buffer, n, 0) != n) break;
+            }
+            shutdown(Native(out), SD_SEND);
+            CloseSocket(out);
+        }).detach();
+    }
+    controlOpen_ = controlSocket_ >= 0;
+#else
     if (pipe(wake_) == 0) {
         SetNonBlocking(wake_[0]);
         SetNonBlocking(wake_[1]);
     }
     controlOpen_ = options_.controlFd >= 0;
+#endif
 }
 
 SimServer::~SimServer() {
+#ifdef _WIN32
+    if (g_stopServer == this) g_stopServer = nullptr;
+    WriteTrace(0);
+    CloseClient();
+    if (listenFd_ >= 0) CloseSocket(listenFd_);
+    if (controlSocket_ >= 0) CloseSocket(controlSocket_);
+    for (SimSocket s : wake_)
+        if (s >= 0) CloseSocket(s);
+#else
     if (g_signalWakeFd == wake_[1]) g_signalWakeFd = -1;
     WriteTrace(0);
     CloseClient();
@@ -118,6 +249,7 @@ SimServer::~SimServer() {
     if (options_.pty && !options_.ptyLink.empty()) unlink(options_.ptyLink.c_str());
     for (int fd : wake_)
         if (fd >= 0) close(fd);
+#endif
 }
 
 double SimServer::Now() const {
@@ -127,6 +259,42 @@ double SimServer::Now() const {
 }
 
 bool SimServer::Open(std::string& error) {
+#ifdef _WIN32
+    if (options_.pty) {
+        error = "Windows has no pseudo-terminals; serve over TCP with --tcp HOST:PORT";
+        return false;
+    }
+    if (wake_[0] < 0) {
+        error = "cannot set up the server's wake-up socket: " + SocketErrorText();
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(options_.port));
+    if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+        error = "not an IPv4 address: " + options_.host;
+        return false;
+    }
+    listenFd_ = static_cast<SimSocket>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    // Windows lets SO_REUSEADDR take a port another program listens on; exclusive use gives
+    // the "cannot listen" that the POSIX build reports for a busy port.
+    const int one = 1;
+    if (listenFd_ >= 0)
+        setsockopt(Native(listenFd_), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                   reinterpret_cast<const char*>(&one), sizeof one);
+    if (listenFd_ < 0 ||
+        bind(Native(listenFd_), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(Native(listenFd_), 4) != 0) {
+        error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
+                SocketErrorText();
+        return false;
+    }
+    int len = sizeof addr;
+    getsockname(Native(listenFd_), reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    SetNonBlocking(listenFd_);
+    return true;
+#else
     if (options_.pty) {
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -177,6 +345,7 @@ bool SimServer::Open(std::string& error) {
     port_ = ntohs(addr.sin_port);
     SetNonBlocking(listenFd_);
     return true;
+#endif
 }
 
 std::string SimServer::ListeningLine() const {
@@ -220,10 +389,19 @@ std::string SimServer::Control(const std::string& rawLine) {
 
 void SimServer::Stop() {
     const char c = 's';
+#ifdef _WIN32
+    if (wake_[1] >= 0) send(Native(wake_[1]), &c, 1, 0);
+#else
     [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
+#endif
 }
 
 void SimServer::InstallSignalHandlers(SimServer* server) {
+#ifdef _WIN32
+    g_stopServer = server;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    return;
+#else
     g_signalWakeFd = server->wake_[1];
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
@@ -231,6 +409,7 @@ void SimServer::InstallSignalHandlers(SimServer* server) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 void SimServer::Trace(const std::string& line) {
@@ -239,6 +418,19 @@ void SimServer::Trace(const std::string& line) {
 
 void SimServer::WriteTrace(int waitMs) {
     std::size_t& done = traceWritten_;
+#ifdef _WIN32
+    // Standard error cannot be polled here: the text goes out whole, waiting for the reader.
+    (void)waitMs;
+    while (traceOutOpen_ && done < traceOut_.size()) {
+        const std::size_t piece = std::min<std::size_t>(traceOut_.size() - done, 65536);
+        const int n = _write(2, traceOut_.data() + done, static_cast<unsigned>(piece));
+        if (n <= 0) {
+            traceOutOpen_ = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+#else
     while (traceOutOpen_ && done < traceOut_.size()) {
         pollfd p{STDERR_FILENO, POLLOUT, 0};
         if (poll(&p, 1, waitMs) <= 0) break;
@@ -256,6 +448,7 @@ void SimServer::WriteTrace(int waitMs) {
         }
         done += static_cast<std::size_t>(n);
     }
+#endif
     // The written part goes once it is most of the text, so a long backlog is not moved
     // about for every piece the reader takes.
     if (!traceOutOpen_ || done == traceOut_.size()) {
@@ -268,6 +461,16 @@ void SimServer::WriteTrace(int waitMs) {
 }
 
 void SimServer::AcceptClient() {
+#ifdef _WIN32
+    const SOCKET s = accept(Native(listenFd_), nullptr, nullptr);
+    if (s == INVALID_SOCKET) return;
+    CloseClient();
+    clientFd_ = static_cast<SimSocket>(s);
+    SetNonBlocking(clientFd_);
+    const int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    Trace("CONNECT");
+#else
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     // The PC reconnects after errors: the newest connection is the one that counts.
@@ -279,6 +482,7 @@ void SimServer::AcceptClient() {
     // got round to reading.
     if (options_.traceTimes) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     Trace("CONNECT");
+#endif
 }
 
 void SimServer::CloseClient() {
@@ -291,7 +495,11 @@ void SimServer::CloseClient() {
         device_.DiscardInput();
         return;
     }
+#ifdef _WIN32
+    CloseSocket(clientFd_);
+#else
     close(clientFd_);
+#endif
     clientFd_ = -1;
     out_.clear();
     in_.clear();
@@ -301,16 +509,29 @@ void SimServer::CloseClient() {
 
 bool SimServer::LineSpeedMatches() const {
     if (!options_.pty) return true;
+#ifdef _WIN32
+    return true;
+#else
     termios tio{};
     // On Linux the master reports the termios that the slave side set.
     if (tcgetattr(clientFd_, &tio) != 0) return true;
     return cfgetispeed(&tio) == SpeedOfIndex(lineBaud_) ||
            cfgetospeed(&tio) == SpeedOfIndex(lineBaud_);
+#endif
 }
 
 void SimServer::ReadClient(double now) {
     std::uint8_t buffer[4096];
     ssize_t n = 0;
+#ifdef _WIN32
+    // Winsock keeps no receive time of its own: the traced times are this loop's (see Queue).
+    lastArrival_ = std::nan("");
+    n = recv(Native(clientFd_), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
+    if (n == 0 || (n < 0 && !SocketWouldBlock())) {
+        CloseClient();
+        return;
+    }
+#else
     if (options_.traceTimes && !options_.pty) {
         iovec io{buffer, sizeof buffer};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -334,6 +555,7 @@ void SimServer::ReadClient(double now) {
         if (!options_.pty) CloseClient();
         return;
     }
+#endif
     if (n < 0) return;
     if (!LineSpeedMatches()) {
         Trace("GARBLED " + std::to_string(n) + " bytes (line speed differs)");
@@ -548,12 +770,24 @@ double SimServer::FlushOutput(double now) {
             allowed = std::min(allowed, credit);
         }
         if (c.bytewise) allowed = std::min<std::size_t>(allowed, 1);
+#ifdef _WIN32
+        const ssize_t n = allowed > 0 ? send(Native(clientFd_),
+                                             reinterpret_cast<const char*>(c.bytes.data()) + c.sent,
+                                             static_cast<int>(allowed), 0)
+                                      : 0;
+        if (n < 0) {
+            if (SocketWouldBlock()) return now + 0.001;
+            CloseClient();
+            return kNever;
+        }
+#else
         const ssize_t n = allowed > 0 ? write(clientFd_, c.bytes.data() + c.sent, allowed) : 0;
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) return now + 0.001;
             CloseClient();
             return kNever;
         }
+#endif
         c.sent += static_cast<std::size_t>(n);
         if (options_.pace) txLineFree_ += n * ByteTime();
         if (c.sent < c.bytes.size()) {
@@ -578,11 +812,19 @@ double SimServer::FlushOutput(double now) {
 
 void SimServer::ReadControl() {
     char buffer[1024];
+#ifdef _WIN32
+    const ssize_t n = recv(Native(controlSocket_), buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        if (n == 0 || !SocketWouldBlock()) controlOpen_ = false;
+        return;
+    }
+#else
     const ssize_t n = read(options_.controlFd, buffer, sizeof buffer);
     if (n <= 0) {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) controlOpen_ = false;
         return;
     }
+#endif
     controlBuffer_.append(buffer, static_cast<std::size_t>(n));
     if (controlBuffer_.size() > 65536) controlBuffer_.clear();  // no line is that long
     std::size_t eol;
@@ -591,11 +833,66 @@ void SimServer::ReadControl() {
         controlBuffer_.erase(0, eol + 1);
         const std::string answer = Control(line) + "\n";
         if (options_.controlOutFd >= 0) {
+#ifdef _WIN32
+            [[maybe_unused]] const auto w =
+                _write(options_.controlOutFd, answer.data(), static_cast<unsigned>(answer.size()));
+#else
             [[maybe_unused]] const auto w =
                 write(options_.controlOutFd, answer.data(), answer.size());
+#endif
         }
     }
 }
+
+#ifdef _WIN32
+
+void SimServer::Run() {
+    while (!stop_) {
+        WSAPOLLFD fds[4];
+        ULONG count = 0;
+        fds[count++] = {Native(wake_[0]), POLLIN, 0};
+        const int listenSlot = listenFd_ >= 0 ? static_cast<int>(count) : -1;
+        if (listenFd_ >= 0) fds[count++] = {Native(listenFd_), POLLIN, 0};
+        const int clientSlot = clientFd_ >= 0 ? static_cast<int>(count) : -1;
+        if (clientFd_ >= 0) fds[count++] = {Native(clientFd_), POLLIN, 0};
+        const int controlSlot = controlOpen_ ? static_cast<int>(count) : -1;
+        if (controlOpen_) fds[count++] = {Native(controlSocket_), POLLIN, 0};
+
+        double now = Now();
+        double next = FlushOutput(now);
+        next = std::min(next, device_.NextEventTime(now));
+        if (!in_.empty()) next = std::min(next, in_.front().first);
+        // WSAPoll counts in whole milliseconds: round up, so a wait never ends early and turns
+        // into a spin, except for the last byte of a paced reply, which spins as on POSIX.
+        const bool spin = lastByteNext_ && next - now < 0.001;
+        int timeoutMs = -1;
+        if (std::isfinite(next)) {
+            const double wait = std::clamp(next - now, 0.0, 1.0);
+            timeoutMs = spin ? 0 : static_cast<int>(std::ceil(wait * 1000.0));
+        }
+        int ready = WSAPoll(fds, count, timeoutMs);
+        if (spin) {
+            while (ready == 0 && Now() < next)
+                ready = WSAPoll(fds, count, 0);
+        }
+        if (ready == SOCKET_ERROR && !SocketWouldBlock()) break;
+        now = Now();
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN) break;
+            if (listenSlot >= 0 && (fds[listenSlot].revents & POLLIN)) AcceptClient();
+            if (clientSlot >= 0 && clientFd_ >= 0 &&
+                (fds[clientSlot].revents & (POLLIN | POLLHUP | POLLERR)))
+                ReadClient(now);
+            if (controlSlot >= 0 && (fds[controlSlot].revents & (POLLIN | POLLHUP | POLLERR)))
+                ReadControl();
+        }
+        DeliverInput(now);
+        WriteTrace(0);
+    }
+    WriteTrace(0);
+}
+
+#else
 
 void SimServer::Run() {
     // Paced bytes are 87 us apart at 115200 baud; the default timer slack of 50 us would add
@@ -659,3 +956,5 @@ void SimServer::Run() {
     // What the reader has not taken yet, for as long as it keeps taking it.
     WriteTrace(1000);
 }
+
+#endif

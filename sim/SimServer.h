@@ -3,7 +3,13 @@
 // pseudo-terminal, with optional byte pacing at the line's baud rate, fault injection, a
 // request/reply trace and control lines. Single-threaded poll loop; Stop() may be called from
 // any thread or a signal handler.
+//
+// On Windows the listener runs on Winsock with WSAPoll, the same loop and the same bytes;
+// there is no pseudo-terminal (Open() says so), control lines reach the loop through a
+// loopback socket fed by a reader of the control file, and trace lines are written as they
+// come. Waits there have millisecond steps, so paced bytes leave in small bursts.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,6 +17,12 @@
 
 #include "Faults.h"
 #include "SimDevice.h"
+
+#ifdef _WIN32
+using SimSocket = std::intptr_t;  // a SOCKET; INVALID_SOCKET reads as -1
+#else
+using SimSocket = int;
+#endif
 
 struct ServerOptions {
     bool pty = false;
@@ -53,7 +65,8 @@ class SimServer {
 
     void Run();   // until Stop(), a quit control line or a stop signal
     void Stop();  // async-signal-safe
-    // Routes SIGINT and SIGTERM to Stop() of this server.
+    // Routes SIGINT and SIGTERM to Stop() of this server (on Windows: Ctrl+C, Ctrl+Break and
+    // the closing of the console).
     static void InstallSignalHandlers(SimServer* server);
 
   private:
@@ -91,10 +104,11 @@ class SimServer {
 
     SimDevice& device_;
     ServerOptions options_;
-    int listenFd_ = -1;
-    int clientFd_ = -1;
+    SimSocket listenFd_ = -1;
+    SimSocket clientFd_ = -1;  // the TCP client, or the pty's master
     int ptySlaveKeep_ = -1;
-    int wake_[2] = {-1, -1};
+    SimSocket wake_[2] = {-1, -1};
+    SimSocket controlSocket_ = -1;  // Windows: where the control lines arrive
     int port_ = 0;
     std::string ptyPath_;
     int lineBaud_ = kDefaultBaudIndex;

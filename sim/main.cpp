@@ -1,5 +1,9 @@
 // kolvex-sim: the simulated colour sensor, serving the frame protocol over TCP or a pty.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +43,11 @@ bool ParseNumber(const char* text, long min, long max, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes as on every other system: lines end in "\n", never "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     DeviceOptions device;
     ServerOptions server;
     std::vector<FaultSwitch> faults;
