@@ -352,7 +352,7 @@ AxisLimits LimitsFromBaseline(double meanOfMeans, double meanRange, int subgroup
     return l;
 }
 
-void JudgeSubgroup(RunState& st, const AxisLimits& limits, double xbar, double r,
+void JudgeSubgroup(RunRuleState& st, const AxisLimits& limits, double xbar, double r,
                    std::vector<RuleHit>& hits) {
     if (xbar > limits.xbar.upper || xbar < limits.xbar.lower)
         hits.push_back({RunRule::kBeyondLimits, false});

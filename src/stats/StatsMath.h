@@ -139,8 +139,9 @@ struct AxisLimits {
 };
 AxisLimits LimitsFromBaseline(double meanOfMeans, double meanRange, int subgroupSize);
 
-// The run rules of one axis, one subgroup after another.
-struct RunState {
+// The run rules of one axis, one subgroup after another (a name of its own: the platform has
+// a RunState of the program's runs).
+struct RunRuleState {
     int side = 0;     // -1 below the centre line, +1 above, 0 none yet or on it
     int sideRun = 0;  // points in a row on that side
     bool haveLast = false;
@@ -155,7 +156,7 @@ struct RuleHit {
 // Judges the next subgroup (mean xbar, range r) against limits and appends the rules it fires
 // to hits. A point on a limit is not beyond it; a point on the centre line ends a run on one
 // side; an equal neighbour ends a trend. A run that goes on fires again with every point.
-void JudgeSubgroup(RunState& state, const AxisLimits& limits, double xbar, double r,
+void JudgeSubgroup(RunRuleState& state, const AxisLimits& limits, double xbar, double r,
                    std::vector<RuleHit>& hits);
 
 struct SubgroupPoint {
@@ -212,7 +213,7 @@ struct RowStats {
     std::vector<SubgroupPoint> baseline;
     bool limitsKnown = false;
     std::array<AxisLimits, kStatsAxes> limits{};
-    std::array<RunState, kStatsAxes> runs{};
+    std::array<RunRuleState, kStatsAxes> runs{};
     // The latest subgroups, for the charts (a ring of kChartSubgroupsKept).
     std::vector<SubgroupPoint> chart;
     std::size_t chartNext = 0;

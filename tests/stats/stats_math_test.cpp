@@ -350,7 +350,7 @@ TEST(StatsRunRules, EachRuleFiresOnItsPointAndNotOneEarlier) {
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RunState state;
+        RunRuleState state;
         int firstFired = -1;
         for (std::size_t i = 0; i < c.xbar.size(); ++i) {
             std::vector<RuleHit> hits;
