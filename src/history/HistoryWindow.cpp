@@ -127,8 +127,11 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
     plane_->setMinimumWidth(300);
     QCPGraph* points = plane_->addGraph();
     points->setLineStyle(QCPGraph::lsNone);
-    points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDot));
-    points->setPen(QPen(QColor(0, 0, 0, 120)));
+    // A small disc, not a dot: a one-pixel dot is a zero-length line that the raster painter
+    // leaves out, so the plane stayed empty.
+    const QColor point(0, 0, 0, 120);
+    points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, point, point, 3));
+    points->setPen(QPen(point));
     points->setAdaptiveSampling(true);
     for (QCPItemEllipse*& circle : circles_) {
         circle = new QCPItemEllipse(plane_);
@@ -201,9 +204,22 @@ void HistoryWindow::Redraw() {
         const Trace* traces = plot == rgb_ ? kRgbTraces : kCoordinateTraces;
         for (int t = 0; t < 3; ++t) {
             QVector<double> keys, lows, highs;
+            bool gap = false;
             for (const EnvelopeColumn& c : envelope) {
-                if (!c.any) continue;
-                keys.push_back(static_cast<double>(c.fromMs + c.toMs) / 2000.0);
+                if (!c.any) {
+                    gap = !keys.isEmpty();
+                    continue;
+                }
+                const double key = static_cast<double>(c.fromMs + c.toMs) / 2000.0;
+                if (gap) {
+                    // No frame in the columns between: the trace breaks there instead of
+                    // drawing a line through time when nothing was read.
+                    keys.push_back(key);
+                    lows.push_back(qQNaN());
+                    highs.push_back(qQNaN());
+                    gap = false;
+                }
+                keys.push_back(key);
                 lows.push_back(c.min[traces[t].word]);
                 highs.push_back(c.max[traces[t].word]);
             }
