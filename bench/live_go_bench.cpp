@@ -518,6 +518,7 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     Link link;
+    g_app.link = &link;  // the pages exchange over the window's link
     const double memorySeconds = OptionNumber(argc, argv, "--memory-seconds", 60.0);
     const QString screensDir = OptionText(argc, argv, "--screens");
     const std::string part = OptionText(argc, argv, "--part").toStdString();

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "AppState.h"
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     Link link;
+    g_app.link = &link;  // the pages exchange over the window's link
     const double seconds = OptionNumber(argc, argv, "--seconds", 30.0);
     const std::string part = OptionText(argc, argv, "--part").toStdString();
     const QString screensDir = OptionText(argc, argv, "--screens");

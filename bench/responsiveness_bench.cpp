@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     Link link;
+    g_app.link = &link;  // the pages exchange over the window's link
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 5)));
 
     ScriptedPopups popups;  // a bench never waits for an operator

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "AppState.h"
 #include "Clock.h"
 #include "Controls.h"
 #include "Events.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     Link link;
+    g_app.link = &link;  // the pages exchange over the window's link
     const int rounds = std::max(1, static_cast<int>(OptionNumber(argc, argv, "--rounds", 15)));
     const QString screensDir = OptionText(argc, argv, "--screens");
     ScriptedPopups quietPopups;  // a bench never waits for an operator

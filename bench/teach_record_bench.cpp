@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
     PrepareWindowBench(KOLVEX_SIM_PATH);
     QApplication app(argc, argv);
     Link link;
+    g_app.link = &link;  // the pages exchange over the window's link
     const QString screensDir = OptionText(argc, argv, "--screens");
     g_records =
         std::clamp(static_cast<int>(OptionNumber(argc, argv, "--records", kMaxTeachRecords)),

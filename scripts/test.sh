@@ -54,6 +54,7 @@ bench_smoke() {
   "$b/history_bench" --hours 0.01 >/dev/null || failed=1
   "$b/stats_bench" --lines 20000 --runs 1 >/dev/null || failed=1
   "$b/model_bench" --runs 1 >/dev/null || failed=1
+  "$b/stats_go_bench" --runs 1 --seconds 1 >/dev/null || failed=1
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   [ "$failed" = 0 ] || { echo "benchmarks: a run failed"; return 1; }
   echo "benchmarks: all ran"
