@@ -355,6 +355,7 @@ struct FleetRun {
     double peakMiB = 0.0;      // the one process, or all processes added up
     long read = 0;             // the --count every watcher reached
     long published = 0;        // messages the subscriber received
+    long dropped = 0;          // frames the watchers counted as dropped (their info)
     int sensorsSeen = 0;       // sensors with at least one message
     double slowestRate = 0.0;  // frames per second of the sensor with the lowest rate
 };
@@ -421,29 +422,49 @@ FleetRun RunFleet(const std::vector<QStringList>& links, const QStringList& topi
 
     const long expected = perWatcher * static_cast<long>(links.size());
     const QString received = dir.filePath(QStringLiteral("fleet-received.txt"));
+    // Values and info of every sensor; the retained info of an earlier run is told apart by
+    // its flag. The subscriber is stopped once the values stop coming.
     const pid_t subscriber = Spawn(
         QStringLiteral("stdbuf"),
         {"-oL", "mosquitto_sub", "-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t",
-         "bench/+/values", "-C", QString::number(expected), "-W", "120", "-d", "-F", "MSG %t %p"},
+         "bench/+/values", "-t", "bench/+/info", "-W", "300", "-d", "-F", "MSG %r %t %p"},
         received);
     if (subscriber == 0) return run;
     for (int i = 0; i < 2000 && !FileText(received).contains("received SUBACK"); ++i)
         QThread::msleep(5);
     double cpu = 0.0, peak = 0.0;
     const bool watched = RunClis(argsFor(perWatcher), dir, cpu, peak);
-    Reap(subscriber, 150000);
+    const auto valuesReceived = [&] { return FileText(received).count("/values "); };
+    qsizetype before = -1;
+    for (int quiet = 0; quiet < 20 && valuesReceived() < expected;) {
+        const qsizetype now = valuesReceived();
+        quiet = now == before ? quiet + 1 : 0;
+        before = now;
+        QThread::msleep(100);
+    }
+    kill(subscriber, SIGTERM);
+    Reap(subscriber, 10000);
     if (!watched) return run;
 
     std::map<QString, QStringList> perTopic;
+    static const QRegularExpression kDropped(QStringLiteral("\"dropped\":(\\d+)\\}$"));
+    std::map<QString, long> droppedBy;
     for (const QByteArray& line : FileText(received).split('\n')) {
-        if (!line.startsWith("MSG ")) continue;
-        const int space = line.indexOf(' ', 4);
-        if (space < 0) continue;
-        perTopic[QString::fromUtf8(line.mid(4, space - 4))]
-            << QString::fromUtf8(line.mid(space + 1));
+        // MSG RETAINED TOPIC PAYLOAD
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 4 || parts[0] != "MSG" || parts[1] != "0") continue;
+        const QString topic = QString::fromUtf8(parts[2]);
+        const QString payload =
+            QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3));
+        if (topic.endsWith(QStringLiteral("/info")))
+            droppedBy[topic] = kDropped.match(payload).captured(1).toLong();
+        else
+            perTopic[topic] << payload;
     }
     run.ok = true;
     run.read = expected;
+    for (const auto& [topic, dropped] : droppedBy)
+        run.dropped += dropped;
     run.sensorsSeen = static_cast<int>(perTopic.size());
     run.slowestRate = perTopic.empty() ? 0.0 : 1e9;
     for (const auto& [topic, payloads] : perTopic) {
@@ -483,7 +504,7 @@ int BenchFleet(int rounds, int sensors, double seconds, const MqttBroker& broker
 
     std::vector<double> fleetCpu, oneCpu, manyCpu, ratio, fleetMem, oneMem, manyMem;
     std::vector<double> fleetShare, oneShare, manyShare, fleetRate, oneRate, manyRate;
-    std::vector<double> fleetStart, oneStart, manyStart;
+    std::vector<double> fleetStart, oneStart, manyStart, fleetDropped, oneDropped, manyDropped;
     for (int round = 0; round < rounds; ++round) {
         const FleetRun fleet = RunFleet({fleetLink}, {QStringLiteral("bench")}, perSensor * sensors,
                                         sensors, broker, dir);
@@ -512,29 +533,36 @@ int BenchFleet(int rounds, int sensors, double seconds, const MqttBroker& broker
         fleetStart.push_back(fleet.startupMs);
         oneStart.push_back(one.startupMs);
         manyStart.push_back(many.startupMs);
+        fleetDropped.push_back(fleet.dropped);
+        oneDropped.push_back(one.dropped);
+        manyDropped.push_back(many.dropped);
         std::fprintf(stderr,
                      "round %d: a frame %.1f us in one process, %.1f us for one sensor, %.1f us "
-                     "in %d processes; published %ld / %ld\n",
+                     "in %d processes; published %ld / %ld, %ld / %ld, %ld / %ld\n",
                      round + 1, fleet.cpuPerFrameUs, one.cpuPerFrameUs, many.cpuPerFrameUs, sensors,
-                     fleet.published, fleet.read);
+                     fleet.published, fleet.read, one.published, one.read, many.published,
+                     many.read);
     }
     std::printf(
         "%d sensors over TCP, 10 frames/s each for %.1f s (%ld frames a sensor, %d rounds)\n",
         sensors, seconds, perSensor, rounds);
     std::printf(" one process, all sensors\n");
     Print("published / read", fleetShare, "   ");
+    Print("dropped by the watchers (info)", fleetDropped, "   ");
     Print("slowest sensor's rate", fleetRate, "fps");
     Print("processor time a frame", fleetCpu, "us ");
     Print("start-up (processor time)", fleetStart, "ms ");
     Print("peak memory", fleetMem, "MiB");
     std::printf(" one process, one sensor\n");
     Print("published / read", oneShare, "   ");
+    Print("dropped by the watchers (info)", oneDropped, "   ");
     Print("its rate", oneRate, "fps");
     Print("processor time a frame", oneCpu, "us ");
     Print("start-up (processor time)", oneStart, "ms ");
     Print("peak memory", oneMem, "MiB");
     std::printf(" one process a sensor\n");
     Print("published / read", manyShare, "   ");
+    Print("dropped by the watchers (info)", manyDropped, "   ");
     Print("slowest sensor's rate", manyRate, "fps");
     Print("processor time a frame", manyCpu, "us ");
     Print("start-up (processor time, all)", manyStart, "ms ");
