@@ -114,6 +114,9 @@ bool Reap(pid_t pid, int timeoutMs, double* cpuSeconds = nullptr) {
             waitpid(pid, &status, 0);
             return false;
         }
+        // The broker and the simulators write their logs to pipes of this process: they are
+        // read here, as they come, for a broker whose log pipe is full stops serving.
+        QCoreApplication::processEvents();
         QThread::msleep(5);
     }
     if (cpuSeconds) {
@@ -386,6 +389,7 @@ bool RunClis(const std::vector<QStringList>& argLists, const QTemporaryDir& dir,
                 wait4(pids[i], &status, 0, &usage);
                 break;
             }
+            QCoreApplication::processEvents();
             QThread::msleep(5);
         }
         cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -440,6 +444,7 @@ FleetRun RunFleet(const std::vector<QStringList>& links, const QStringList& topi
         const qsizetype now = valuesReceived();
         quiet = now == before ? quiet + 1 : 0;
         before = now;
+        QCoreApplication::processEvents();
         QThread::msleep(100);
     }
     kill(subscriber, SIGTERM);
