@@ -9,15 +9,22 @@
 //     watcher against the simulator paced over TCP, as the sensor's serial-to-network converter
 //     passes replies on, and with every reply in pieces of one byte (the simulator's bytewise
 //     fault, 2 ms apart); next to GO's over the paced pty, from live_go_bench --part pty in the
-//     same round (target: the watcher's over paced TCP at most 1.5 times GO's).
+//     same round (target: the watcher's over paced TCP at most 1.5 times GO's);
+//  4. a line of sensors (50 simulators over TCP, each asked 10 times a second): one watcher
+//     for all of them, one watcher for one of them, and one watcher each, all publishing to the
+//     broker: published / read (target 1.0), the slowest sensor's rate, processor time a frame
+//     with start-up taken out (target: one process for all at most 1.2 times one for one) and
+//     peak memory, side by side.
 // Rates come from the time stamps the frames carry (first to last), so start-up and the
 // connection are not in them. Each round runs both sides, in alternating order; medians and
 // ranges over the rounds.
 //
 // Usage: watch_bench [--rounds N] [--pty-frames N] [--tcp-frames N] [--paced-frames N]
-//                    [--part mqtt|paced] [--before-cli PATH]
-// (--part runs parts 1 and 2, or part 3, alone; without it all three run. --before-cli measures
-// part 3 also with another kolvex-cli, an earlier build, in the same rounds.)
+//                    [--sensors N] [--fleet-seconds S]
+//                    [--part mqtt|paced|fleet] [--before-cli PATH]
+// (--part runs parts 1 and 2, part 3 or part 4 alone; without it all four run. --before-cli
+// measures part 3 also with another kolvex-cli, an earlier build, in the same rounds. --sensors
+// and --fleet-seconds size part 4: 50 sensors for 10 s unless told.)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,9 +39,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +114,9 @@ bool Reap(pid_t pid, int timeoutMs, double* cpuSeconds = nullptr) {
             waitpid(pid, &status, 0);
             return false;
         }
+        // The broker and the simulators write their logs to pipes of this process: they are
+        // read here, as they come, for a broker whose log pipe is full stops serving.
+        QCoreApplication::processEvents();
         QThread::msleep(5);
     }
     if (cpuSeconds) {
@@ -334,6 +347,234 @@ int BenchPaced(int rounds, int frames, const QTemporaryDir& dir, const QString& 
     Print("watch tcp / GO pty (target <= 1.5)", ratio, "   ");
     return 0;
 }
+
+// One configuration of the fleet part, for one round: its processor time a frame (start-up
+// taken out), its peak memory, the frames the watchers read and the frames the subscriber
+// received, and the slowest sensor's rate.
+struct FleetRun {
+    bool ok = false;
+    double cpuPerFrameUs = 0.0;
+    double startupMs = 0.0;    // processor time of the short runs, all processes
+    double peakMiB = 0.0;      // the one process, or all processes added up
+    long read = 0;             // the --count every watcher reached
+    long published = 0;        // messages the subscriber received
+    long dropped = 0;          // frames the watchers counted as dropped (their info)
+    int sensorsSeen = 0;       // sensors with at least one message
+    double slowestRate = 0.0;  // frames per second of the sensor with the lowest rate
+};
+
+// Several kolvex-cli at once, each with its own arguments, to their end; their processor
+// time and peak resident memory added up. False when one failed.
+bool RunClis(const std::vector<QStringList>& argLists, const QTemporaryDir& dir, double& cpuSeconds,
+             double& peakKiB) {
+    std::vector<pid_t> pids;
+    bool ok = true;
+    for (std::size_t i = 0; i < argLists.size(); ++i) {
+        const pid_t pid = Spawn(QStringLiteral(KOLVEX_CLI_PATH), argLists[i],
+                                dir.filePath(QStringLiteral("fleet%1.out").arg(i)));
+        if (pid == 0) ok = false;
+        pids.push_back(pid);
+    }
+    cpuSeconds = 0.0;
+    peakKiB = 0.0;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        if (pids[i] == 0) continue;
+        int status = 0;
+        rusage usage = {};
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 300000;
+        pid_t done = 0;
+        while ((done = wait4(pids[i], &status, WNOHANG, &usage)) != pids[i]) {
+            if (QDateTime::currentMSecsSinceEpoch() > deadline) {
+                kill(pids[i], SIGKILL);
+                wait4(pids[i], &status, 0, &usage);
+                break;
+            }
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakKiB += static_cast<double>(usage.ru_maxrss);
+        if (done != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(
+                stderr, "watch_bench: kolvex-cli failed: %s\n",
+                FileText(dir.filePath(QStringLiteral("fleet%1.out.err").arg(i))).constData());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Runs the watchers of one configuration twice: a short run of about one frame a sensor (the
+// start-up: connections, identification) and the measured run, each watcher stopping at its
+// count. Every sensor's values go to topics under bench/, one level below it; the subscriber
+// counts them per topic. perWatcher: the --count of each watcher in the measured run.
+FleetRun RunFleet(const std::vector<QStringList>& links, const QStringList& topics, long perWatcher,
+                  long shortCount, const MqttBroker& broker, const QTemporaryDir& dir) {
+    FleetRun run;
+    const auto argsFor = [&](long count) {
+        std::vector<QStringList> lists;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            lists.push_back(links[i] + QStringList{"watch", "--interval", "0.1", "--count",
+                                                   QString::number(count), "--mqtt",
+                                                   broker.address(), "--topic", topics[i]});
+        }
+        return lists;
+    };
+    double startCpu = 0.0, startPeak = 0.0;
+    if (!RunClis(argsFor(shortCount), dir, startCpu, startPeak)) return run;
+
+    const long expected = perWatcher * static_cast<long>(links.size());
+    const QString received = dir.filePath(QStringLiteral("fleet-received.txt"));
+    // Values and info of every sensor; the retained info of an earlier run is told apart by
+    // its flag. The subscriber is stopped once the values stop coming.
+    const pid_t subscriber = Spawn(
+        QStringLiteral("stdbuf"),
+        {"-oL", "mosquitto_sub", "-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t",
+         "bench/+/values", "-t", "bench/+/info", "-W", "300", "-d", "-F", "MSG %r %t %p"},
+        received);
+    if (subscriber == 0) return run;
+    for (int i = 0; i < 2000 && !FileText(received).contains("received SUBACK"); ++i)
+        QThread::msleep(5);
+    double cpu = 0.0, peak = 0.0;
+    const bool watched = RunClis(argsFor(perWatcher), dir, cpu, peak);
+    const auto valuesReceived = [&] { return FileText(received).count("/values "); };
+    qsizetype before = -1;
+    for (int quiet = 0; quiet < 20 && valuesReceived() < expected;) {
+        const qsizetype now = valuesReceived();
+        quiet = now == before ? quiet + 1 : 0;
+        before = now;
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    kill(subscriber, SIGTERM);
+    Reap(subscriber, 10000);
+    if (!watched) return run;
+
+    std::map<QString, QStringList> perTopic;
+    static const QRegularExpression kDropped(QStringLiteral("\"dropped\":(\\d+)\\}$"));
+    std::map<QString, long> droppedBy;
+    for (const QByteArray& line : FileText(received).split('\n')) {
+        // MSG RETAINED TOPIC PAYLOAD
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 4 || parts[0] != "MSG" || parts[1] != "0") continue;
+        const QString topic = QString::fromUtf8(parts[2]);
+        const QString payload =
+            QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3));
+        if (topic.endsWith(QStringLiteral("/info")))
+            droppedBy[topic] = kDropped.match(payload).captured(1).toLong();
+        else
+            perTopic[topic] << payload;
+    }
+    run.ok = true;
+    run.read = expected;
+    for (const auto& [topic, dropped] : droppedBy)
+        run.dropped += dropped;
+    run.sensorsSeen = static_cast<int>(perTopic.size());
+    run.slowestRate = perTopic.empty() ? 0.0 : 1e9;
+    for (const auto& [topic, payloads] : perTopic) {
+        run.published += payloads.size();
+        run.slowestRate = std::min(run.slowestRate, RateOf(payloads));
+    }
+    const long shortFrames = shortCount * static_cast<long>(links.size());
+    run.cpuPerFrameUs =
+        std::max(0.0, cpu - startCpu) * 1e6 / static_cast<double>(expected - shortFrames);
+    run.startupMs = startCpu * 1e3;
+    run.peakMiB = peak / 1024.0;
+    return run;
+}
+
+// The fleet part: `sensors` simulators over TCP, each asked 10 times a second for `seconds`
+// seconds, watched by one process, by one process watching one of them, and by one process
+// each, in that order in every round.
+int BenchFleet(int rounds, int sensors, double seconds, const MqttBroker& broker,
+               const QTemporaryDir& dir) {
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::vector<QStringList> eachLink;
+    QStringList fleetLink;
+    for (int i = 0; i < sensors; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        if (!sims.back()->start()) {
+            std::fprintf(stderr, "watch_bench: simulator %d did not start\n", i + 1);
+            return 1;
+        }
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(sims.back()->port());
+        fleetLink << "--tcp" << address;
+        eachLink.push_back({"--tcp", address});
+    }
+    QStringList eachTopic;
+    for (int i = 0; i < sensors; ++i)
+        eachTopic << QStringLiteral("bench/s%1").arg(i + 1);
+    const long perSensor = std::max(2L, std::lround(seconds * 10.0));
+
+    std::vector<double> fleetCpu, oneCpu, manyCpu, ratio, fleetMem, oneMem, manyMem;
+    std::vector<double> fleetShare, oneShare, manyShare, fleetRate, oneRate, manyRate;
+    std::vector<double> fleetStart, oneStart, manyStart, fleetDropped, oneDropped, manyDropped;
+    for (int round = 0; round < rounds; ++round) {
+        const FleetRun fleet = RunFleet({fleetLink}, {QStringLiteral("bench")}, perSensor * sensors,
+                                        sensors, broker, dir);
+        const FleetRun one =
+            RunFleet({eachLink.front()}, {eachTopic.front()}, perSensor, 1, broker, dir);
+        const FleetRun many = RunFleet(eachLink, eachTopic, perSensor, 1, broker, dir);
+        if (!fleet.ok || !one.ok || !many.ok) return 1;
+        if (fleet.sensorsSeen != sensors || many.sensorsSeen != sensors) {
+            std::fprintf(stderr, "watch_bench: frames of %d and %d sensors of %d arrived\n",
+                         fleet.sensorsSeen, many.sensorsSeen, sensors);
+            return 1;
+        }
+        fleetCpu.push_back(fleet.cpuPerFrameUs);
+        oneCpu.push_back(one.cpuPerFrameUs);
+        manyCpu.push_back(many.cpuPerFrameUs);
+        ratio.push_back(one.cpuPerFrameUs > 0.0 ? fleet.cpuPerFrameUs / one.cpuPerFrameUs : 0.0);
+        fleetMem.push_back(fleet.peakMiB);
+        oneMem.push_back(one.peakMiB);
+        manyMem.push_back(many.peakMiB);
+        fleetShare.push_back(static_cast<double>(fleet.published) / fleet.read);
+        oneShare.push_back(static_cast<double>(one.published) / one.read);
+        manyShare.push_back(static_cast<double>(many.published) / many.read);
+        fleetRate.push_back(fleet.slowestRate);
+        oneRate.push_back(one.slowestRate);
+        manyRate.push_back(many.slowestRate);
+        fleetStart.push_back(fleet.startupMs);
+        oneStart.push_back(one.startupMs);
+        manyStart.push_back(many.startupMs);
+        fleetDropped.push_back(fleet.dropped);
+        oneDropped.push_back(one.dropped);
+        manyDropped.push_back(many.dropped);
+        std::fprintf(stderr,
+                     "round %d: a frame %.1f us in one process, %.1f us for one sensor, %.1f us "
+                     "in %d processes; published %ld / %ld, %ld / %ld, %ld / %ld\n",
+                     round + 1, fleet.cpuPerFrameUs, one.cpuPerFrameUs, many.cpuPerFrameUs, sensors,
+                     fleet.published, fleet.read, one.published, one.read, many.published,
+                     many.read);
+    }
+    std::printf(
+        "%d sensors over TCP, 10 frames/s each for %.1f s (%ld frames a sensor, %d rounds)\n",
+        sensors, seconds, perSensor, rounds);
+    std::printf(" one process, all sensors\n");
+    Print("published / read", fleetShare, "   ");
+    Print("dropped by the watchers (info)", fleetDropped, "   ");
+    Print("slowest sensor's rate", fleetRate, "fps");
+    Print("processor time a frame", fleetCpu, "us ");
+    Print("start-up (processor time)", fleetStart, "ms ");
+    Print("peak memory", fleetMem, "MiB");
+    std::printf(" one process, one sensor\n");
+    Print("published / read", oneShare, "   ");
+    Print("dropped by the watchers (info)", oneDropped, "   ");
+    Print("its rate", oneRate, "fps");
+    Print("processor time a frame", oneCpu, "us ");
+    Print("start-up (processor time)", oneStart, "ms ");
+    Print("peak memory", oneMem, "MiB");
+    std::printf(" one process a sensor\n");
+    Print("published / read", manyShare, "   ");
+    Print("dropped by the watchers (info)", manyDropped, "   ");
+    Print("slowest sensor's rate", manyRate, "fps");
+    Print("processor time a frame", manyCpu, "us ");
+    Print("start-up (processor time, all)", manyStart, "ms ");
+    Print("peak memory (all added up)", manyMem, "MiB");
+    Print("all in one / one (target <= 1.2)", ratio, "   ");
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +583,8 @@ int main(int argc, char** argv) {
     int ptyFrames = 1000;
     int tcpFrames = 100000;
     int pacedFrames = 2000;
+    int sensors = 50;
+    double fleetSeconds = 10.0;
     std::string part;
     QString beforeCli;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -353,6 +596,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--paced-frames") == 0)
             pacedFrames = std::max(2, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--part") == 0) part = argv[i + 1];
+        if (std::strcmp(argv[i], "--sensors") == 0) sensors = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--fleet-seconds") == 0)
+            fleetSeconds = std::max(0.2, std::atof(argv[i + 1]));
         if (std::strcmp(argv[i], "--before-cli") == 0)
             beforeCli = QString::fromLocal8Bit(argv[i + 1]);
     }
@@ -367,6 +613,10 @@ int main(int argc, char** argv) {
     if (part.empty() || part == "mqtt") {
         if (const int failed = BenchMqtt(rounds, ptyFrames, tcpFrames, broker, dir)) return failed;
     }
-    if (part.empty() || part == "paced") return BenchPaced(rounds, pacedFrames, dir, beforeCli);
+    if (part.empty() || part == "paced") {
+        if (const int failed = BenchPaced(rounds, pacedFrames, dir, beforeCli)) return failed;
+    }
+    if (part.empty() || part == "fleet")
+        return BenchFleet(rounds, sensors, fleetSeconds, broker, dir);
     return 0;
 }

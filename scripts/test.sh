@@ -50,7 +50,7 @@ bench_smoke() {
   "$b/cli_bench" --rounds 1 >/dev/null || failed=1
   "$b/recorder_bench" --part tcp --seconds 1 >/dev/null || failed=1
   "$b/analysis_bench" --lines 20000 --runs 1 >/dev/null || failed=1
-  "$b/watch_bench" --rounds 1 --pty-frames 100 --tcp-frames 500 >/dev/null || failed=1
+  "$b/watch_bench" --rounds 1 --pty-frames 100 --tcp-frames 500 --sensors 5 --fleet-seconds 1 >/dev/null || failed=1
   "$b/history_bench" --hours 0.01 >/dev/null || failed=1
   "$b/stats_bench" --lines 20000 --runs 1 >/dev/null || failed=1
   "$b/model_bench" --runs 1 >/dev/null || failed=1

@@ -166,7 +166,7 @@ void SimDevice::ResetSession() {
 
 void SimDevice::Receive(const std::uint8_t* data, std::size_t size, double now,
                         std::vector<Outgoing>& out) {
-    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
+    if (!rx_.Empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
     if (size > 0) lastRx_ = now;
     rx_.Push(data, size);
     for (;;) {
@@ -456,7 +456,7 @@ void SimDevice::ScopeSample(double t, std::vector<Outgoing>& out) {
 }
 
 void SimDevice::Advance(double now, std::vector<Outgoing>& out) {
-    if (!rx_.empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
+    if (!rx_.Empty() && now - lastRx_ > kInterByteTimeout) rx_.Clear();
     if (triggeredOutput_) {
         for (double edge = model_.NextIn0Rise(lastAdvance_); edge <= now;
              edge = model_.NextIn0Rise(edge)) {
@@ -479,6 +479,6 @@ double SimDevice::NextEventTime(double now) const {
     double next = std::numeric_limits<double>::infinity();
     if (triggeredOutput_) next = std::min(next, model_.NextIn0Rise(lastAdvance_));
     if (scan_.active) next = std::min(next, std::max(scan_.nextSample, now + 0.002));
-    if (!rx_.empty()) next = std::min(next, lastRx_ + kInterByteTimeout + 0.001);
+    if (!rx_.Empty()) next = std::min(next, lastRx_ + kInterByteTimeout + 0.001);
     return next;
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Clock.h"
-#include "FrameAssembler.h"
+#include "FrameCodec.h"
 #include "LinkInternal.h"
 
 Link::Link() : core_(std::make_unique<LinkCore>(*this)) {}

@@ -7,7 +7,7 @@
 
 #include "Clock.h"
 #include "Commands.h"
-#include "FrameAssembler.h"
+#include "FrameCodec.h"
 #include "LinkInternal.h"
 
 LinkExchange::LinkExchange(Link& link) : link_(link) {

@@ -24,7 +24,7 @@
 #endif
 
 #include "Clock.h"
-#include "FrameAssembler.h"
+#include "FrameCodec.h"
 #include "Link.h"
 #include "LinkBackend.h"
 #include "Wait.h"

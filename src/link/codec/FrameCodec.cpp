@@ -3,8 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "FrameAssembler.h"
-
 namespace {
 
 constexpr std::array<std::uint8_t, 256> MakeCrcTable() {
@@ -90,6 +88,27 @@ std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16
     }
     EncodeHeader(buffers.outFrame, command, parameter, length, dataCrc);
     return buffers.outFrame[7];
+}
+
+FrameScan ScanFrame(const std::uint8_t* bytes, std::size_t count) {
+    FrameScan scan;
+    if (count < kHeaderSize) return scan;
+    if (!HeaderIsValid(bytes)) {
+        scan.state = FrameScan::State::kBadHeader;
+        return scan;
+    }
+    scan.header.command = bytes[1];
+    scan.header.parameter = static_cast<std::uint16_t>(bytes[2] | (bytes[3] << 8));
+    scan.header.length = static_cast<std::uint16_t>(bytes[4] | (bytes[5] << 8));
+    scan.header.dataCrc = bytes[6];
+    scan.needed = kHeaderSize + scan.header.length;
+    scan.state = FrameScan::State::kNeedData;
+    if (count < scan.needed) return scan;
+    // An empty data part carries no CRC to examine.
+    const bool dataGood =
+        scan.header.length == 0 || Crc8(bytes, kHeaderSize, scan.header.length) == bytes[6];
+    scan.state = dataGood ? FrameScan::State::kFrame : FrameScan::State::kBadData;
+    return scan;
 }
 
 FrameCheck CheckReplyHeader(FrameBuffers& buffers) {

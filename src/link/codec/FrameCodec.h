@@ -57,6 +57,35 @@ bool HeaderIsValid(const std::uint8_t* header);
 std::uint8_t BuildFrame(FrameBuffers& buffers, std::uint8_t command, std::uint16_t wordCount,
                         std::uint16_t parameter, std::uint16_t length);
 
+// The bytes at the front of a received stream, judged by the length rules of the frame
+// format: 8 header bytes that must pass the header check (sync byte, CRC, a data part that
+// fits 2040 bytes), then exactly the announced number of data bytes, under the data CRC when
+// there are any. Every reader of the protocol judges its bytes with ScanFrame.
+struct FrameScan {
+    enum class State {
+        kNeedHeader,  // fewer than 8 bytes
+        kBadHeader,   // the 8 header bytes fail the check; their length cannot be trusted
+        kNeedData,    // the header passed; fewer than `needed` bytes
+        kBadData,     // a whole frame of `needed` bytes whose data CRC differs from the header's
+        kFrame,       // a whole frame of `needed` bytes that passed both checks
+    };
+    State state = State::kNeedHeader;
+    // Bytes the frame takes as far as it is known: 8 until the header has passed, then 8 plus
+    // the announced data length.
+    std::size_t needed = kHeaderSize;
+    // The header's fields, once it has passed its check.
+    ReplyFields header;
+
+    bool HeaderPassed() const {
+        return state == State::kNeedData || state == State::kBadData || state == State::kFrame;
+    }
+    // Fewer bytes than the next check needs.
+    bool Incomplete() const { return state == State::kNeedHeader || state == State::kNeedData; }
+};
+
+// Judges bytes[0..count): only the first frame counts, whatever follows it.
+FrameScan ScanFrame(const std::uint8_t* bytes, std::size_t count);
+
 // kGood and the reply fields set when rxArea[0..7] is a valid header; kBadHeader (fields kept)
 // otherwise. A header announcing more than 2040 data bytes is rejected as a bad header.
 FrameCheck CheckReplyHeader(FrameBuffers& buffers);
