@@ -41,20 +41,10 @@ double LargestEigenvalue(const std::array<std::array<double, 3>, 3>& a) {
     return q + 2.0 * p * std::cos(std::acos(r) / 3.0);
 }
 
-// The standard deviation of the cloud along the line from centre through the mean (dims axes);
-// along the widest spread when the mean is on the centre.
-double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, int dims) {
-    std::array<double, 3> u{};
-    double length2 = 0.0;
-    for (int i = 0; i < dims; ++i) {
-        u[i] = m.Mean(i) - centre[i];
-        length2 += u[i] * u[i];
-    }
-    std::array<std::array<double, 3>, 3> cov{};
-    for (int i = 0; i < dims; ++i) {
-        for (int j = i; j < dims; ++j)
-            cov[i][j] = cov[j][i] = m.Covariance(i, j);
-    }
+// The standard deviation of a cloud along u (length2 its squared length), from the cloud's
+// covariances over dims axes; along the widest spread when u is zero.
+double SdAlong(const std::array<double, 3>& u, double length2,
+               const std::array<std::array<double, 3>, 3>& cov, int dims) {
     double variance = 0.0;
     if (length2 == 0.0) {
         variance = LargestEigenvalue(cov);
@@ -68,6 +58,35 @@ double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, 
     return std::sqrt(std::max(variance, 0.0));
 }
 
+// The offset of the mean from centre over dims axes and its squared length.
+double MeanOffset(const Moments& m, const std::array<double, 3>& centre, int dims,
+                  std::array<double, 3>& u) {
+    u = {};
+    double length2 = 0.0;
+    for (int i = 0; i < dims; ++i) {
+        u[i] = m.Mean(i) - centre[i];
+        length2 += u[i] * u[i];
+    }
+    return length2;
+}
+
+std::array<std::array<double, 3>, 3> CovarianceMatrix(const Moments& m, int dims) {
+    std::array<std::array<double, 3>, 3> cov{};
+    for (int i = 0; i < dims; ++i) {
+        for (int j = i; j < dims; ++j)
+            cov[i][j] = cov[j][i] = m.Covariance(i, j);
+    }
+    return cov;
+}
+
+// The standard deviation of the cloud along the line from centre through the mean (dims axes);
+// along the widest spread when the mean is on the centre.
+double SdTowardsBoundary(const Moments& m, const std::array<double, 3>& centre, int dims) {
+    std::array<double, 3> u{};
+    const double length2 = MeanOffset(m, centre, dims, u);
+    return SdAlong(u, length2, CovarianceMatrix(m, dims), dims);
+}
+
 bool RowBoundsColour(std::uint16_t evalMode) {
     return evalMode != kEvalMinDist;
 }
@@ -78,21 +97,22 @@ std::array<double, 3> CentreOf(const EvaluatedRow& region) {
 }
 
 // What the capability alarm watches: the lower of the region's capability and, in the 2D modes,
-// the band's; NaN when neither can be had.
+// the band's; NaN when neither can be had. It is judged at every subgroup's close, so each mean
+// and covariance is worked out once here; the figures are the same as SummariseRow's.
 double WatchedCapability(const Moments& m, const EvaluatedRow& region, std::uint16_t evalMode,
                          std::uint16_t calcMode) {
+    if (m.n < 2) return kNaN;
     const bool threeD = IsThreeDimensional(calcMode);
     const int dims = threeD ? 3 : 2;
     const std::array<double, 3> centre = CentreOf(region);
     double capability = kNaN;
-    if (RowBoundsColour(evalMode) && m.n >= 2) {
-        double d2 = 0.0;
-        for (int i = 0; i < dims; ++i)
-            d2 += (m.Mean(i) - centre[i]) * (m.Mean(i) - centre[i]);
-        capability =
-            CapabilityIndex(region.tol - std::sqrt(d2), SdTowardsBoundary(m, centre, dims));
+    if (RowBoundsColour(evalMode)) {
+        std::array<double, 3> u{};
+        const double d2 = MeanOffset(m, centre, dims, u);
+        capability = CapabilityIndex(region.tol - std::sqrt(d2),
+                                     SdAlong(u, d2, CovarianceMatrix(m, dims), dims));
     }
-    if (!threeD && m.n >= 2) {
+    if (!threeD) {
         const double band =
             CapabilityIndex(region.intensityTol - std::abs(m.Mean(2) - centre[2]), m.Sd(2));
         if (std::isnan(capability) || band < capability) capability = band;
@@ -127,6 +147,9 @@ void JudgeRowSubgroup(StatsSession& s, int row, RowStats& rs, const SubgroupPoin
 
 void KeepChartPoint(RowStats& rs, const SubgroupPoint& point) {
     if (rs.chart.size() < kChartSubgroupsKept) {
+        // The ring is taken whole with its first point: grown by doubling it ends at about the
+        // same size anyway, after copying itself over and over while the frames come in.
+        if (rs.chart.empty()) rs.chart.reserve(kChartSubgroupsKept);
         rs.chart.push_back(point);
         return;
     }
@@ -144,6 +167,8 @@ void CloseSubgroup(StatsSession& s, int row, RowStats& rs) {
     }
     rs.inSubgroup = 0;
     rs.subgroupSum = {};
+    rs.subgroupMin = kEmptySubgroupMin;
+    rs.subgroupMax = {};
     KeepChartPoint(rs, point);
 
     const auto first = static_cast<std::uint64_t>(s.config.baselineFirst);
@@ -189,12 +214,8 @@ void AddToRow(StatsSession& s, int row, const std::array<std::uint16_t, kStatsAx
     AddPoint(rs.moments, x);
     for (int axis = 0; axis < kStatsAxes; ++axis) {
         rs.subgroupSum[axis] += x[axis];
-        if (rs.inSubgroup == 0) {
-            rs.subgroupMin[axis] = rs.subgroupMax[axis] = x[axis];
-        } else {
-            rs.subgroupMin[axis] = std::min(rs.subgroupMin[axis], x[axis]);
-            rs.subgroupMax[axis] = std::max(rs.subgroupMax[axis], x[axis]);
-        }
+        rs.subgroupMin[axis] = std::min(rs.subgroupMin[axis], x[axis]);
+        rs.subgroupMax[axis] = std::max(rs.subgroupMax[axis], x[axis]);
     }
     if (++rs.inSubgroup == s.config.subgroupSize) CloseSubgroup(s, row, rs);
 }

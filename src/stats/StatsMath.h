@@ -197,13 +197,17 @@ struct RuleAlarm {
     bool Step(bool fired, int quietSubgroups);
 };
 
+// The smallest values of a subgroup without frames: any frame's value is at most these, so a
+// frame needs no test for being the subgroup's first.
+inline constexpr std::array<std::uint16_t, kStatsAxes> kEmptySubgroupMin = {0xFFFF, 0xFFFF, 0xFFFF};
+
 // Everything kept for one row.
 struct RowStats {
     Moments moments;
     // The open subgroup.
     int inSubgroup = 0;
     std::array<std::uint32_t, kStatsAxes> subgroupSum{};
-    std::array<std::uint16_t, kStatsAxes> subgroupMin{};
+    std::array<std::uint16_t, kStatsAxes> subgroupMin = kEmptySubgroupMin;
     std::array<std::uint16_t, kStatsAxes> subgroupMax{};
     std::uint64_t subgroups = 0;  // closed so far
     // Baseline: sums of the subgroup means and ranges, its subgroups until the limits are
