@@ -58,6 +58,9 @@ LinkBackendListener ListenerFor(Link& link, bool tcp) {
     listener.opened = [&link](int result) {
         if (link.core().openHook) link.core().openHook(result);
     };
+    listener.failed = [&link] {
+        if (link.core().failHook) link.core().failHook();
+    };
     return listener;
 }
 

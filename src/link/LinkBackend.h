@@ -27,6 +27,10 @@ struct LinkBackendListener {
     std::function<void(bool waiting)> waiting;
     // An opening begun by BeginOpen is over: 0, or a negative result as Open returns them.
     std::function<void(int result)> opened;
+    // The line failed (a port error, a device gone): nothing more will arrive. Told by a
+    // transport whose failures no close by a peer announces, while a caller that does not wait
+    // is to be woken (WakeForBytes).
+    std::function<void()> failed;
 };
 
 class LinkBackend {
@@ -56,8 +60,9 @@ class LinkBackend {
     // early (an operator's STOP): the caller looks at what it waits for and waits again. It
     // never wakes on a tick of its own.
     virtual void WaitForBytes(int count, double deadline) = 0;
-    // Asks to be told (BytesArrived) once count more bytes can be read, for a caller that does
-    // not wait; a transport that tells of every piece may ignore it.
+    // Asks to be told (bytesArrived) once count more bytes can be read, and of a failed line,
+    // for a caller that does not wait, until the next Write or wait; a transport that tells of
+    // every piece may ignore it.
     virtual void WakeForBytes(int /*count*/) {}
     // True when the loss of the transport has been reported to the operator already (a
     // server that closed the connection), so a wait that ends on it adds no report.
@@ -87,6 +92,9 @@ class LinkBackend {
     }
     void TellOpened(int result) {
         if (listener_ && listener_->opened) listener_->opened(result);
+    }
+    void TellFailed() {
+        if (listener_ && listener_->failed) listener_->failed();
     }
 
     LinkBackendListener* listener_ = nullptr;

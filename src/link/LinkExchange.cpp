@@ -37,6 +37,9 @@ void LinkExchange::Start(std::uint8_t command, std::uint16_t parameter, Done don
     LinkCore& core = link_.core();
     core.bytesHook = [this] { Arrived(); };
     core.lossHook = [this] { Lost(); };
+    // The wait ends on a failed line as it ends on its time: the same outcome, from the event
+    // loop (the failure may be told from inside a read).
+    core.failHook = [this] { timer_.start(0); };
     // Bytes left from earlier exchanges belong to no request; a transport that is gone shows
     // when the wait ends, as on the blocking path.
     backend.Flush();
@@ -50,30 +53,48 @@ void LinkExchange::Start(std::uint8_t command, std::uint16_t parameter, Done don
 
 void LinkExchange::Connect(Connected connected) {
     Cancel();
-    if (link_.state.tcpConnected) DisconnectTcpServer(link_);
-    link_.settings.tcpPort = std::atoi(link_.settings.portText);
     connected_ = std::move(connected);
     busy_ = true;
+    if (link_.settings.protocol != kProtocolTcp) {
+        // A serial port opens at once (a failure reported as it failed).
+        OpenComPort(link_);
+        ConnectEndsSoon(link_.state.openResult);
+        return;
+    }
+    if (link_.state.tcpConnected) DisconnectTcpServer(link_);
+    link_.settings.tcpPort = std::atoi(link_.settings.portText);
     LinkCore& core = link_.core();
     core.openHook = [this](int result) { ConnectEnded(result); };
     const int result = core.tcp->BeginOpen(link_.settings);
     if (result != 1) {
-        // Refused before any connect began: told from the event loop all the same.
-        QTimer::singleShot(0, &timer_, [this, result] { ConnectEnded(result); });
+        ConnectEndsSoon(result);
         return;
     }
     timer_.start(static_cast<int>(link_.settings.tcpConnectWait * 1000.0));
+}
+
+// An opening that ended at once is told from the event loop all the same: a caller never hears
+// of it inside its own call.
+void LinkExchange::ConnectEndsSoon(int result) {
+    settledResult_ = result;
+    settled_ = true;
+    timer_.start(0);
 }
 
 void LinkExchange::ConnectEnded(int result) {
     if (!busy_ || !connected_) return;
     Unhook();
     busy_ = false;
+    settled_ = false;
     LinkCore& core = link_.core();
     LinkState& state = link_.state;
-    state.openResult = result;
     Connected connected = std::move(connected_);
     connected_ = nullptr;
+    if (link_.settings.protocol != kProtocolTcp) {
+        if (connected) connected(result >= 0);
+        return;
+    }
+    state.openResult = result;
     if (result < 0) {
         core.tcp->Close();
         state.tcpHandle = 0;
@@ -91,8 +112,9 @@ void LinkExchange::ConnectEnded(int result) {
 void LinkExchange::Cancel() {
     if (!busy_) return;
     Unhook();
-    if (connected_) link_.core().tcp->Close();
+    if (connected_ && link_.settings.protocol == kProtocolTcp) link_.core().tcp->Close();
     busy_ = false;
+    settled_ = false;
     done_ = nullptr;
     connected_ = nullptr;
 }
@@ -102,12 +124,18 @@ void LinkExchange::Unhook() {
     LinkCore& core = link_.core();
     core.bytesHook = nullptr;
     core.lossHook = nullptr;
+    core.failHook = nullptr;
     core.openHook = nullptr;
 }
 
 void LinkExchange::Arrived() {
     if (!busy_) return;
     LinkState& state = link_.state;
+    // A line that reported an error ends the wait as its time does, whatever came.
+    if (state.portErrorStatus > 0) {
+        timer_.start(0);
+        return;
+    }
     const FrameScan scan = ScanFrame(
         state.frames.rxArea, static_cast<std::size_t>(std::clamp<std::int32_t>(
                                  state.receivedCount, 0, static_cast<int>(kFrameBufferSize))));
@@ -151,9 +179,10 @@ void LinkExchange::Arrived() {
 void LinkExchange::TimedOut() {
     if (!busy_) return;
     if (connected_) {
-        // The connect did not come within its wait: the time-out's own result.
+        // Settled at once, or the connect did not come within its wait: the time-out's own
+        // result.
         constexpr int kTcpTimeOutError = -11;
-        ConnectEnded(kTcpTimeOutError);
+        ConnectEnded(settled_ ? settledResult_ : kTcpTimeOutError);
         return;
     }
     const LinkOutcome outcome = BackendOf(link_).Usable() && link_.state.portErrorStatus <= 0

@@ -5,8 +5,7 @@
 // in one event loop this way; a silent sensor costs the others nothing.
 //
 // The outcomes, their reports and the texts are those of Request (Request.h): the same reply
-// gives the same outcome on either path. Over a TCP connection only: a serial port paces its
-// own waits.
+// gives the same outcome on either path, over a TCP connection or a serial port.
 
 #include <QTimer>
 #include <cstdint>
@@ -28,9 +27,10 @@ class LinkExchange {
     // called once, from the event loop, with the checked reply or the failure (reported). A
     // request still under way is abandoned first, unreported.
     void Start(std::uint8_t command, std::uint16_t parameter, Done done);
-    // Connects the link's TCP connection (to the address of its settings) and returns at once;
-    // done(true) once connected, done(false) when the connect failed or did not come within
-    // the settings' connect wait (reported with the texts ConnectTcpServer gives).
+    // Opens the link's transport as its settings name it and returns at once; done(true) once
+    // open, done(false) when the opening failed (reported with the texts ConnectTcpServer and
+    // OpenComPort give), a TCP connect also when it did not come within the settings' connect
+    // wait. A serial port opens at once; it is told from the event loop all the same.
     void Connect(Connected connected);
     // Abandons the request or connect under way, if any: its callback is not called.
     void Cancel();
@@ -42,6 +42,7 @@ class LinkExchange {
     void Lost();
     void Finish(LinkOutcome outcome);
     void ConnectEnded(int result);
+    void ConnectEndsSoon(int result);
     void Unhook();
 
     Link& link_;
@@ -50,6 +51,8 @@ class LinkExchange {
     Connected connected_;
     bool busy_ = false;
     bool headerIn_ = false;
+    bool settled_ = false;  // the opening under way ended at once, with settledResult_
+    int settledResult_ = 0;
 };
 
 // The measurement of a reply to a data-frame request (command 8) into frame, as ReadDataFrame

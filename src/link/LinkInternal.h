@@ -31,9 +31,11 @@ struct LinkCore {
     bool busyShown = false;
 
     // A request taken as its bytes arrive (LinkExchange.h) hears of them here, after they were
-    // moved into the receive area, and of the transport's loss after it was reported.
+    // moved into the receive area, of the transport's loss after it was reported, and of a
+    // failed line (unreported: the wait that meets it reports it).
     std::function<void()> bytesHook;
     std::function<void()> lossHook;
+    std::function<void()> failHook;
     std::function<void(int result)> openHook;
 
     // Numbers the TCP connections; 0 is none.

@@ -176,6 +176,7 @@ class SerialBackend final : public LinkBackend {
         turnaround_ = 0.0;
         minimumBytes_ = -1;
         direct_ = false;
+        telling_ = false;
         // The port object's notifier for received bytes (it made a new one for this open;
         // the one of an earlier open is disabled and on its way out).
         // Windows ports have no such notifier (overlapped reads): the port object reads there.
@@ -191,6 +192,7 @@ class SerialBackend final : public LinkBackend {
     }
 
     void Close() override {
+        telling_ = false;
         if (IsOpen()) port_->close();
     }
 
@@ -227,6 +229,7 @@ class SerialBackend final : public LinkBackend {
         lineFreeAt_ = Timer() + size * byteTime_;
         awaited_ = 0;
         afterRequest_ = true;
+        telling_ = false;
         reply_.NewRequest(bytes, size);
         const char* data = reinterpret_cast<const char*>(bytes);
         qint64 n = size;
@@ -289,6 +292,7 @@ class SerialBackend final : public LinkBackend {
     // events run meanwhile as in any wait.
     void WaitForBytes(int count, double deadline) override {
         if (!IsOpen()) return;
+        telling_ = false;
         const double now = Timer();
         if (count != awaited_) {
             awaited_ = count;
@@ -318,6 +322,16 @@ class SerialBackend final : public LinkBackend {
         ReadDirectly(false);
         SetMinimumBytes(count);
         WaitForEventsUntil(deadline);
+    }
+
+    // A caller that does not wait is told once the bytes are in: the port object's notifier
+    // watches the line, and the system reports it readable only once `count` bytes are there
+    // (one wake-up for a reply's header, one for its data part, however the line paces them).
+    void WakeForBytes(int count) override {
+        if (!IsOpen()) return;
+        telling_ = true;
+        ReadDirectly(false);
+        SetMinimumBytes(count);
     }
 
     // A dead line reports nothing by itself: the wait that meets it does.
@@ -397,6 +411,9 @@ class SerialBackend final : public LinkBackend {
         port_ = new QSerialPort;
         QObject::connect(port_, &QSerialPort::errorOccurred,
                          [this](QSerialPort::SerialPortError error) { OnError(error); });
+        QObject::connect(port_, &QSerialPort::readyRead, [this] {
+            if (telling_) TellBytesArrived();
+        });
         return port_;
     }
 
@@ -412,6 +429,7 @@ class SerialBackend final : public LinkBackend {
             port_->close();
             closing_ = false;
         }
+        if (telling_) TellFailed();
     }
 
     // The port object lives as long as the transport; a transaction allocates nothing of its
@@ -431,6 +449,7 @@ class SerialBackend final : public LinkBackend {
     double quietUntil_ = 0.0;         // when they can be in at the earliest
     int minimumBytes_ = -1;           // the line's minimum read count as last set
     bool direct_ = false;             // read from the device, the port object's notifier off
+    bool telling_ = false;            // a caller that does not wait hears of arrivals (WakeForBytes)
 };
 
 }  // namespace
