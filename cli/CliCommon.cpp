@@ -83,20 +83,31 @@ int LinkReportCount() {
     return g_reportCount;
 }
 
-int ConnectSensor(Link& link, const CliCommandLine& line) {
-    SetLinkReportSink(link, [&link](const char* message) { PrintLinkReport(link, message); });
-    LinkSettings& settings = link.settings;
-    settings = LinkSettings{};
-    if (line.tcp) {
+LinkSettings LinkSettingsOf(const SensorAddress& address) {
+    LinkSettings settings;
+    if (address.tcp) {
         settings.protocol = kProtocolTcp;
-        CopyText(settings.ipAddress, sizeof settings.ipAddress, line.host);
-        CopyText(settings.portText, sizeof settings.portText, std::to_string(line.port));
-        settings.tcpPort = line.port;
+        CopyText(settings.ipAddress, sizeof settings.ipAddress, address.host);
+        CopyText(settings.portText, sizeof settings.portText, std::to_string(address.port));
+        settings.tcpPort = address.port;
     } else {
         settings.protocol = kProtocolRs232;
-        settings.serialDevice = QString::fromStdString(line.device);
-        settings.baudIndex = static_cast<std::int16_t>(line.baudIndex);
+        settings.serialDevice = QString::fromStdString(address.device);
+        settings.baudIndex = static_cast<std::int16_t>(address.baudIndex);
     }
+    return settings;
+}
+
+int ConnectSensor(Link& link, const CliCommandLine& line) {
+    SetLinkReportSink(link, [&link](const char* message) { PrintLinkReport(link, message); });
+    SensorAddress address;
+    address.tcp = line.tcp;
+    address.host = line.host;
+    address.port = line.port;
+    address.device = line.device;
+    address.baudIndex = line.baudIndex;
+    link.settings = LinkSettingsOf(address);
+    const LinkSettings& settings = link.settings;
     g_opening = true;
     const int opened = OpenLink(link);
     g_opening = false;

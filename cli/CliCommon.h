@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AcquisitionPolicies.h"  // RetryDelay
 #include "ParameterBlock.h"
 
 class Link;
@@ -70,6 +71,9 @@ void SetMessageTimeStamps(bool on);
 // Link reports seen since the start (the sink counts them); every one has been printed.
 int LinkReportCount();
 
+// Fresh link settings for the sensor at the address (the protocol's waits).
+LinkSettings LinkSettingsOf(const SensorAddress& address);
+
 // Opens the link named on the command line. kExitOk, or kExitLink (reported).
 int ConnectSensor(Link& link, const CliCommandLine& line);
 
@@ -99,24 +103,6 @@ bool ParseInt(const std::string& text, long min, long max, long& value);
 
 // "HOST:PORT" with PORT 1..65535 (the last colon splits, so "[::1]:1883" keeps its brackets).
 bool SplitHostPort(const std::string& text, std::string& host, int& port);
-
-// The pause before the next try after a lost connection: 1 s, then twice the last one, at
-// most 10 s; back to 1 s once the connection works again.
-class RetryDelay {
-  public:
-    // The pause to take now, in seconds.
-    int Take() {
-        const int now = next_;
-        next_ = next_ * 2 > kLast ? kLast : next_ * 2;
-        return now;
-    }
-    void Reset() { next_ = kFirst; }
-
-  private:
-    static constexpr int kFirst = 1;
-    static constexpr int kLast = 10;
-    int next_ = kFirst;
-};
 
 // memory "ram" or "eeprom".
 bool ParseMemory(const std::string& text, bool& eeprom);

@@ -21,6 +21,7 @@
 
 #include "Acquisition.h"
 #include "AcquisitionPolicies.h"
+#include "EventAcquisition.h"
 #include "AlarmTopics.h"
 #include "CliCommon.h"
 #include "Clock.h"
@@ -89,10 +90,11 @@ const char* const kWatchHelp =
     "EvalMode, Intlim, TriggerMode of parameter set 0, read at that moment), DDATA\n"
     "every frame, DDEATH when it is lost; seq counts the node's messages modulo 256.\n"
     "NCMD with Node Control/Rebirth true: NBIRTH and DBIRTH again.\n"
-    "Several sensors (--tcp repeated, or --config FILE before the command, one a line:\n"
-    "NAME = tcp HOST:PORT; '#' starts a comment) are served by one watcher, each with\n"
-    "its own schedule, back-off and status; a lost one never slows the others. A --tcp\n"
-    "sensor's NAME is its address with ':' and '/' made '_'. JSON: PREFIX/NAME/values,\n"
+    "Several sensors (--tcp and --serial repeated, or --config FILE before the command,\n"
+    "one a line: NAME = tcp HOST:PORT or NAME = serial DEVICE [BAUD 0..4]; '#' starts\n"
+    "a comment) are served by one watcher, each with its own schedule, back-off and\n"
+    "status; a lost one never slows the others. A --tcp or --serial sensor's NAME is\n"
+    "its address with ':' and '/' made '_'. JSON: PREFIX/NAME/values,\n"
     "PREFIX/NAME/status and PREFIX/NAME/info (PREFIX default: kolvex); PREFIX/status is\n"
     "the watcher's own (online, offline, and its last will). Without --mqtt each line\n"
     "starts with \"sensor\":NAME. --sparkplug: each sensor is the device NAME.\n"
@@ -738,10 +740,9 @@ bool Watcher::WaitUntil(double deadline) {
 
 // ---- Many sensors in one watcher ------------------------------------------------------------
 //
-// Each sensor has its own link, schedule, back-off and status, all driven from the one event
-// loop: its exchanges never wait (LinkExchange), so a sensor that is silent or gone costs the
-// others nothing. The decisions are the acquisition engine's own (NextRequestDue, OutcomeOfRead,
-// StepAfterOutcome), with the watcher's configuration.
+// Each sensor is one event-driven acquisition (its own link, schedule, back-off), all served by
+// the one event loop, so a sensor that is silent or gone costs the others nothing. The watcher
+// keeps each sensor's status and says what happens in its own words.
 
 class Fleet;
 
@@ -749,43 +750,32 @@ class FleetSensor {
   public:
     FleetSensor(Fleet& fleet, const SensorAddress& address);
 
-    void Start() { Open(); }
+    void Start() { acquisition_->Start(); }
     const std::string& Name() const { return address_.name; }
     // The clean end: no exchange under way is awaited.
-    void Stop();
+    void Stop() { acquisition_->Stop(); }
     const char* Status() const { return status_; }
     const std::string& Firmware() const { return firmware_; }
     bool Identified() const { return identified_; }
     std::uint64_t Lost() const { return lostMeasurements_; }
 
   private:
-    void Open();
-    void Connected(bool ok);
-    void Identified(const LinkReply& reply);
-    void ParametersRead(const LinkReply& reply);
-    void Request();
-    void Answered(const LinkReply& reply, double started);
-    // The sensor is lost: its own back-off, then the link is opened again.
-    void Lose(const std::string& why);
-    void At(double when, void (FleetSensor::*step)());
+    void Named(const SensorIdentity& identity);
+    bool Frame(const AcquiredFrame& item);
+    void MeasurementLost();
+    void Pausing(int delay);
+    void LinkLost(SensorLoss why, int delay);
     void SetStatus(const char* status);
 
     Fleet& fleet_;
     SensorAddress address_;
     Link link_;
-    LinkExchange exchange_{link_};
-    QTimer timer_;
-    void (FleetSensor::*next_)() = nullptr;
-    RetryDelay retryDelay_;
-    FailureTally tally_;
-    double due_ = 0.0;
+    std::unique_ptr<EventAcquisition> acquisition_;
     const char* status_ = nullptr;
     std::string firmware_;
     bool identified_ = false;
     bool lostBefore_ = false;
-    bool stopped_ = false;
     std::uint64_t lostMeasurements_ = 0;
-    sparkplug::SensorFacts facts_;
 };
 
 class Fleet {
@@ -794,8 +784,8 @@ class Fleet {
         : line_(line), options_(options) {}
     int Run();
 
-    // What a sensor tells the watcher.
-    void FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch);
+    // What a sensor tells the watcher. FrameCame: false once no more frames are wanted.
+    bool FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch);
     void StatusChanged(FleetSensor& sensor);
     void SensorFound(FleetSensor& sensor, const sparkplug::SensorFacts& facts);
     void SensorLost(FleetSensor& sensor);
@@ -827,16 +817,7 @@ class Fleet {
 
 FleetSensor::FleetSensor(Fleet& fleet, const SensorAddress& address)
     : fleet_(fleet), address_(address) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (next_ && !stopped_) (this->*next_)();
-    });
-    LinkSettings& settings = link_.settings;
-    settings.protocol = kProtocolTcp;
-    std::snprintf(settings.ipAddress, sizeof settings.ipAddress, "%s", address.host.c_str());
-    std::snprintf(settings.portText, sizeof settings.portText, "%d", address.port);
-    settings.tcpPort = address.port;
+    link_.settings = LinkSettingsOf(address);
     // Every report is a line of the log, naming the sensor it came from.
     SetLinkReportSink(link_, [this](const char* message) {
         std::string words = ReportedFailureWords(message);
@@ -847,129 +828,58 @@ FleetSensor::FleetSensor(Fleet& fleet, const SensorAddress& address)
         CliError(address_.name + ": " + words + " (" + LinkTargetText(link_.settings) +
                  ", command " + std::to_string(link_.state.commandInProgress) + ")");
     });
+    EventAcquisitionEvents events;
+    events.identified = [this](const SensorIdentity& identity) { Named(identity); };
+    events.frame = [this](const AcquiredFrame& item) { return Frame(item); };
+    events.measurementLost = [this](ReadOutcome) { MeasurementLost(); };
+    events.pausing = [this](int delay) { Pausing(delay); };
+    events.lost = [this](SensorLoss why, int delay) { LinkLost(why, delay); };
+    // The birth tells how to read the values: the words that decide it, read with it.
+    acquisition_ = std::make_unique<EventAcquisition>(
+        link_, kWatcherAcquisition, fleet.Options().interval, fleet.Sparkplug(), std::move(events));
 }
 
-void FleetSensor::At(double when, void (FleetSensor::*step)()) {
-    next_ = step;
-    timer_.start(static_cast<int>(std::max(0.0, (when - Timer()) * 1000.0)));
-}
-
-void FleetSensor::Stop() {
-    stopped_ = true;
-    timer_.stop();
-    exchange_.Cancel();
-    DisconnectTcpServer(link_);
-}
-
-void FleetSensor::Open() {
-    exchange_.Connect([this](bool ok) { Connected(ok); });
-}
-
-void FleetSensor::Connected(bool ok) {
-    if (!ok) {
-        Lose(OpenFailureWords(link_));
-        return;
-    }
-    exchange_.Start(kCmdFirmwareVersion, 0, [this](const LinkReply& reply) { Identified(reply); });
-}
-
-void FleetSensor::Identified(const LinkReply& reply) {
-    if (!reply.Ok() || reply.IsErrorReply()) {
-        Lose("no answer");
-        return;
-    }
-    const char* data = reinterpret_cast<const char*>(reply.data);
-    const std::string firmware(
-        data, strnlen(data, std::min<std::size_t>(reply.header.length, kMaxDataBytes)));
-    const bool changed = identified_ && firmware != firmware_;
-    firmware_ = firmware;
+void FleetSensor::Named(const SensorIdentity& identity) {
+    firmware_ = identity.firmware;
     identified_ = true;
-    if (changed) fleet_.InfoChanged(*this);
+    if (identity.firmwareChanged) fleet_.InfoChanged(*this);
     if (fleet_.Sparkplug()) {
-        // The birth tells how to read the values: the words that decide it, as they are now.
-        exchange_.Start(kCmdReadParameters, GeneralPartNumber(0),
-                        [this](const LinkReply& r) { ParametersRead(r); });
-        return;
-    }
-    ParametersRead(LinkReply{});
-}
-
-void FleetSensor::ParametersRead(const LinkReply& reply) {
-    if (fleet_.Sparkplug()) {
-        if (!reply.Ok() || reply.IsErrorReply()) {
-            Lose("no answer");
-            return;
-        }
-        if (reply.header.length < 2 * kGeneralWords) {
-            ReportLinkOutcome(link_, LinkOutcome::kBadData, LinkWait::kReply);
-            Lose("no answer");
-            return;
-        }
-        facts_.firmware = firmware_;
-        facts_.calcMode = reply.Word(kPwCalcMode);
-        facts_.evalMode = reply.Word(kPwEvalMode);
-        facts_.intlim = reply.Word(kPwIntlim);
-        facts_.triggerMode = reply.Word(kPwTrigger);
-        fleet_.SensorFound(*this, facts_);
+        sparkplug::SensorFacts facts;
+        facts.firmware = firmware_;
+        facts.calcMode = identity.generalWords[kPwCalcMode];
+        facts.evalMode = identity.generalWords[kPwEvalMode];
+        facts.intlim = identity.generalWords[kPwIntlim];
+        facts.triggerMode = identity.generalWords[kPwTrigger];
+        fleet_.SensorFound(*this, facts);
     }
     SetStatus(kStatusOnline);
-    tally_ = FailureTally{};
-    due_ = Timer();
-    Request();
 }
 
-void FleetSensor::Request() {
-    const double started = Timer();
-    exchange_.Start(kCmdDataFrame, 0,
-                    [this, started](const LinkReply& reply) { Answered(reply, started); });
-}
-
-void FleetSensor::Answered(const LinkReply& reply, double started) {
-    const ReadOutcome outcome = OutcomeOfRead(FrameReadOf(reply.outcome), LinkUsable(link_));
-    if (outcome == ReadOutcome::kMeasurement) {
-        retryDelay_.Reset();
-        if (lostBefore_) {
-            lostBefore_ = false;
-            CliError(address_.name + ": data frames again");
-        }
-        SetStatus(kStatusOnline);
-        DataFrame frame;
-        TakeDataFrame(link_, frame);
-        fleet_.FrameCame(*this, frame, QDateTime::currentMSecsSinceEpoch());
-        if (stopped_) return;
-    } else if (outcome == ReadOutcome::kErrorReply || outcome == ReadOutcome::kDamagedReply) {
-        // The sensor answered: one measurement is lost, the link and the status stay.
-        ++lostMeasurements_;
-        lostBefore_ = true;
-        fleet_.InfoChanged(*this);
+bool FleetSensor::Frame(const AcquiredFrame& item) {
+    if (lostBefore_) {
+        lostBefore_ = false;
+        CliError(address_.name + ": data frames again");
     }
-    const WatchOptions& options = fleet_.Options();
-    switch (StepAfterOutcome(kWatcherAcquisition.failures, outcome, tally_)) {
-        case PassStep::kEnd:
-            Lose("no answer");
-            return;
-        case PassStep::kBackOff: {
-            const int delay = retryDelay_.Take();
-            CliError(address_.name + ": next try in " + std::to_string(delay) + " s");
-            due_ = Timer() + delay;
-            At(due_, &FleetSensor::Request);
-            return;
-        }
-        case PassStep::kContinue:
-            break;
-    }
-    due_ = NextRequestDue(kWatcherAcquisition.schedule, options.interval, due_, started);
-    At(due_, &FleetSensor::Request);
+    SetStatus(kStatusOnline);
+    return fleet_.FrameCame(*this, item.frame, item.wallMs);
 }
 
-void FleetSensor::Lose(const std::string& why) {
-    exchange_.Cancel();
-    DisconnectTcpServer(link_);
+// The sensor answered: one measurement is lost, the link and the status stay.
+void FleetSensor::MeasurementLost() {
+    ++lostMeasurements_;
+    lostBefore_ = true;
+    fleet_.InfoChanged(*this);
+}
+
+void FleetSensor::Pausing(int delay) {
+    CliError(address_.name + ": next try in " + std::to_string(delay) + " s");
+}
+
+void FleetSensor::LinkLost(SensorLoss why, int delay) {
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
-    const int delay = retryDelay_.Take();
-    CliError(address_.name + ": " + why + "; next try in " + std::to_string(delay) + " s");
-    At(Timer() + delay, &FleetSensor::Open);
+    const std::string words = why == SensorLoss::kOpenFailed ? OpenFailureWords(link_) : "no answer";
+    CliError(address_.name + ": " + words + "; next try in " + std::to_string(delay) + " s");
 }
 
 void FleetSensor::SetStatus(const char* status) {
@@ -1028,8 +938,8 @@ int Fleet::Run() {
     return kExitOk;
 }
 
-void Fleet::FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch) {
-    if (Ended()) return;
+bool Fleet::FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t msSinceEpoch) {
+    if (Ended()) return false;
     ++frames_;
     const std::string time = UtcTimeText(msSinceEpoch);
     if (!broker_) {
@@ -1040,10 +950,10 @@ void Fleet::FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t 
             std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
             CliError("standard output cannot be written");
             failed_ = true;
-            return;
+            return false;
         }
         service_.Ready();
-        return;
+        return true;
     }
     const bool connected = broker_->Connected();
     const bool handed = edge_ ? edge_->Frame(sensor.Name(), frame, msSinceEpoch)
@@ -1054,6 +964,7 @@ void Fleet::FrameCame(FleetSensor& sensor, const DataFrame& frame, std::int64_t 
     } else if (connected) {
         service_.Ready();
     }
+    return true;
 }
 
 void Fleet::StatusChanged(FleetSensor& sensor) {

@@ -2,6 +2,7 @@
 // on a QCoreApplication with no widgets.
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,8 +33,9 @@ const char* const kProgramHelp =
     "\n"
     "--baud picks the serial line rate: 0 = 9600, 1 = 19200, 2 = 38400, 3 = 57600,\n"
     "4 = 115200 (the default).\n"
-    "watch serves several sensors: --tcp repeated, or --config FILE naming them, one a\n"
-    "line, NAME = tcp HOST:PORT (see kolvex-cli watch --help).\n"
+    "watch serves several sensors: --tcp and --serial repeated, or --config FILE\n"
+    "naming them, one a line, NAME = tcp HOST:PORT or NAME = serial DEVICE [BAUD]\n"
+    "(see kolvex-cli watch --help); --baud applies to every serial one.\n"
     "\n"
     "exit status (each command's --help names its own):\n"
     "  0  success; diff: the sets are equal; check: no rows overlap\n"
@@ -297,15 +299,15 @@ int main(int argc, char** argv) {
         return Usage("name one sensor: --tcp or --serial, once");
     if (line.sensors.size() > 1) {
         for (std::size_t a = 0; a < line.sensors.size(); ++a) {
-            if (!line.sensors[a].tcp)
-                return Usage("several sensors are watched over TCP only: --tcp HOST:PORT");
             for (std::size_t b = 0; b < a; ++b) {
                 if (line.sensors[a].name == line.sensors[b].name)
                     return Usage("the sensor '" + line.sensors[a].name + "' is named twice");
             }
         }
     }
-    if (baudGiven && line.tcp) return Usage("--baud applies to --serial only");
+    if (baudGiven && std::all_of(line.sensors.begin(), line.sensors.end(),
+                                 [](const SensorAddress& address) { return address.tcp; }))
+        return Usage("--baud applies to --serial only");
     if (entry->needsLink && !line.linkGiven) return Usage("name the sensor: --tcp or --serial");
     return entry->run(line);
 }

@@ -65,3 +65,21 @@ inline constexpr AcquisitionPolicy kWhiteMeasurementAcquisition{
 inline constexpr AcquisitionPolicy kWatcherAcquisition{
     "watcher", FrameSource::kRequested, SchedulePolicy::kFixedGrid,
     acquisition_policies::kRetryWhileSensorAnswers};
+
+// The pause before the next try after a lost connection (a sensor's link, a broker): 1 s, then
+// twice the last one, at most 10 s; back to 1 s once the connection works again.
+class RetryDelay {
+  public:
+    // The pause to take now, in seconds.
+    int Take() {
+        const int now = next_;
+        next_ = next_ * 2 > kLast ? kLast : next_ * 2;
+        return now;
+    }
+    void Reset() { next_ = kFirst; }
+
+  private:
+    static constexpr int kFirst = 1;
+    static constexpr int kLast = 10;
+    int next_ = kFirst;
+};

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -93,6 +94,7 @@ class PreciseWake {
             QObject::connect(notifier_, &QSocketNotifier::activated, [this] {
                 std::uint64_t expirations = 0;
                 [[maybe_unused]] const ssize_t n = ::read(fd_, &expirations, sizeof expirations);
+                if (woke) woke();
             });
         }
         if (fd_ < 0) return false;
@@ -106,6 +108,9 @@ class PreciseWake {
         return false;
 #endif
     }
+
+    // Called when the wake-up comes (after the event loop has woken).
+    std::function<void()> woke;
 
   private:
     int fd_ = -1;
@@ -153,6 +158,9 @@ class ReplyShape {
 
 class SerialBackend final : public LinkBackend {
   public:
+    SerialBackend() {
+        wake_.woke = [this] { Woke(); };
+    }
     ~SerialBackend() override { delete port_; }
 
     int Open(const LinkSettings& settings) override {
@@ -261,6 +269,7 @@ class SerialBackend final : public LinkBackend {
         if (direct_ && got < room) got += ReadDevice(into + got, room - got);
         if (got > 0) {
             const double now = Timer();
+            gotSinceAsked_ += got;
             reply_.Received(into, got);
             const bool all = expected_ > 0 && got >= expected_;
             if (firstAfterRequest_ && (all || now >= quietUntil_))
@@ -294,15 +303,7 @@ class SerialBackend final : public LinkBackend {
         if (!IsOpen()) return;
         telling_ = false;
         const double now = Timer();
-        if (count != awaited_) {
-            awaited_ = count;
-            // A request like the one before is answered like it was: the whole reply is awaited
-            // at once, not its header and then its data part.
-            expected_ = std::max(count, reply_.ExpectedRest());
-            quietUntil_ = lineFreeAt_ + expected_ * byteTime_ + (afterRequest_ ? turnaround_ : 0.0);
-            firstAfterRequest_ = afterRequest_;
-            afterRequest_ = false;
-        }
+        Expect(count);
         const double remaining = std::min(quietUntil_, deadline) - now;
         if (readNotifier_ && remaining > 0.0) {
             ReadDirectly(true);
@@ -324,14 +325,22 @@ class SerialBackend final : public LinkBackend {
         WaitForEventsUntil(deadline);
     }
 
-    // A caller that does not wait is told once the bytes are in: the port object's notifier
-    // watches the line, and the system reports it readable only once `count` bytes are there
-    // (one wake-up for a reply's header, one for its data part, however the line paces them).
+    // A caller that does not wait is told as a wait would wake: once the bytes can have crossed
+    // the line (one wake-up for a whole data frame, as its size is known from the one before),
+    // read from the device then; for bytes still missing after that, the line is watched.
     void WakeForBytes(int count) override {
         if (!IsOpen()) return;
         telling_ = true;
-        ReadDirectly(false);
-        SetMinimumBytes(count);
+        ++asked_;
+        askedCount_ = count;
+        gotSinceAsked_ = 0;
+        Expect(count);
+        const double remaining = quietUntil_ - Timer();
+        if (readNotifier_ && remaining > 0.0 && wake_.Arm(remaining)) {
+            ReadDirectly(true);
+            return;
+        }
+        WatchLine(count);
     }
 
     // A dead line reports nothing by itself: the wait that meets it does.
@@ -348,6 +357,41 @@ class SerialBackend final : public LinkBackend {
     }
 
   private:
+    // What a wait for count more bytes expects, and from when they can all be in; planned
+    // once per count (a wait that wakes early and waits again keeps its plan).
+    void Expect(int count) {
+        if (count == awaited_) return;
+        awaited_ = count;
+        // A request like the one before is answered like it was: the whole reply is awaited
+        // at once, not its header and then its data part.
+        expected_ = std::max(count, reply_.ExpectedRest());
+        quietUntil_ = lineFreeAt_ + expected_ * byteTime_ + (afterRequest_ ? turnaround_ : 0.0);
+        firstAfterRequest_ = afterRequest_;
+        afterRequest_ = false;
+    }
+
+    // The bytes a caller that does not wait asked for can be in: it takes them. Asked for more
+    // meanwhile, it has its own wake-up; with all it asked for in, nothing more is told until it
+    // asks again; with some still missing, the line is watched for them.
+    void Woke() {
+        if (!telling_ || !IsOpen()) return;
+        const unsigned asked = asked_;
+        TellBytesArrived();
+        if (!telling_ || asked_ != asked || !IsOpen()) return;
+        if (gotSinceAsked_ >= askedCount_) {
+            telling_ = false;
+            return;
+        }
+        WatchLine(askedCount_ - gotSinceAsked_);
+    }
+
+    // The port object's notifier watches the line, reported readable once count bytes are in
+    // where the system honours the minimum read count.
+    void WatchLine(int count) {
+        ReadDirectly(false);
+        SetMinimumBytes(count);
+    }
+
     // While reading directly the port object's notifier is off: the system wakes nobody for
     // the bytes that arrive meanwhile. Switching it takes a pass of the event loop, so it is
     // switched only when the mode changes: a line whose replies come on time stays direct.
@@ -450,6 +494,9 @@ class SerialBackend final : public LinkBackend {
     int minimumBytes_ = -1;           // the line's minimum read count as last set
     bool direct_ = false;             // read from the device, the port object's notifier off
     bool telling_ = false;            // a caller that does not wait hears of arrivals (WakeForBytes)
+    unsigned asked_ = 0;              // its requests so far
+    int askedCount_ = 0;              // the bytes it asked for last
+    int gotSinceAsked_ = 0;           // and the bytes read since
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // own, and with --sparkplug every sensor is a device of the one edge node.
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <map>
 #include <memory>
@@ -32,12 +34,15 @@ class FleetWatch : public CliFixture {
     std::vector<std::unique_ptr<SimProcess>> sims;
     LineProcess watcher;
 
-    // A simulator showing the scene; faults as kolvex-sim takes them.
-    SimProcess& AddSensor(const QStringList& faults = {}, const QStringList& extraArgs = {}) {
+    // A simulator showing the scene; faults as kolvex-sim takes them; pty: served on a
+    // pseudo-terminal instead of TCP.
+    SimProcess& AddSensor(const QStringList& faults = {}, const QStringList& extraArgs = {},
+                          bool pty = false) {
         sims.push_back(std::make_unique<SimProcess>());
         SimProcess::Options options;
         options.faults = faults;
         options.extraArgs = extraArgs;
+        options.pty = pty;
         SimProcess& s = *sims.back();
         EXPECT_TRUE(s.start(options));
         EXPECT_TRUE(s.control(kScene));
@@ -57,9 +62,10 @@ class FleetWatch : public CliFixture {
         return args;
     }
 
-    void StartWatcher(const QStringList& watchArgs) {
+    void StartWatcher(const QStringList& watchArgs, const QStringList& links = {}) {
         ASSERT_TRUE(watcher.start(QStringLiteral(KOLVEX_CLI_PATH),
-                                  Links() + QStringList{QStringLiteral("watch")} + watchArgs));
+                                  (links.isEmpty() ? Links() : links) +
+                                      QStringList{QStringLiteral("watch")} + watchArgs));
     }
 
     // Waits for the n-th (1-based) message on standard error about the sensor that ends with
@@ -122,6 +128,44 @@ TEST_F(FleetWatch, ASilentSensorNeverSlowsTheOthers) {
     // Only the silent sensor was ever reported.
     for (const QString& line : watcher.errLines()) {
         EXPECT_FALSE(line.contains(Name(a)) || line.contains(Name(b))) << line.toStdString();
+    }
+}
+
+// The same over serial lines, named in a configuration file beside a TCP sensor: a silent serial
+// sensor waits 3 s for each identification and backs off, while a serial and a TCP sensor keep
+// their frames coming, about 80 each between its first and second failure.
+TEST_F(FleetWatch, SerialSensorsServedBesideTcpOnesFromAConfigurationFile) {
+    SimProcess& left = AddSensor({}, {}, true);
+    SimProcess& middle = AddSensor({QStringLiteral("silent")}, {}, true);
+    SimProcess& right = AddSensor();
+    ASSERT_FALSE(HasFailure());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("line.sensors"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(QStringLiteral("# a line of three\n"
+                              "left = serial %1\n"
+                              "middle = serial %2 4\n"
+                              "right = tcp 127.0.0.1:%3\n")
+                   .arg(left.ptyPath(), middle.ptyPath())
+                   .arg(right.port())
+                   .toUtf8());
+    file.close();
+    StartWatcher({QStringLiteral("--interval"), QStringLiteral("0.05")},
+                 {QStringLiteral("--config"), config});
+    const qint64 first = WaitErr(QStringLiteral("middle"), QStringLiteral("next try in 1 s"), 1);
+    const qint64 second = WaitErr(QStringLiteral("middle"), QStringLiteral("next try in 2 s"), 1);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(watcher.terminate(), 0);
+    std::map<QString, int> counts = FramesBetween(first, second);
+    EXPECT_GE(counts[QStringLiteral("left")], 30);
+    EXPECT_GE(counts[QStringLiteral("right")], 30);
+    EXPECT_EQ(counts.count(QStringLiteral("middle")), 0u);
+    for (const QString& line : watcher.errLines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("left")) || line.contains(QStringLiteral("right")))
+            << line.toStdString();
     }
 }
 
