@@ -14,17 +14,23 @@
 //     for all of them, one watcher for one of them, and one watcher each, all publishing to the
 //     broker: published / read (target 1.0), the slowest sensor's rate, processor time a frame
 //     with start-up taken out (target: one process for all at most 1.2 times one for one) and
-//     peak memory, side by side.
+//     peak memory, side by side;
+//  5. a line of serial sensors (4 simulators on pseudo-terminals paced at 115200 baud, asked as
+//     fast as the line allows): one watcher for all of them against one for one of them, both
+//     writing to a file: processor time a frame (start-up taken out; target: all in one at most
+//     1.2 times one for one) and the slowest sensor's rate next to the wire's limit.
 // Rates come from the time stamps the frames carry (first to last), so start-up and the
 // connection are not in them. Each round runs both sides, in alternating order; medians and
 // ranges over the rounds.
 //
 // Usage: watch_bench [--rounds N] [--pty-frames N] [--tcp-frames N] [--paced-frames N]
 //                    [--sensors N] [--fleet-seconds S]
-//                    [--part mqtt|paced|fleet] [--before-cli PATH]
-// (--part runs parts 1 and 2, part 3 or part 4 alone; without it all four run. --before-cli
-// measures part 3 also with another kolvex-cli, an earlier build, in the same rounds. --sensors
-// and --fleet-seconds size part 4: 50 sensors for 10 s unless told.)
+//                    [--serial-sensors N] [--serial-frames N]
+//                    [--part mqtt|paced|fleet|serial] [--before-cli PATH]
+// (--part runs parts 1 and 2, part 3, part 4 or part 5 alone; without it all five run.
+// --before-cli measures part 3 also with another kolvex-cli, an earlier build, in the same
+// rounds. --sensors and --fleet-seconds size part 4: 50 sensors for 10 s unless told;
+// --serial-sensors and --serial-frames part 5: 4 sensors, 1000 frames a sensor.)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -575,6 +581,62 @@ int BenchFleet(int rounds, int sensors, double seconds, const MqttBroker& broker
     Print("all in one / one (target <= 1.2)", ratio, "   ");
     return 0;
 }
+// Part 5: `ptys` serial sensors in one watcher against one in one, each run to `frames` frames
+// a sensor, in alternating order.
+int BenchSerialLine(int rounds, int ptys, int frames, const QTemporaryDir& dir) {
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList lineLink;
+    for (int i = 0; i < ptys; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        SimProcess::Options options;
+        options.pty = true;
+        options.pace = true;
+        if (!sims.back()->start(options)) {
+            std::fprintf(stderr, "watch_bench: simulator %d did not start\n", i + 1);
+            return 1;
+        }
+        lineLink << "--serial" << sims.back()->ptyPath();
+    }
+    const QStringList oneLink = lineLink.mid(0, 2);
+    const QString file = dir.filePath(QStringLiteral("paced.jsonl"));
+    const QString cli = QStringLiteral(KOLVEX_CLI_PATH);
+    // The slowest sensor's rate in the last run's file (lines led by "sensor" when there are
+    // several).
+    const auto slowest = [&file] {
+        static const QRegularExpression kSensor(QStringLiteral("^\\{\"sensor\":\"([^\"]+)\""));
+        std::map<QString, QStringList> bySensor;
+        for (const QString& line :
+             QString::fromUtf8(FileText(file)).split('\n', Qt::SkipEmptyParts))
+            bySensor[kSensor.match(line).captured(1)] << line;
+        double rate = bySensor.empty() ? 0.0 : 1e9;
+        for (const auto& [name, lines] : bySensor)
+            rate = std::min(rate, RateOf(lines));
+        return rate;
+    };
+    std::vector<double> lineCpu, oneCpu, ratio, lineRate, oneRate;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            const bool line = (round + side) % 2 == 0;
+            const double us = line ? WatchCpuPerFrameUs(lineLink, frames * ptys, dir, cli)
+                                   : WatchCpuPerFrameUs(oneLink, frames, dir, cli);
+            if (us <= 0.0) return 1;
+            (line ? lineCpu : oneCpu).push_back(us);
+            (line ? lineRate : oneRate).push_back(slowest());
+        }
+        ratio.push_back(oneCpu.back() > 0.0 ? lineCpu.back() / oneCpu.back() : 0.0);
+        std::fprintf(stderr, "round %d: a frame %.1f us for %d serial sensors, %.1f us for one\n",
+                     round + 1, lineCpu.back(), ptys, oneCpu.back());
+    }
+    std::printf("%d serial sensors, pty paced at 115200 baud, %d frames a sensor (%d rounds)\n",
+                ptys, frames, rounds);
+    std::printf("  wire limit                             %9.1f fps\n", kWireFramesPerSecond);
+    Print("one process, all: slowest sensor's rate", lineRate, "fps");
+    Print("one process, one: its rate", oneRate, "fps");
+    Print("processor time a frame, all in one", lineCpu, "us ");
+    Print("processor time a frame, one", oneCpu, "us ");
+    Print("all in one / one (target <= 1.2)", ratio, "   ");
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -585,6 +647,8 @@ int main(int argc, char** argv) {
     int pacedFrames = 2000;
     int sensors = 50;
     double fleetSeconds = 10.0;
+    int serialSensors = 4;
+    int serialFrames = 1000;
     std::string part;
     QString beforeCli;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -599,6 +663,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--sensors") == 0) sensors = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--fleet-seconds") == 0)
             fleetSeconds = std::max(0.2, std::atof(argv[i + 1]));
+        if (std::strcmp(argv[i], "--serial-sensors") == 0)
+            serialSensors = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--serial-frames") == 0)
+            serialFrames = std::max(2, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--before-cli") == 0)
             beforeCli = QString::fromLocal8Bit(argv[i + 1]);
     }
@@ -616,7 +684,11 @@ int main(int argc, char** argv) {
     if (part.empty() || part == "paced") {
         if (const int failed = BenchPaced(rounds, pacedFrames, dir, beforeCli)) return failed;
     }
-    if (part.empty() || part == "fleet")
-        return BenchFleet(rounds, sensors, fleetSeconds, broker, dir);
+    if (part.empty() || part == "fleet") {
+        if (const int failed = BenchFleet(rounds, sensors, fleetSeconds, broker, dir))
+            return failed;
+    }
+    if (part.empty() || part == "serial")
+        return BenchSerialLine(rounds, serialSensors, serialFrames, dir);
     return 0;
 }

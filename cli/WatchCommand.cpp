@@ -21,11 +21,11 @@
 
 #include "Acquisition.h"
 #include "AcquisitionPolicies.h"
-#include "EventAcquisition.h"
 #include "AlarmTopics.h"
 #include "CliCommon.h"
 #include "Clock.h"
 #include "ConnectionSequence.h"
+#include "EventAcquisition.h"
 #include "HistoryStore.h"
 #include "Interrupts.h"
 #include "Link.h"
@@ -878,7 +878,8 @@ void FleetSensor::Pausing(int delay) {
 void FleetSensor::LinkLost(SensorLoss why, int delay) {
     SetStatus(kStatusSensorLost);
     lostBefore_ = true;
-    const std::string words = why == SensorLoss::kOpenFailed ? OpenFailureWords(link_) : "no answer";
+    const std::string words =
+        why == SensorLoss::kOpenFailed ? OpenFailureWords(link_) : "no answer";
     CliError(address_.name + ": " + words + "; next try in " + std::to_string(delay) + " s");
 }
 

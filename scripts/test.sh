@@ -44,7 +44,7 @@ bench_smoke() {
   "$b/responsiveness_bench" --rounds 1 >/dev/null & pids+=($!)
   "$b/link_bench" >/dev/null & pids+=($!)
   "$b/live_go_bench" --part history --history-rounds 1 --history-seconds 1 >/dev/null & pids+=($!)
-  "$b/watch_bench" --rounds 1 --pty-frames 100 --tcp-frames 500 --sensors 5 --fleet-seconds 1 >/dev/null & pids+=($!)
+  "$b/watch_bench" --rounds 1 --pty-frames 100 --tcp-frames 500 --sensors 5 --fleet-seconds 1 --serial-sensors 2 --serial-frames 100 >/dev/null & pids+=($!)
   "$b/teach_record_bench" --records 3000 >/dev/null || failed=1
   "$b/sim_roundtrip_bench" --benchmark_min_time=0.05 >/dev/null || failed=1
   "$b/live_go_bench" --part tcp --rounds 1 >/dev/null || failed=1

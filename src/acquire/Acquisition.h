@@ -5,8 +5,8 @@
 // measurement, the publisher). AcquisitionPolicies.h names the configurations in use.
 //
 // The decisions (when the next request is due, what an outcome does to the run) are pure
-// functions below, apart from the blocking pump, so a pump that serves many sensors from
-// events can take them as they are.
+// functions below, apart from the blocking pump, so the pump that serves many sensors from
+// events (EventAcquisition.h) takes them as they are.
 //
 // Single-threaded like the link: every wait of the pump runs the event loop, where the
 // operator's STOP, a signal's notifier or a broker's socket get their turn.

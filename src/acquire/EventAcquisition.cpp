@@ -68,8 +68,8 @@ void EventAcquisition::Identified(const LinkReply& reply) {
         return;
     }
     const char* data = reinterpret_cast<const char*>(reply.data);
-    namedFirmware_.assign(
-        data, strnlen(data, std::min<std::size_t>(reply.header.length, kMaxDataBytes)));
+    namedFirmware_.assign(data,
+                          strnlen(data, std::min<std::size_t>(reply.header.length, kMaxDataBytes)));
     if (!readGeneralWords_) {
         Online({});
         return;

@@ -493,10 +493,10 @@ class SerialBackend final : public LinkBackend {
     double quietUntil_ = 0.0;         // when they can be in at the earliest
     int minimumBytes_ = -1;           // the line's minimum read count as last set
     bool direct_ = false;             // read from the device, the port object's notifier off
-    bool telling_ = false;            // a caller that does not wait hears of arrivals (WakeForBytes)
-    unsigned asked_ = 0;              // its requests so far
-    int askedCount_ = 0;              // the bytes it asked for last
-    int gotSinceAsked_ = 0;           // and the bytes read since
+    bool telling_ = false;   // a caller that does not wait hears of arrivals (WakeForBytes)
+    unsigned asked_ = 0;     // its requests so far
+    int askedCount_ = 0;     // the bytes it asked for last
+    int gotSinceAsked_ = 0;  // and the bytes read since
 };
 
 }  // namespace

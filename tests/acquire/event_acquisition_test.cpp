@@ -64,8 +64,9 @@ class EventAcquisitionTest : public LinkFixture {
         events.measurementLost = [this](ReadOutcome) { log.push_back("lost measurement"); };
         events.pausing = [this](int delay) { log.push_back("pausing " + std::to_string(delay)); };
         events.lost = [this](SensorLoss why, int delay) {
-            log.push_back(std::string(why == SensorLoss::kOpenFailed ? "lost open " : "lost answer ") +
-                          std::to_string(delay));
+            log.push_back(
+                std::string(why == SensorLoss::kOpenFailed ? "lost open " : "lost answer ") +
+                std::to_string(delay));
         };
         pump = std::make_unique<EventAcquisition>(link, kWatcherAcquisition, interval, readWords,
                                                   std::move(events));
@@ -151,8 +152,7 @@ TEST_F(EventAcquisitionTest, ALostSensorIsOpenedAgainAfterItsBackOff) {
         if (line.rfind("lost", 0) == 0) lostSeen = true;
         if (lostSeen && line.rfind("frame", 0) != 0) between.push_back(line);
     }
-    EXPECT_EQ(between,
-              (std::vector<std::string>{"lost answer 1", "lost open 2", "named FW"}));
+    EXPECT_EQ(between, (std::vector<std::string>{"lost answer 1", "lost open 2", "named FW"}));
 }
 
 }  // namespace

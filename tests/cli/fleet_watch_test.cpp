@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
@@ -164,7 +164,8 @@ TEST_F(FleetWatch, SerialSensorsServedBesideTcpOnesFromAConfigurationFile) {
     EXPECT_GE(counts[QStringLiteral("right")], 30);
     EXPECT_EQ(counts.count(QStringLiteral("middle")), 0u);
     for (const QString& line : watcher.errLines()) {
-        EXPECT_FALSE(line.contains(QStringLiteral("left")) || line.contains(QStringLiteral("right")))
+        EXPECT_FALSE(line.contains(QStringLiteral("left")) ||
+                     line.contains(QStringLiteral("right")))
             << line.toStdString();
     }
 }

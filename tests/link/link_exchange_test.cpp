@@ -32,7 +32,7 @@ struct ExchangeRow {
     const char* fault;  // nullptr: none
     LinkOutcome outcome;
     std::vector<std::string> reports;
-    bool tcpOnly;
+    bool tcpOnly;  // a close by the server: no serial line has one
     friend void PrintTo(const ExchangeRow& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -95,7 +95,6 @@ class ExchangeTable : public ExchangeTest,
 // failure table for the same fault. A good reply carries the text.
 TEST_P(ExchangeTable, GivesTheBlockingPathsOutcomeAndReport) {
     const auto& [serial, row] = GetParam();
-    if (serial && row.tcpOnly) GTEST_SKIP() << "a serial line has no peer that closes it";
     Open(serial, row.fault ? QStringList{QString::fromLatin1(row.fault)} : QStringList{});
     const std::optional<LinkReply> reply = Exchange(7);
     ASSERT_TRUE(reply.has_value());
@@ -106,9 +105,9 @@ TEST_P(ExchangeTable, GivesTheBlockingPathsOutcomeAndReport) {
     EXPECT_EQ(reply->status, completed ? 1 : -1);
     if (row.outcome == LinkOutcome::kOk) {
         EXPECT_EQ(reply->header.command, 7);
-        const std::string text(reinterpret_cast<const char*>(reply->data),
-                               strnlen(reinterpret_cast<const char*>(reply->data),
-                                       reply->header.length));
+        const std::string text(
+            reinterpret_cast<const char*>(reply->data),
+            strnlen(reinterpret_cast<const char*>(reply->data), reply->header.length));
         EXPECT_NE(text.find("FW"), std::string::npos) << text;
     }
     if (row.outcome == LinkOutcome::kErrorReply) {
@@ -116,44 +115,46 @@ TEST_P(ExchangeTable, GivesTheBlockingPathsOutcomeAndReport) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ExchangeTable,
-    ::testing::Combine(
-        ::testing::Values(false, true),
-        ::testing::Values(
-            ExchangeRow{"Good", nullptr, LinkOutcome::kOk, {}, false},
-            ExchangeRow{"OneByteAtATime", "bytewise", LinkOutcome::kOk, {}, false},
-            ExchangeRow{"HeaderLate", "delay-header:1800", LinkOutcome::kTimeout, {kTimeoutText},
-                        false},
-            ExchangeRow{"NoReply", "drop", LinkOutcome::kTimeout, {kTimeoutText}, false},
-            // The header is in time, the data part is not: a time-out, not a data CRC failure.
-            ExchangeRow{"DataLate", "delay-data:2800", LinkOutcome::kTimeout, {kTimeoutText},
-                        false},
-            ExchangeRow{"BadHeaderCrc", "bad-header-crc", LinkOutcome::kBadHeader, {kBadHeader},
-                        false},
-            ExchangeRow{"BadDataCrc", "bad-data-crc", LinkOutcome::kBadData, {kBadData}, false},
-            ExchangeRow{"ErrorReply1",
-                        "error1",
-                        LinkOutcome::kErrorReply,
-                        {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!"},
-                        false},
-            ExchangeRow{"ErrorReply2",
-                        "error2",
-                        LinkOutcome::kErrorReply,
-                        {"COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE "
-                         "BAUDRATE!"},
-                        false},
-            // More than 2040 data bytes announced: the header is refused.
-            ExchangeRow{"Oversize", "oversize", LinkOutcome::kBadHeader, {kBadHeader}, false},
-            ExchangeRow{"ServerClose",
-                        "close",
-                        LinkOutcome::kClosed,
-                        {"SERVER HAS CLOSED CONNECTION!"},
-                        true})),
-    [](const ::testing::TestParamInfo<std::tuple<bool, ExchangeRow>>& info) {
-        return std::string(std::get<0>(info.param) ? "Serial" : "Tcp") +
-               std::get<1>(info.param).name;
-    });
+// The rows of the failure table; a serial line has no peer that closes it.
+std::vector<std::tuple<bool, ExchangeRow>> ExchangeRows() {
+    const std::vector<ExchangeRow> rows = {
+        ExchangeRow{"Good", nullptr, LinkOutcome::kOk, {}, false},
+        ExchangeRow{"OneByteAtATime", "bytewise", LinkOutcome::kOk, {}, false},
+        ExchangeRow{
+            "HeaderLate", "delay-header:1800", LinkOutcome::kTimeout, {kTimeoutText}, false},
+        ExchangeRow{"NoReply", "drop", LinkOutcome::kTimeout, {kTimeoutText}, false},
+        // The header is in time, the data part is not: a time-out, not a data CRC failure.
+        ExchangeRow{"DataLate", "delay-data:2800", LinkOutcome::kTimeout, {kTimeoutText}, false},
+        ExchangeRow{"BadHeaderCrc", "bad-header-crc", LinkOutcome::kBadHeader, {kBadHeader}, false},
+        ExchangeRow{"BadDataCrc", "bad-data-crc", LinkOutcome::kBadData, {kBadData}, false},
+        ExchangeRow{"ErrorReply1",
+                    "error1",
+                    LinkOutcome::kErrorReply,
+                    {"INVALIDE ORDER NUMBER!\nVERIFY PC AND SENSOR SOFTWARE!"},
+                    false},
+        ExchangeRow{"ErrorReply2",
+                    "error2",
+                    LinkOutcome::kErrorReply,
+                    {"COMMUNICATION ERROR ON CONTROL UNIT!\nYOU MAY HAVE TO REDUCE THE BAUDRATE!"},
+                    false},
+        // More than 2040 data bytes announced: the header is refused.
+        ExchangeRow{"Oversize", "oversize", LinkOutcome::kBadHeader, {kBadHeader}, false},
+        ExchangeRow{
+            "ServerClose", "close", LinkOutcome::kClosed, {"SERVER HAS CLOSED CONNECTION!"}, true}};
+    std::vector<std::tuple<bool, ExchangeRow>> cases;
+    for (const bool serial : {false, true}) {
+        for (const ExchangeRow& row : rows) {
+            if (!serial || !row.tcpOnly) cases.emplace_back(serial, row);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExchangeTable, ::testing::ValuesIn(ExchangeRows()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, ExchangeRow>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Serial" : "Tcp") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Replies one after the other over a serial line paced at its rate: each exchange starts on an
 // empty receive area, and data frames follow the firmware text without a stray byte between.
