@@ -33,12 +33,7 @@ class EventAcquisitionTest : public LinkFixture {
         options.extraArgs = extra;
         ASSERT_TRUE(sim.start(options));
         ShortenLinkWaits(link);
-        if (serial) {
-            link.settings.protocol = kProtocolRs232;
-            link.settings.serialDevice = sim.ptyPath();
-        } else {
-            PointLinkAtSim(link, sim.port());
-        }
+        PointLinkAtSim(link, sim, serial);
     }
 
     // A pump of the watcher's configuration whose events are written to the log: "named FW..."

@@ -51,12 +51,7 @@ class ExchangeTest : public LinkFixture {
         options.extraArgs = extraArgs;
         ASSERT_TRUE(sim.start(options));
         ShortenLinkWaits(link);
-        if (serial) {
-            link.settings.protocol = kProtocolRs232;
-            link.settings.serialDevice = sim.ptyPath();
-        } else {
-            PointLinkAtSim(link, sim.port());
-        }
+        PointLinkAtSim(link, sim, serial);
         std::optional<bool> opened;
         exchange.Connect([&](bool ok) { opened = ok; });
         // Told from the event loop, never inside the call.

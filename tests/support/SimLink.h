@@ -1,5 +1,6 @@
 #pragma once
-// Pointing the program's link at a simulated sensor on loopback, for tests and benchmarks.
+// Pointing the program's link at a simulated sensor on loopback or its pseudo-terminal, for
+// tests and benchmarks.
 // Tests that are not about the link's waits shorten them.
 
 #include <QHostAddress>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "Link.h"
+#include "SimProcess.h"
 
 // A loopback port that nobody listens on: taken from the system, then given back. 0 when the
 // system gave none.
@@ -24,6 +26,17 @@ inline void PointLinkAtSim(Link& link, quint16 port) {
     std::snprintf(link.settings.ipAddress, sizeof link.settings.ipAddress, "127.0.0.1");
     std::snprintf(link.settings.portText, sizeof link.settings.portText, "%u",
                   static_cast<unsigned>(port));
+}
+
+// Points the link settings at a started simulator: its pseudo-terminal (serial) or its TCP
+// port; opens nothing.
+inline void PointLinkAtSim(Link& link, const SimProcess& sim, bool serial) {
+    if (!serial) {
+        PointLinkAtSim(link, sim.port());
+        return;
+    }
+    link.settings.protocol = kProtocolRs232;
+    link.settings.serialDevice = sim.ptyPath();
 }
 
 // The link's waits for a test that is not about them: a sensor that stays silent costs a second
