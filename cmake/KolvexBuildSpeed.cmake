@@ -6,9 +6,12 @@
 #    GoogleTest's headers parsed again for every file. Every target compiled the same way shares
 #    one precompiled header (REUSE_FROM) made by a small host target: one per directory option
 #    set (the tests folder has its own) and per kind of target. The kinds follow what a target
-#    links, directly or through other targets: Qt Core only, Qt Widgets (the widget headers and
-#    QCustomPlot added), and either of them or neither with GoogleTest. A core target so never
-#    sees a widget header. A target with compile options of its own (the fuzz targets) is left
+#    links, directly or through other targets: Qt Core only, Qt Widgets (the widget headers
+#    added), Qt Widgets and QCustomPlot (its header and its usage requirements added: a
+#    QCustomPlot built as a library elsewhere, as in the Windows build, has its header in a
+#    folder of its own and a define that its header tests), and any of them or neither with
+#    GoogleTest. A core target so never sees a widget header, nor a widget target a plot
+#    header it was not given. A target with compile options of its own (the fuzz targets) is left
 #    alone: a precompiled header is only valid for the options it was made with.
 #  - lld as the linker where it is installed (KOLVEX_LLD): the GNU linker took most of a
 #    second for each of the many test executables, debug information and sanitizer runtime
@@ -21,9 +24,8 @@
 #
 # The host's defines must be ones every user of its header has, since GCC rejects a precompiled
 # header made with a macro the user lacks: hosts take Qt's and GoogleTest's usage requirements
-# only from the module every user of that kind links (Qt6::Core, Qt6::Widgets, GTest::gtest).
-# The QtPrintSupport headers that QCustomPlot's header includes are found from Qt's top include
-# folder.
+# only from the module every user of that kind links (Qt6::Core, Qt6::Widgets, QCustomPlot with
+# the QtPrintSupport it links, GTest::gtest).
 
 option(KOLVEX_PCH "Precompile the Qt, QCustomPlot and GoogleTest headers, shared across targets" ON)
 option(KOLVEX_UNITY "Unity builds for the tests, and for every target in the sanitizer build" ON)
@@ -49,7 +51,8 @@ set(kolvex_pch_qt <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QO
                   <QRegularExpression> <QString> <QStringList> <QTemporaryDir> <QTimer>)
 set(kolvex_pch_widgets <QApplication> <QCheckBox> <QComboBox> <QDoubleSpinBox> <QLabel>
                        <QLineEdit> <QPlainTextEdit> <QPushButton> <QSpinBox> <QTableWidget>
-                       <QTabWidget> <QWidget> <qcustomplot.h>)
+                       <QTabWidget> <QWidget>)
+set(kolvex_pch_plot <qcustomplot.h>)
 set(kolvex_pch_gtest <gtest/gtest.h> <gmock/gmock.h>)
 
 # kolvex_link_closure(<target> <out>): every target <target> links, directly or through others
@@ -109,8 +112,11 @@ function(kolvex_pch_host kind options out)
     endif()
     if("widgets" IN_LIST kind)
       target_link_libraries(${host} PRIVATE Qt6::Widgets)
-      # QCustomPlot's header also reaches QtPrintSupport, found from Qt's top include folder.
       list(APPEND headers ${kolvex_pch_widgets})
+    endif()
+    if("plot" IN_LIST kind)
+      target_link_libraries(${host} PRIVATE QCustomPlotQt6::QCustomPlotQt6)
+      list(APPEND headers ${kolvex_pch_plot})
     endif()
     if("gtest" IN_LIST kind)
       target_link_libraries(${host} PRIVATE GTest::gtest)
@@ -179,6 +185,9 @@ function(kolvex_speed_up_target target)
   endif()
   if(Qt6::Widgets IN_LIST closure)
     list(APPEND kind widgets)
+    if(QCustomPlotQt6::QCustomPlotQt6 IN_LIST closure)
+      list(APPEND kind plot)
+    endif()
   endif()
   if(GTest::gtest IN_LIST closure)
     list(APPEND kind gtest)

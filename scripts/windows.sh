@@ -271,6 +271,12 @@ fi
 # --- The programs ------------------------------------------------------------------------
 stage "the programs (cross)"
 build="${KOLVEX_WINDOWS_BUILD:-$cache/build}"
+# A build folder made from another checkout cannot be configured from this one: made anew.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  echo "windows.sh: $build was made from another checkout; building it anew" >&2
+  rm -rf "$build"
+fi
 tests=OFF
 [ "${KOLVEX_WINDOWS_TESTS:-0}" = 1 ] && tests=ON
 PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH="" \

@@ -56,14 +56,14 @@ int g_endSignalPipe[2] = {-1, -1};
 QSocketNotifier* g_endSignalWatch = nullptr;
 bool g_endingOnSignal = false;
 
-void NoteEndSignal(int) {
 #if defined(Q_OS_UNIX)
+void NoteEndSignal(int) {
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_endSignalPipe[1], &byte, 1);
     errno = saved;
-#endif
 }
+#endif
 
 QString RecoveryFilePath() {
     return g_app.projectDir + QLatin1Char('/') + QString::fromLatin1(kRecoveryFileName);

@@ -43,7 +43,10 @@ std::string DescribeDifference(const BlockDifference& difference) {
                 ++j;
             if (i > 0) text += ", ";
             text += std::to_string(rows[i]);
-            if (j > i) text += "-" + std::to_string(rows[j]);
+            if (j > i) {
+                text += '-';
+                text += std::to_string(rows[j]);
+            }
             i = j + 1;
         }
     }
