@@ -446,6 +446,7 @@ TEST(CliUsage, WrongCommandLinesExitTwoAndHelpExitsZero) {
         {"info"},
         {"--tcp", "localhost", "info"},
         {"--tcp", "127.0.0.1:1", "--baud", "3", "info"},
+        {"--tcp", "127.0.0.1:1", "--tcp", "127.0.0.1:2", "--baud", "3", "watch"},
         {"--serial", "/dev/null", "--baud", "5", "info"},
         {"--tcp", "127.0.0.1:1", "get", "--set", "2"},
         {"--tcp", "127.0.0.1:1", "get", "--memory", "flash"},

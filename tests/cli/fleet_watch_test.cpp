@@ -131,9 +131,10 @@ TEST_F(FleetWatch, ASilentSensorNeverSlowsTheOthers) {
     }
 }
 
-// The same over serial lines, named in a configuration file beside a TCP sensor: a silent serial
-// sensor waits 3 s for each identification and backs off, while a serial and a TCP sensor keep
-// their frames coming, about 80 each between its first and second failure.
+// The same over serial lines, named in a configuration file beside a TCP sensor (the line's rate
+// given once for all serial ones): a silent serial sensor waits 3 s for each identification and
+// backs off, while a serial and a TCP sensor keep their frames coming, about 80 each between its
+// first and second failure.
 TEST_F(FleetWatch, SerialSensorsServedBesideTcpOnesFromAConfigurationFile) {
     SimProcess& left = AddSensor({}, {}, true);
     SimProcess& middle = AddSensor({QStringLiteral("silent")}, {}, true);
@@ -145,15 +146,17 @@ TEST_F(FleetWatch, SerialSensorsServedBesideTcpOnesFromAConfigurationFile) {
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
     file.write(QStringLiteral("# a line of three\n"
-                              "left = serial %1\n"
-                              "middle = serial %2 4\n"
-                              "right = tcp 127.0.0.1:%3\n")
-                   .arg(left.ptyPath(), middle.ptyPath())
+                              "right = tcp 127.0.0.1:%1\n"
+                              "left = serial %2\n"
+                              "middle = serial %3 2\n")
                    .arg(right.port())
+                   .arg(left.ptyPath(), middle.ptyPath())
                    .toUtf8());
     file.close();
-    StartWatcher({QStringLiteral("--interval"), QStringLiteral("0.05")},
-                 {QStringLiteral("--config"), config});
+    // --baud is the rate of every serial sensor, whichever sensor comes first.
+    StartWatcher(
+        {QStringLiteral("--interval"), QStringLiteral("0.05")},
+        {QStringLiteral("--config"), config, QStringLiteral("--baud"), QStringLiteral("4")});
     const qint64 first = WaitErr(QStringLiteral("middle"), QStringLiteral("next try in 1 s"), 1);
     const qint64 second = WaitErr(QStringLiteral("middle"), QStringLiteral("next try in 2 s"), 1);
     ASSERT_GT(first, 0);
