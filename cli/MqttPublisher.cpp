@@ -274,6 +274,7 @@ void MqttPublisher::OnConnect(mosquitto*, void* self, int rc, int, const mosquit
         return;
     }
     p->connected_ = true;
+    p->firstRoundOver_ = true;
     p->connectDeadline_.stop();
     p->retry_.stop();
     p->retryDelay_.Reset();
@@ -444,6 +445,7 @@ std::string MqttPublisher::TlsFault() const {
 
 void MqttPublisher::Refused(const std::string& reason) {
     fault_ = reason;
+    firstRoundOver_ = true;
     connected_ = false;
     retry_.stop();
     connectDeadline_.stop();
@@ -560,6 +562,7 @@ void MqttPublisher::Lost(const std::string& reason) {
     lostBefore_ = true;
     const std::size_t count = settings_.brokers.size();
     if (count < 2) {
+        firstRoundOver_ = true;
         const int delay = retryDelay_.Take();
         CliError(Name() + ": " + reason + "; next try in " + std::to_string(delay) + " s");
         retry_.start(delay * 1000);
@@ -572,6 +575,7 @@ void MqttPublisher::Lost(const std::string& reason) {
     int delay = 0;
     if (++failedInRound_ >= count) {
         failedInRound_ = 0;
+        firstRoundOver_ = true;
         delay = retryDelay_.Take();
     }
     CliError(lost + ": " + reason + "; next try: " + Name() +

@@ -78,6 +78,10 @@ class MqttPublisher {
 
     // True while the broker has accepted the connection.
     bool Connected() const { return connected_; }
+    // True once the first connection was accepted, or every broker failed once (or refused
+    // the configuration): from then on, what is published while no broker is connected is
+    // away, not on its way.
+    bool FirstRoundOver() const { return firstRoundOver_; }
 
     // Hands one message to the client. QoS 0 goes out only while connected; QoS 1 is kept
     // while the broker is away and sent when it is back. false: dropped (QoS 0 with no
@@ -151,6 +155,7 @@ class MqttPublisher {
     std::size_t failedInRound_ = 0;  // brokers that failed since the last accepted connection
     std::size_t lastConnected_ = 0;  // the broker of the last accepted connection
     bool connected_ = false;
+    bool firstRoundOver_ = false;
     bool finishing_ = false;
     bool lostBefore_ = false;  // a loss was reported: say when the broker is back
     std::string refusal_;      // the broker's answer when it refused the connection

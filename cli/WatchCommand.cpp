@@ -67,7 +67,9 @@ const char* const kWatchHelp =
     "A silent sensor is asked again every second. A closed sensor link or a lost broker\n"
     "is tried again after 1 s, backing off to 10 s. Frames the broker cannot take are\n"
     "dropped and counted: at QoS 0 while it is away, at either QoS when 10000 messages\n"
-    "wait (until half of them have gone). --count N stops after N frames. An empty\n"
+    "wait (until half of them have gone). With --mqtt the sensor is first asked once\n"
+    "the broker took the first connection, or every broker failed once (each has 10 s\n"
+    "to answer). --count N stops after N frames. An empty\n"
     "--topic is the default prefix. --history also keeps every frame in the history\n"
     "(see kolvex-cli history --help). The password is the first line\n"
     "of F (not empty; a warning when others than its owner may read F). --tls-ca\n"
@@ -375,6 +377,17 @@ class ServiceNotifier {
     double nextBeat_ = 0.0;
 };
 
+// Frames are read once the broker took the first connection or every broker failed once: a frame
+// read while the first connection is on its way would be dropped at QoS 0 for nothing, and a
+// watcher started beside its broker would count drops that no broker outage caused. The
+// connection's own deadline bounds the wait; Ctrl+C and SIGTERM end it.
+void AwaitFirstBrokerRound(const MqttPublisher& broker, ServiceNotifier& service) {
+    while (!broker.FirstRoundOver() && !Interrupted()) {
+        WaitForEventsUntil(service.NextBeat());
+        service.Beat();
+    }
+}
+
 class Watcher {
   public:
     Watcher(const CliCommandLine& line, const WatchOptions& options, AlarmTopics* alarms)
@@ -473,6 +486,7 @@ int Watcher::Run() {
             CliError(error);
             return kExitFile;
         }
+        AwaitFirstBrokerRound(*broker_, service_);
     }
     bool linkUp = false;
     while (!Interrupted() && !BrokerFault() && (options_.count == 0 || frames_ < options_.count)) {
@@ -914,6 +928,7 @@ int Fleet::Run() {
             CliError(error);
             return kExitFile;
         }
+        AwaitFirstBrokerRound(*broker_, service_);
     }
     for (const SensorAddress& address : line_.sensors)
         sensors_.push_back(std::make_unique<FleetSensor>(*this, address));

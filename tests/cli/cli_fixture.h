@@ -12,6 +12,7 @@
 
 #include "Link.h"
 #include "support/LinkReports.h"
+#include "support/QtPrinters.h"
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
 

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -623,6 +625,21 @@ TEST_F(Watch, DataFlowsAgainRightAfterASilenceEnds) {
     // A silence loses no measurement: nothing was answered.
     EXPECT_EQ(Retained(QStringLiteral("info")), Info(0));
     EXPECT_EQ(Retained(QStringLiteral("status")), "1 " + Prefix() + "/status online");
+}
+
+// A broker that takes the connection and does not answer it: while that first connection is on
+// its way the sensor is not asked for anything (a frame read then would only be dropped), and
+// SIGTERM ends the wait as it ends the watcher.
+TEST_F(Watch, SensorWaitsForTheFirstBrokerConnectionToSettle) {
+    StartSensor({}, true);
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    StartWatcher({QStringLiteral("--mqtt"), QStringLiteral("127.0.0.1:%1").arg(mute.serverPort())});
+    ASSERT_TRUE(mute.waitForNewConnection(kWaitMs));
+    QThread::msleep(1500);
+    EXPECT_TRUE(sim.traceLines().filter(QStringLiteral("REQ ")).isEmpty())
+        << sim.traceLines().join('\n').toStdString();
+    EXPECT_EQ(watcher.terminate(), 0);
 }
 
 TEST_F(Watch, UnreachableSensorIsSensorLostWithNoFirmwareKnown) {
