@@ -46,11 +46,7 @@ bool TakeAlarmTopicOptions(std::vector<std::string>& args, AlarmTopicOptions& op
 
 std::unique_ptr<AlarmTopics> AlarmTopics::Start(const CliCommandLine& line,
                                                 const AlarmTopicOptions& options, int* exitCode) {
-    BlockOperand source;
-    if (options.params.empty())
-        source = ParseBlockOperand(options.from);
-    else
-        source.path = options.params;
+    const BlockOperand source = EvaluatedSetOperand(options.params, options.from);
     ParameterBlock block;
     Link link;
     *exitCode = ReadEvaluatedBlock(link, line, source, block, options.fileOptions);

@@ -394,11 +394,7 @@ int RunHistoryStats(const CliCommandLine& line, const StatsOptions& options) {
             return kExitUsage;
         }
     }
-    BlockOperand source;
-    if (options.params.empty())
-        source = ParseBlockOperand(options.from);
-    else
-        source.path = options.params;
+    const BlockOperand source = EvaluatedSetOperand(options.params, options.from);
     ParameterBlock block;
     Link link;
     if (const int code = ReadEvaluatedBlock(link, line, source, block, options.fileOptions);

@@ -261,6 +261,13 @@ BlockOperand ParseBlockOperand(const std::string& text) {
     return operand;
 }
 
+BlockOperand EvaluatedSetOperand(const std::string& params, const std::string& from) {
+    if (params.empty()) return ParseBlockOperand(from);
+    BlockOperand file;
+    file.path = params;
+    return file;
+}
+
 int ReadEepromSets(Link& link, std::array<ParameterBlock, 2>& sets,
                    const std::array<bool, 2>& wanted, unsigned& eepromCount) {
     switch (ReadEepromKeepingRam(link, sets, wanted, eepromCount)) {

@@ -116,6 +116,9 @@ struct BlockOperand {
 };
 // Anything that is not ram:0, ram:1, eeprom:0 or eeprom:1 names a file.
 BlockOperand ParseBlockOperand(const std::string& text);
+// The parameter set of a command that takes --params FILE or a sensor's set (ram:N|eeprom:N):
+// the file when one is named, else the set.
+BlockOperand EvaluatedSetOperand(const std::string& params, const std::string& from);
 // Splits the arguments of a command that takes operands, --force and --accept-defaults alone.
 // False (reported) at any other option.
 bool ParseOperandsAndFileOptions(const CliCommandLine& line, std::vector<std::string>& operands,

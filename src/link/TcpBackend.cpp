@@ -66,19 +66,9 @@ class TcpBackend final : public LinkBackend {
 
     // Connects to the host and port of the settings (the port already converted into tcpPort).
     int Open(const LinkSettings& settings) override {
-        const QString host = QString::fromLocal8Bit(
-            settings.ipAddress,
-            static_cast<qsizetype>(strnlen(settings.ipAddress, sizeof settings.ipAddress)));
-        const int port = settings.tcpPort;
-        lastConnectError_ = QAbstractSocket::UnknownSocketError;
-        connected_ = false;
-        if (port <= 0 || port > 65535) return kTcpInvalidParameter;
-        if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
-        QTcpSocket* socket = Socket();
-        socket->abort();
-        lowWater_ = 1;  // a new socket wakes for every byte
-        socket->connectToHost(host, static_cast<quint16>(port),
-                              QIODevice::ReadWrite | QIODevice::Unbuffered);
+        const int started = StartConnect(settings, false);
+        if (started != 1) return started;
+        QTcpSocket* socket = socket_;
         const double deadline = Timer() + settings.tcpConnectWait;
         TellWaiting(true);
         while (socket->state() != QAbstractSocket::ConnectedState &&
@@ -99,23 +89,7 @@ class TcpBackend final : public LinkBackend {
     }
 
     // The socket's own disconnect notice is not a close by the peer.
-    int BeginOpen(const LinkSettings& settings) override {
-        const QString host = QString::fromLocal8Bit(
-            settings.ipAddress,
-            static_cast<qsizetype>(strnlen(settings.ipAddress, sizeof settings.ipAddress)));
-        const int port = settings.tcpPort;
-        lastConnectError_ = QAbstractSocket::UnknownSocketError;
-        connected_ = false;
-        if (port <= 0 || port > 65535) return kTcpInvalidParameter;
-        if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
-        QTcpSocket* socket = Socket();
-        socket->abort();
-        lowWater_ = 1;
-        opening_ = true;
-        socket->connectToHost(host, static_cast<quint16>(port),
-                              QIODevice::ReadWrite | QIODevice::Unbuffered);
-        return 1;
-    }
+    int BeginOpen(const LinkSettings& settings) override { return StartConnect(settings, true); }
 
     void Close() override {
         connected_ = false;
@@ -181,6 +155,28 @@ class TcpBackend final : public LinkBackend {
                          &bytes, sizeof bytes) == 0)
             lowWater_ = bytes;
 #endif
+    }
+
+    // Starts a connect to the settings' host and port on a fresh socket: 1 when it is under way,
+    // or the refusal of settings that cannot be tried. told: its end is told to the listener
+    // (Opened); otherwise the caller watches the socket itself.
+    int StartConnect(const LinkSettings& settings, bool told) {
+        const QString host = QString::fromLocal8Bit(
+            settings.ipAddress,
+            static_cast<qsizetype>(strnlen(settings.ipAddress, sizeof settings.ipAddress)));
+        const int port = settings.tcpPort;
+        lastConnectError_ = QAbstractSocket::UnknownSocketError;
+        connected_ = false;
+        opening_ = false;
+        if (port <= 0 || port > 65535) return kTcpInvalidParameter;
+        if (IsReservedInvalidName(host)) return kTcpUnableToEstablishConnection;
+        QTcpSocket* socket = Socket();
+        socket->abort();
+        lowWater_ = 1;  // a new socket wakes for every byte
+        opening_ = told;
+        socket->connectToHost(host, static_cast<quint16>(port),
+                              QIODevice::ReadWrite | QIODevice::Unbuffered);
+        return 1;
     }
 
     // Told once per connection, and never for one this side let go.

@@ -26,14 +26,6 @@ ParameterBlock BlockWith(std::initializer_list<TeachRowValues> rows, std::uint16
     return block;
 }
 
-void WriteParameterFileOf(const QString& path, const ParameterBlock& block) {
-    IniText* ini = Ini_New(0);
-    PutParameterFileInfo(ini);
-    PutParameterSections(ini, block);
-    ASSERT_GE(Ini_WriteToFile(ini, path.toLocal8Bit().constData()), 0);
-    Ini_Dispose(ini);
-}
-
 // X Y INT 2D, FIRST HIT, colour groups on with BINARY outputs (so the mode rules keep MAX VEC
 // NO 4 and groups up to 2):
 //   rows 0 (1000, 1000) CTO 40, INT 2000 +- 100 and 1 (1030, 1040) CTO 30, INT 2150 +- 60:

@@ -10,11 +10,22 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "IniText.h"
 #include "Link.h"
+#include "ParameterFile.h"
 #include "support/LinkReports.h"
 #include "support/QtPrinters.h"
 #include "support/SimLink.h"
 #include "support/SimProcess.h"
+
+// Writes block as a parameter file at path, as the program saves one.
+inline void WriteParameterFileOf(const QString& path, const ParameterBlock& block) {
+    IniText* ini = Ini_New(0);
+    PutParameterFileInfo(ini);
+    PutParameterSections(ini, block);
+    ASSERT_GE(Ini_WriteToFile(ini, path.toLocal8Bit().constData()), 0);
+    Ini_Dispose(ini);
+}
 
 struct CliResult {
     int exitCode = -1;

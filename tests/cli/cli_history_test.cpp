@@ -127,11 +127,7 @@ TEST_F(CliHistory, RecordExportIsTakenByReplay) {
         Run({"history", "export", "--store", Store(), "--from", "2023-11-14T22:13:20Z", "--to",
              "2023-11-14T22:13:20.500Z", "--format", "record", "-o", Path("history.dat")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    IniText* ini = Ini_New(0);
-    PutParameterFileInfo(ini);
-    PutParameterSections(ini, DefaultParameterBlock());
-    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
-    Ini_Dispose(ini);
+    WriteParameterFileOf(Path("p.ini"), DefaultParameterBlock());
     const CliResult replayed = Run({"replay", Path("history.dat"), "--params", Path("p.ini")});
     EXPECT_EQ(replayed.exitCode, 0) << replayed.err.toStdString();
     EXPECT_TRUE(replayed.err.contains("3 lines,")) << replayed.err.toStdString();
@@ -216,11 +212,7 @@ TEST_F(CliHistory, StatsOfAStoredRangeOfOneSensor) {
         for (std::size_t w = 0; w < 5; ++w)
             block.row(r, w) = rows[r][w];
     }
-    IniText* ini = Ini_New(0);
-    PutParameterFileInfo(ini);
-    PutParameterSections(ini, block);
-    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
-    Ini_Dispose(ini);
+    WriteParameterFileOf(Path("p.ini"), block);
 
     const QStringList range = {
         "stats", "--history",           "--store", Store(), "--from", "2023-11-14T22:13:20Z",

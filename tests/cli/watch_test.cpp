@@ -311,11 +311,7 @@ TEST_F(Watch, StatsPublishTheRowsAlarmStatesRetained) {
         for (std::size_t w = 0; w < 5; ++w)
             block.row(r, w) = rows[r][w];
     }
-    IniText* ini = Ini_New(0);
-    PutParameterFileInfo(ini);
-    PutParameterSections(ini, block);
-    ASSERT_GE(Ini_WriteToFile(ini, Path("p.ini").toLocal8Bit().constData()), 0);
-    Ini_Dispose(ini);
+    WriteParameterFileOf(Path("p.ini"), block);
 
     ASSERT_TRUE(broker.start());
     ASSERT_TRUE(subscriber.start(broker.port(), QStringLiteral("kolvex/#")));
